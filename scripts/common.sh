@@ -1,0 +1,26 @@
+# Shared by scripts/run and scripts/test: the Debian packages the project needs, and
+# installing the missing ones.
+
+BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev)
+RUN_PACKAGES=(libqt6widgets6 libqt6dbus6 qt6-qpa-plugins fonts-dejavu-core)
+TEST_PACKAGES=(dbus xvfb xauth xclip xdotool desktop-file-utils util-linux passwd)
+
+repo_root() {
+    cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd
+}
+
+# Installs what is missing, through sudo when not root.
+install_packages() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
+            || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

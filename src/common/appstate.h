@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// The program's process-wide values, created once in main and passed by reference to
+// whatever needs them. A test builds its own.
+struct AppState {
+    // Kept in the settings store, read at start-up and written at shutdown.
+    QString currentFileName;  // CurrentFileName: full path, empty when there is none
+    QString windowLeftText;   // WindowLeftText: twips as decimal text, empty when unset
+    QString windowTopText;    // WindowTopText
+    QString browserPath;      // BrowserPath
+    qint16 numberedListFlag = 0; // NumberedListFlag: -1 numbered, 0 unnumbered
+    qint16 doubleSpaceFlag = 0;  // DoubleSpaceFlag
+    QString dataDirectory;    // DataDirectory: ends in the path separator
+    qint16 dateTimeOption = 0;   // DateTimeOption: 0 date and time, 1 date, 2 none
+    qint16 alwaysOnTop = 0;      // AlwaysOnTop
+
+    // Live only while the program runs.
+    QString currentFileText;  // CurrentFileText, lines ending in CR LF
+    QString dialogFileName;   // DialogFileName: what the name dialogs exchange
+    QString captureUrl;       // CaptureUrl
+    QString captureText;      // CaptureText
+    QString captureDateStamp; // CaptureDateStamp
+    QString browserName;      // BrowserName: the browser's file name without extension
+    bool browserNoDDE = false; // BrowserNoDDE: start the browser instead of talking to it
+    QString currentPageFile;  // the HTML file last written for the page creator
+    bool startupDone = false; // StartupDone
+
+    // Where the default data directory is made: the per-user data folder, ending in
+    // the path separator.
+    QString programDirectory;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+// The per-user settings store: string values by key in one application and section.
+// On disk: an INI file in $XDG_CONFIG_HOME/Calder Fenn/.
+class SettingsBackend {
+public:
+    SettingsBackend();
+    ~SettingsBackend();
+    SettingsBackend(const SettingsBackend &) = delete;
+    SettingsBackend &operator=(const SettingsBackend &) = delete;
+
+    // The stored text; empty when absent.
+    QString read(const QString &key) const;
+    void write(const QString &key, const QString &text);
+    // Writes everything out; false when the store could not be written.
+    bool flush();
+
+    QString fileName() const;
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+struct AppState;
+class UserInterface;
+
+// The per-user folder that stands in for the program's own folder, ending in "/":
+// $XDG_DATA_HOME/Calder Fenn/URL Vorrel 95/. Not created here.
+QString DefaultProgramDirectory();
+
+// Creates "DATA" and its "REMOVED" in the program directory and points DataDirectory
+// at it. Failures are ignored; DataDirectory is set in any case.
+void EnsureDataDirectories(AppState &state);
+
+// Creates "data" in the program directory (the same folder as "DATA" when that
+// exists) and points DataDirectory at it; REMOVED is left to whoever needs it.
+void RecreateDataDirectory(AppState &state);
+
+// DataDirectory + the name in capitals + ".URL". Only the name is upper-cased: on a
+// file system that tells case apart, the directory must stay as it is.
+QString SubjectFilePath(const AppState &state, const QString &name);
+
+// Trims, drops one leading line break and all trailing ones, ends in one CR LF.
+QString NormaliseFileText(const QString &text);
+
+// Loads CurrentFileName into CurrentFileText, or gives the file up (no current file).
+void LoadCurrentFile(AppState &state, UserInterface &ui);

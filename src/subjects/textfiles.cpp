@@ -1,0 +1,62 @@
+#include "subjects/textfiles.h"
+
+#include "common/failuretrap.h"
+#include "platform/codec.h"
+#include "platform/files.h"
+
+namespace {
+const QString CrLf = QStringLiteral("\r\n");
+}
+
+QString NormaliseLineBreaks(const QString &text)
+{
+    QString result;
+    result.reserve(text.size() + text.size() / 16 + 2);
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text.at(i) == QLatin1Char('\r')) {
+            result.append(QStringView(text).mid(start, i - start));
+            result.append(CrLf);
+            if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n) {
+        result.append(QStringView(text).mid(start));
+        result.append(CrLf);
+    }
+    return result;
+}
+
+TextFileContent ReadTextFile(UserInterface &ui, const QString &path)
+{
+    FailureTrap trap(ui);
+    // Opening for append first creates a missing file and refuses one we may not write.
+    if (!trap.run([&] { Files::OpenForAppend(path); }))
+        return {};
+    qint64 length = 0;
+    if (!trap.run([&] { length = Files::FileSize(path); }))
+        return {};
+    if (length > MaxTextFileLength) {
+        ui.showMessage(UserInterface::Icon::Critical, QStringLiteral("File Error"),
+                       QStringLiteral("Sorry...maximum allowable file length is just under 32K.\r\n\r\n"
+                                      "Your file (length = %1 bytes) is too big.")
+                           .arg(length));
+        return {};
+    }
+    BusyCursor busy(ui);
+    TextFileContent content;
+    if (!trap.run([&] { content.text = NormaliseLineBreaks(DecodeText(Files::ReadWholeFile(path))); }))
+        return {};
+    content.complete = true;
+    return content;
+}
+
+bool WriteTextFile(UserInterface &ui, const QString &path, const QString &text)
+{
+    FailureTrap trap(ui);
+    BusyCursor busy(ui);
+    return trap.run([&] { Files::WriteFileSafely(path, EncodeText(text + CrLf)); });
+}
