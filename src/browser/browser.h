@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+struct AppState;
+class UserInterface;
+class BrowserConversation;
+
+// Lets the user pick the browser program; BrowserPath and BrowserName change only when
+// a file was chosen.
+void SelectBrowser(AppState &state, UserInterface &ui);
+
+// "&Select browser..." and "&Choose Browser...": SelectBrowser, and a different browser
+// gets its chance at the conversation again (BrowserNoDDE cleared).
+void ChooseBrowser(AppState &state, UserInterface &ui);
+
+// Asks a running browser to come forward and open the URL. False when nobody answered.
+bool DDEOpenURL(AppState &state, UserInterface &ui, BrowserConversation &conversation,
+                const QString &url, const QString &serviceName);
+
+// Opens the URL in the browser: over the conversation, else by starting the browser.
+void BrowseURL(AppState &state, UserInterface &ui, BrowserConversation &conversation,
+               const QString &url, const QString &browserPath);
+
+// Writes the page text to the current page file and shows it in the browser. True when
+// the page creator should now close.
+bool ShowPageInBrowser(AppState &state, UserInterface &ui, BrowserConversation &conversation,
+                       const QString &pageText);
+
+// Writes the preview page "~htmltst.htm" in the data directory; on success it becomes the
+// current page file.
+bool WriteTempPage(AppState &state, UserInterface &ui, const QString &pageText);
