@@ -6,6 +6,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -85,25 +86,9 @@ QString ConvertSubjectFile(UserInterface &ui, const QString &path, bool doubleSp
         return QString();
     }
 
-    const QStringView mark = doubleSpace ? QStringView(u"<p>") : QStringView();
+    const QString suffix = doubleSpace ? QStringLiteral("<p>\r\n") : CrLf;
     QString body;
-    trap.run([&] {
-        qsizetype total = 0;
-        for (const QString &link : std::as_const(workList))
-            total += link.size() + mark.size() + CrLf.size();
-        body.resize(total);
-        // Filled from the back, each link released once copied: the links were made in
-        // file order, so the memory they leave is at the top of the heap and goes back
-        // to the system while the body grows.
-        QChar *const start = body.data();
-        QChar *out = start + total;
-        for (qsizetype i = workList.size(); i-- > 0;) {
-            QString &link = workList[i];
-            out -= link.size() + mark.size() + CrLf.size();
-            CopyTo(CopyTo(CopyTo(out, link), mark), CrLf);
-            link = QString();
-        }
-    });
+    trap.run([&] { body = workList.takeJoined(suffix); });
     workList.clear();
     return body;
 }
@@ -151,26 +136,99 @@ EntryParts SplitEntryLine(QStringView line)
 void FillWorkList(SubjectEntries &records, WorkList &workList)
 {
     workList.clear();
-    workList.reserve(qsizetype(records.records().size()));
-    for (const SubjectEntry &record : records.records()) {
-        const QStringView url = TrimBlanks(record.url);
-        QStringView text = TrimBlanks(record.text);
+    // What each record becomes; the first pass only measures, so that the list is
+    // allocated once.
+    const auto normalise = [](const SubjectEntry &record, QStringView &url, QStringView &text) {
+        url = TrimBlanks(record.url);
+        text = TrimBlanks(record.text);
         if (text.isEmpty())
             text = url;
-        if (url.isEmpty())
-            continue; // blank lines and lines starting with a comma carry no link
-        QString item;
-        item.reserve(url.size() + 1 + text.size());
-        item.append(url).append(QLatin1Char(',')).append(text);
-        workList.append(std::move(item));
+        // Blank lines and lines starting with a comma carry no link.
+        return !url.isEmpty();
+    };
+    qsizetype items = 0;
+    qsizetype characters = 0;
+    QStringView url, text;
+    for (const SubjectEntry &record : records.records()) {
+        if (normalise(record, url, text)) {
+            ++items;
+            characters += url.size() + 1 + text.size();
+        }
+    }
+    // Room for what the items become in the same buffer: a link is 18 characters longer
+    // than its item, the body adds a mark and a line break, the list an item tag. The
+    // buffer is then never copied on its way to a page (quotes and line breaks inside a
+    // text may still make it grow).
+    constexpr qsizetype Growth = 18 + 5 + 4;
+    workList.reserve(items, characters + items * Growth + 256);
+    for (const SubjectEntry &record : records.records()) {
+        if (normalise(record, url, text))
+            workList.append(url, QLatin1Char(','), text);
     }
     records.clear();
 }
 
+namespace {
+
+// A link measured before it is written, so that the work list can hold it in place.
+struct LinkPlan {
+    QStringView url;
+    QStringView text;
+    qsizetype quotes = 0;
+
+    static constexpr QStringView Open = u"<a href=\"";
+    static constexpr QStringView Middle = u"\">";
+    static constexpr QStringView Close = u"</a>";
+    static constexpr QStringView Quote = u"&quot;";
+
+    qsizetype length() const
+    {
+        return Open.size() + url.size() + quotes * (Quote.size() - 1) + Middle.size()
+            + text.size() + Close.size();
+    }
+
+    void write(QChar *out) const
+    {
+        out = CopyTo(out, Open);
+        if (quotes == 0) {
+            out = CopyTo(out, url);
+        } else {
+            for (const QChar c : url)
+                out = c == QLatin1Char('"') ? CopyTo(out, Quote) : (*out = c, out + 1);
+        }
+        out = CopyTo(out, Middle);
+        out = CopyTo(out, text);
+        CopyTo(out, Close);
+    }
+};
+
+LinkPlan PlanHtmlLink(QStringView url, QStringView text)
+{
+    // Line breaks at the end of a text would split the link over lines.
+    while (!text.isEmpty()
+           && (text.back() == QLatin1Char('\r') || text.back() == QLatin1Char('\n')))
+        text = TrimBlanks(text.chopped(1));
+    // A URL comes from the clipboard, which any web page can fill: a double quote would
+    // end the attribute and let the rest add attributes or script to the page.
+    return {url, text, url.count(QLatin1Char('"'))};
+}
+
+LinkPlan PlanEntryLink(QStringView item)
+{
+    const EntryParts parts = SplitEntryLine(item);
+    return PlanHtmlLink(parts.url, parts.text);
+}
+
+} // namespace
+
 void ConvertWorkList(WorkList &workList)
 {
-    for (QString &item : workList)
-        item = EntryToLink(item);
+    std::vector<qsizetype> lengths(size_t(workList.size()));
+    for (qsizetype i = 0; i < workList.size(); ++i)
+        lengths[size_t(i)] = PlanEntryLink(workList.at(i)).length();
+    workList.replaceEach(lengths, [](QStringView item, QChar *out) {
+        PlanEntryLink(item).write(out);
+    });
 }
 
 QString EntryToLink(QStringView item)
@@ -181,27 +239,68 @@ QString EntryToLink(QStringView item)
 
 QString MakeHtmlLink(QStringView url, QStringView text)
 {
-    // Line breaks at the end of a text would split the link over lines.
-    while (!text.isEmpty() && (text.back() == QLatin1Char('\r') || text.back() == QLatin1Char('\n')))
-        text = TrimBlanks(text.chopped(1));
-
-    // A URL comes from the clipboard, which any web page can fill: a double quote would
-    // end the attribute and let the rest add attributes or script to the page.
-    const QStringView quote = u"&quot;";
-    const qsizetype quotes = url.count(QLatin1Char('"'));
-    QString link;
-    link.reserve(9 + url.size() + quotes * (quote.size() - 1) + 2 + text.size() + 4);
-    link.append(u"<a href=\"");
-    if (quotes == 0) {
-        link.append(url);
-    } else {
-        for (const QChar c : url) {
-            if (c == QLatin1Char('"'))
-                link.append(quote);
-            else
-                link.append(c);
-        }
-    }
-    link.append(u"\">").append(text).append(u"</a>");
+    const LinkPlan plan = PlanHtmlLink(url, text);
+    QString link(plan.length(), Qt::Uninitialized);
+    plan.write(link.data());
     return link;
+}
+
+QStringView WorkList::at(qsizetype i) const
+{
+    const qsizetype start = startOf(i);
+    return QStringView(m_text).mid(start, m_ends[size_t(i)] - start);
+}
+
+QStringList WorkList::toStringList() const
+{
+    QStringList items;
+    for (qsizetype i = 0; i < size(); ++i)
+        items.append(at(i).toString());
+    return items;
+}
+
+void WorkList::reserve(qsizetype items, qsizetype characters)
+{
+    m_ends.reserve(size_t(items));
+    m_text.reserve(characters);
+}
+
+void WorkList::append(QStringView item)
+{
+    m_text.append(item);
+    m_ends.push_back(m_text.size());
+}
+
+void WorkList::append(QStringView first, QChar separator, QStringView second)
+{
+    m_text.append(first).append(separator).append(second);
+    m_ends.push_back(m_text.size());
+}
+
+void WorkList::clear()
+{
+    m_text = QString();
+    m_ends = std::vector<qsizetype>();
+}
+
+QString WorkList::takeJoined(QStringView suffix)
+{
+    const qsizetype count = size();
+    const qsizetype oldTotal = m_text.size();
+    const qsizetype total = oldTotal + count * suffix.size();
+    // Each item moves towards the end by the suffixes in front of it: from the back,
+    // nothing is overwritten before it has moved.
+    m_text.resize(total);
+    QChar *data = m_text.data();
+    qsizetype end = total;
+    for (qsizetype i = count; i-- > 0;) {
+        const qsizetype start = startOf(i);
+        const qsizetype stop = m_ends[size_t(i)];
+        end -= suffix.size();
+        CopyTo(data + end, suffix);
+        std::move_backward(data + start, data + stop, data + end);
+        end -= stop - start;
+    }
+    m_ends = std::vector<qsizetype>();
+    return std::exchange(m_text, QString());
 }

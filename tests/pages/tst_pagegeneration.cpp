@@ -28,7 +28,8 @@ private slots:
     void largeFileHasNoLimit();
     void convertSubjectFileBody_data();
     void convertSubjectFileBody();
-    void fillWorkListEmptiesRecords();
+    void workListSteps_data();
+    void workListSteps();
     void makeHtmlLink_data();
     void makeHtmlLink();
 
@@ -293,17 +294,47 @@ void TestPageGeneration::convertSubjectFileBody()
     QVERIFY(m_ui.messages.isEmpty());
 }
 
-void TestPageGeneration::fillWorkListEmptiesRecords()
+void TestPageGeneration::workListSteps_data()
 {
-    SubjectEntries records = ReadSubjectEntries(m_ui, writeFile("a,1\r\n,x\r\nb\r\nc ,  \r\n"));
-    QCOMPARE(records.records().size(), size_t(4));
-    WorkList workList{QStringLiteral("left over")};
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QStringList>("links");
+
+    QTest::newRow("missing texts and blank urls")
+        << QByteArray("a,1\r\n,x\r\nb\r\nc ,  \r\n")
+        << QStringList{"a,1", "b,b", "c,c"}
+        << QStringList{"<a href=\"a\">1</a>", "<a href=\"b\">b</a>", "<a href=\"c\">c</a>"};
+    QTest::newRow("links that grow by escaping")
+        << QByteArray("a\"b\"c,1\r\nd,2")
+        << QStringList{"a\"b\"c,1", "d,2"}
+        << QStringList{"<a href=\"a&quot;b&quot;c\">1</a>", "<a href=\"d\">2</a>"};
+    // The first link is shorter than its item, so it cannot be built in place from the back.
+    QTest::newRow("a link shorter than its item")
+        << QByteArray("u," + QByteArray(40, '\n') + "\r\nv,w\r\n")
+        << QStringList{"u," + QString(40, QLatin1Char('\n')), "v,w"}
+        << QStringList{"<a href=\"u\"></a>", "<a href=\"v\">w</a>"};
+    QTest::newRow("nothing usable") << QByteArray(",a\r\n\r\n") << QStringList() << QStringList();
+}
+
+void TestPageGeneration::workListSteps()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, items);
+    QFETCH(QStringList, links);
+
+    SubjectEntries records = ReadSubjectEntries(m_ui, writeFile(file));
+    QVERIFY(!records.isEmpty());
+    WorkList workList;
+    workList.append(u"left over from before");
     FillWorkList(records, workList);
-    QCOMPARE(workList, QStringList({"a,1", "b,b", "c,c"}));
+    QCOMPARE(workList.toStringList(), items);
     QVERIFY(records.isEmpty());
     ConvertWorkList(workList);
-    QCOMPARE(workList, QStringList({"<a href=\"a\">1</a>", "<a href=\"b\">b</a>",
-                                    "<a href=\"c\">c</a>"}));
+    QCOMPARE(workList.toStringList(), links);
+    const QString joined = workList.takeJoined(u"<p>\r\n");
+    const QString mark = QStringLiteral("<p>\r\n");
+    QCOMPARE(joined, links.isEmpty() ? QString() : links.join(mark) + mark);
+    QVERIFY(workList.isEmpty());
 }
 
 void TestPageGeneration::makeHtmlLink_data()
