@@ -133,7 +133,9 @@ bool TestBrowser::stopAll()
     // On the test's private bus only test browsers own these names; one the log does not
     // know of yet is ended too.
     const QString prefix = QStringLiteral("org.vorrel.DDE.");
-    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().isConnected()
+        ? QDBusConnection::sessionBus().interface()
+        : nullptr;
     const auto browserNames = [&] {
         QStringList names;
         if (bus) {
