@@ -82,7 +82,7 @@ QString ConvertSubjectFile(UserInterface &ui, const QString &path, bool doubleSp
     if (workList.isEmpty()) {
         ui.setCursor(UserInterface::Cursor::Default);
         ui.showMessage(UserInterface::Icon::Exclamation, QStringLiteral("HTML ASSISTANT"),
-                       path + QStringLiteral(" could not be converted to HTML."));
+            path + QStringLiteral(" could not be converted to HTML."));
         return QString();
     }
 
@@ -115,7 +115,7 @@ SubjectEntries ReadSubjectEntries(UserInterface &ui, const QString &path)
             while (end < n && data[end] != QLatin1Char('\r'))
                 ++end;
             const EntryParts parts = SplitEntryLine(QStringView(data + start, end - start));
-            entries.m_records.push_back({parts.url, parts.text});
+            entries.m_records.push_back({ parts.url, parts.text });
             start = end + 1;
             if (end < n && start < n && data[start] == QLatin1Char('\n'))
                 ++start;
@@ -129,8 +129,8 @@ EntryParts SplitEntryLine(QStringView line)
     const QStringView trimmed = TrimBlanks(line);
     const qsizetype comma = trimmed.indexOf(QLatin1Char(','));
     if (comma < 0)
-        return {trimmed, QStringView()};
-    return {trimmed.left(comma), trimmed.mid(comma + 1)};
+        return { trimmed, QStringView() };
+    return { trimmed.left(comma), trimmed.mid(comma + 1) };
 }
 
 void FillWorkList(SubjectEntries &records, WorkList &workList)
@@ -183,8 +183,8 @@ struct LinkPlan {
 
     qsizetype length() const
     {
-        return Open.size() + url.size() + quotes * (Quote.size() - 1) + Middle.size()
-            + text.size() + Close.size();
+        return Open.size() + url.size() + quotes * (Quote.size() - 1) + Middle.size() + text.size()
+            + Close.size();
     }
 
     void write(QChar *out) const
@@ -205,12 +205,12 @@ struct LinkPlan {
 LinkPlan PlanHtmlLink(QStringView url, QStringView text)
 {
     // Line breaks at the end of a text would split the link over lines.
-    while (!text.isEmpty()
-           && (text.back() == QLatin1Char('\r') || text.back() == QLatin1Char('\n')))
+    while (
+        !text.isEmpty() && (text.back() == QLatin1Char('\r') || text.back() == QLatin1Char('\n')))
         text = TrimBlanks(text.chopped(1));
     // A URL comes from the clipboard, which any web page can fill: a double quote would
     // end the attribute and let the rest add attributes or script to the page.
-    return {url, text, url.count(QLatin1Char('"'))};
+    return { url, text, url.count(QLatin1Char('"')) };
 }
 
 LinkPlan PlanEntryLink(QStringView item)
@@ -226,9 +226,8 @@ void ConvertWorkList(WorkList &workList)
     std::vector<qsizetype> lengths(size_t(workList.size()));
     for (qsizetype i = 0; i < workList.size(); ++i)
         lengths[size_t(i)] = PlanEntryLink(workList.at(i)).length();
-    workList.replaceEach(lengths, [](QStringView item, QChar *out) {
-        PlanEntryLink(item).write(out);
-    });
+    workList.replaceEach(
+        lengths, [](QStringView item, QChar *out) { PlanEntryLink(item).write(out); });
 }
 
 QString EntryToLink(QStringView item)

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
 #include <algorithm>
 #include <vector>
 
@@ -68,7 +67,7 @@ public:
 
     // Replaces every item i by a string of newLengths[i] characters that write(item, out)
     // writes at out. The item's characters stay readable while it is written.
-    template<typename Write>
+    template <typename Write>
     void replaceEach(const std::vector<qsizetype> &newLengths, Write &&write);
 
     // All items joined, each followed by suffix; the list is empty afterwards.
@@ -114,7 +113,7 @@ QString EntryToLink(QStringView item);
 // in the URL is written as &quot; so that it cannot end the attribute.
 QString MakeHtmlLink(QStringView url, QStringView text);
 
-template<typename Write>
+template <typename Write>
 void WorkList::replaceEach(const std::vector<qsizetype> &newLengths, Write &&write)
 {
     // Working from the back inside the buffer is safe while no item starts before its
