@@ -1,5 +1,6 @@
 #include "browser/browser.h"
 #include "common/appstate.h"
+#include "common/common.h"
 #include "common/windowhelpers.h"
 #include "pages/pagecreatorwindow.h"
 #include "platform/browserconversation.h"
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -145,6 +147,14 @@ void TestPageCreatorWindow::opensCompactWithDefaults()
     m_state.doubleSpaceFlag = doubleSpace;
     m_state.currentPageFile = QStringLiteral("/some/earlier/page.htm");
     m_window = makeWindow();
+    // Placed as every form is, then moved up by a third of what it grows when expanded
+    // (the outer heights: the frame is a typical one before the window is shown).
+    const QRect screen = m_window->screen()->geometry();
+    const int frame = Twips(405);
+    const QPointF placed
+        = PlaceFormPosition(screen.width(), screen.height(), Twips(5655), Twips(3120));
+    const int expectedTop = qRound(placed.y()) - (Twips(5490) - (Twips(3120) + frame)) / 3;
+    QVERIFY(qAbs(m_window->y() - expectedTop) <= 1);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 
