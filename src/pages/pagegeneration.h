@@ -7,6 +7,7 @@
 #include <vector>
 
 class UserInterface;
+class WorkList;
 
 enum class ListStyle { Unnumbered, Numbered };
 
@@ -45,6 +46,7 @@ public:
 
 private:
     friend SubjectEntries ReadSubjectEntries(UserInterface &ui, const QString &path);
+    friend void FillWorkList(SubjectEntries &records, WorkList &workList);
     QString m_source;
     std::vector<SubjectEntry> m_records;
 };
@@ -74,6 +76,7 @@ public:
     QString takeJoined(QStringView suffix);
 
 private:
+    friend void FillWorkList(SubjectEntries &records, WorkList &workList);
     qsizetype startOf(qsizetype i) const { return i == 0 ? 0 : m_ends[size_t(i - 1)]; }
 
     QString m_text;

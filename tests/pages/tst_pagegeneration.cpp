@@ -2,6 +2,7 @@
 #include "scripteduserinterface.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +31,7 @@ private slots:
     void convertSubjectFileBody();
     void workListSteps_data();
     void workListSteps();
+    void randomFilesMatchPlainConversion();
     void makeHtmlLink_data();
     void makeHtmlLink();
 
@@ -64,6 +66,73 @@ PageOptions Options(const QString &title, const QString &heading, const QString 
 PageOptions BareOptions()
 {
     return Options({}, {}, {}, ListStyle::Unnumbered, false, false, false);
+}
+
+// The whole conversion written plainly, one string per step, for comparison with the
+// generator, which works in place.
+QString PlainTrim(const QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString PlainPage(const QByteArray &file, bool numbered, bool doubleSpace, int &messages)
+{
+    const QString text = QString::fromLatin1(file);
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('\r')) {
+            lines.append(line);
+            line.clear();
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else {
+            line.append(text.at(i));
+        }
+    }
+    if (!line.isEmpty())
+        lines.append(line);
+
+    QString body;
+    for (const QString &raw : std::as_const(lines)) {
+        const QString trimmed = PlainTrim(raw);
+        const qsizetype comma = trimmed.indexOf(QLatin1Char(','));
+        const QString url = PlainTrim(comma < 0 ? trimmed : trimmed.left(comma));
+        QString linkText = PlainTrim(comma < 0 ? QString() : trimmed.mid(comma + 1));
+        if (linkText.isEmpty())
+            linkText = url;
+        if (url.isEmpty())
+            continue;
+        while (linkText.endsWith(QLatin1Char('\r')) || linkText.endsWith(QLatin1Char('\n'))) {
+            linkText.chop(1);
+            linkText = PlainTrim(linkText);
+        }
+        QString href = url;
+        href.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+        body += QStringLiteral("<a href=\"") + href + QStringLiteral("\">") + linkText
+            + QStringLiteral("</a>") + (doubleSpace ? QStringLiteral("<p>") : QString())
+            + QStringLiteral("\r\n");
+    }
+    messages = body.isEmpty() ? 1 : 0;
+    QString list;
+    if (!PlainTrim(body).isEmpty()) {
+        QString tagged = PlainTrim(body);
+        for (qsizetype i = 0; i < tagged.size() - 1; ++i) {
+            if (tagged.at(i) == QLatin1Char('\n'))
+                tagged.insert(i + 1, QStringLiteral("<LI>"));
+        }
+        tagged.prepend(QStringLiteral("<LI>"));
+        if (!tagged.endsWith(QLatin1Char('\n')))
+            tagged.append(QStringLiteral("\r\n"));
+        list = (numbered ? QStringLiteral("<OL>\r\n") : QStringLiteral("<UL>\r\n")) + tagged
+            + (numbered ? QStringLiteral("</OL>\r\n") : QStringLiteral("</UL>\r\n"));
+    }
+    return QStringLiteral("<HTML>\r\n<BODY>\r\n") + list + QStringLiteral("</BODY>\r\n</HTML>\r\n");
 }
 
 } // namespace
@@ -312,6 +381,15 @@ void TestPageGeneration::workListSteps_data()
         << QByteArray("u," + QByteArray(40, '\n') + "\r\nv,w\r\n")
         << QStringList{ "u," + QString(40, QLatin1Char('\n')), "v,w" }
         << QStringList{ "<a href=\"u\"></a>", "<a href=\"v\">w</a>" };
+    // Built over the file's text: the first item is longer than its line and runs into
+    // the dropped lines after it.
+    QTest::newRow("repeated url over dropped lines")
+        << QByteArray("aa\r\n   \r\n,x\r\nbb,2\r\n") << QStringList{ "aa,aa", "bb,2" }
+        << QStringList{ "<a href=\"aa\">aa</a>", "<a href=\"bb\">2</a>" };
+    // Here the items outgrow their lines: built in a buffer of their own.
+    QTest::newRow("urls only, no line breaks to spare")
+        << QByteArray("a\rb\rc,1") << QStringList{ "a,a", "b,b", "c,1" }
+        << QStringList{ "<a href=\"a\">a</a>", "<a href=\"b\">b</a>", "<a href=\"c\">1</a>" };
     QTest::newRow("nothing usable") << QByteArray(",a\r\n\r\n") << QStringList() << QStringList();
 }
 
@@ -334,6 +412,31 @@ void TestPageGeneration::workListSteps()
     const QString mark = QStringLiteral("<p>\r\n");
     QCOMPARE(joined, links.isEmpty() ? QString() : links.join(mark) + mark);
     QVERIFY(workList.isEmpty());
+}
+
+void TestPageGeneration::randomFilesMatchPlainConversion()
+{
+    QRandomGenerator random(1995);
+    const char alphabet[] = { 'a', 'b', ',', ' ', '\r', '\n', '"', 'h' };
+    for (int round = 0; round < 1500; ++round) {
+        QByteArray file;
+        const int length = random.bounded(60);
+        for (int i = 0; i < length; ++i)
+            file.append(alphabet[random.bounded(int(sizeof alphabet))]);
+        const bool numbered = random.bounded(2) == 1;
+        const bool doubleSpace = random.bounded(2) == 1;
+        PageOptions options = BareOptions();
+        options.listStyle = numbered ? ListStyle::Numbered : ListStyle::Unnumbered;
+        options.doubleSpace = doubleSpace;
+        m_ui.messages.clear();
+        int messages = 0;
+        const QString expected = PlainPage(file, numbered, doubleSpace, messages);
+        const QString page = CreateHtmlPage(m_ui, writeFile(file), options);
+        if (page != expected || m_ui.messages.size() != messages)
+            qWarning() << "file" << file;
+        QCOMPARE(page, expected);
+        QCOMPARE(m_ui.messages.size(), messages);
+    }
 }
 
 void TestPageGeneration::makeHtmlLink_data()
