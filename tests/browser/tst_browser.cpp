@@ -24,7 +24,7 @@ const QString StartErrorText =
 // Long enough that a loaded machine never turns an answer into a time-out.
 constexpr int AnswerTimeout = 10000;
 // For the silent browser: each time-out costs this much.
-constexpr int SilentTimeout = 150;
+constexpr int SilentTimeout = 300;
 
 QString DdeErrorText(const QString &description)
 {
