@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// Starts a program with one argument and does not wait for it. The path and the
+// argument go to the system as a list, never through a shell, so a URL full of ";", "&"
+// or "$(...)" reaches the program unchanged and runs nothing else. Throws VorrelError 5
+// when the system refuses the start (no such file, not executable, ...).
+void StartProgram(const QString &program, const QString &argument);
