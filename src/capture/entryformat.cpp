@@ -13,18 +13,6 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-// Only the blank counts: tabs and line breaks are part of what the user captured.
-QString TrimBlanks(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start) == QLatin1Char(' '))
-        ++start;
-    while (end > start && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(start, end - start).toString();
-}
-
 QString FormatMoment(const QByteArray &format, const std::tm &parts)
 {
     if (format.isEmpty())
@@ -64,6 +52,17 @@ std::tm LocalParts(const QDateTime &moment)
 }
 
 } // namespace
+
+QString TrimBlanks(QStringView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start) == QLatin1Char(' '))
+        ++start;
+    while (end > start && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(start, end - start).toString();
+}
 
 QString MakeEntryLine(const QString &url, const QString &text, const QString &dateTimeText)
 {
@@ -161,65 +160,4 @@ QString DateStampText(int dateTimeOption, const QDateTime &moment, const DateFor
 QDateTime SystemClock()
 {
     return QDateTime::currentDateTime();
-}
-
-QString UrlFromClipboard(const QString &clipboardText)
-{
-    // Programs on this platform end lines with LF; the capture's rules speak of CR LF.
-    QString text;
-    text.reserve(clipboardText.size());
-    const qsizetype n = clipboardText.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = clipboardText.at(i);
-        if (c == QLatin1Char('\r')) {
-            text += CrLf;
-            if (i + 1 < n && clipboardText.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('\n')) {
-            text += CrLf;
-        } else {
-            text += c;
-        }
-    }
-    text = TrimBlanks(text);
-    while (text.endsWith(CrLf)) {
-        text.chop(2);
-        qsizetype end = text.size();
-        while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-            --end;
-        text.truncate(end);
-    }
-    return text;
-}
-
-void ShowNoFileMessage(UserInterface &ui)
-{
-    ui.showMessage(UserInterface::Icon::Information, QStringLiteral("URL Vorrel 95"),
-                   QStringLiteral("Unable to paste. No file has been selected, so there is "
-                                  "nothing to paste into.\r\n\r\n"
-                                  "You can use the \"File...\" button to select a file."));
-}
-
-bool BeginCapture(AppState &state, UserInterface &ui)
-{
-    if (state.currentFileName.isEmpty()) {
-        ShowNoFileMessage(ui);
-        return false;
-    }
-    state.captureUrl = UrlFromClipboard(ui.clipboardText());
-    if (state.captureUrl.isEmpty()) {
-        ui.showMessage(UserInterface::Icon::Exclamation, QStringLiteral("URL VORREL"),
-                       QStringLiteral("No URL to paste!"));
-        return false;
-    }
-    state.captureText = state.captureUrl;
-    return true;
-}
-
-void FileCapture(AppState &state, UserInterface &ui)
-{
-    if (TrimBlanks(state.captureUrl).isEmpty())
-        return;
-    AppendEntry(state, ui,
-                MakeEntryLine(state.captureUrl, state.captureText, state.captureDateStamp));
 }

@@ -11,6 +11,10 @@
 struct AppState;
 class UserInterface;
 
+// Removes blanks (character 32 only) from both ends: tabs and line breaks are part of
+// what the user captured.
+QString TrimBlanks(QStringView text);
+
 // ---- Writing an entry ----------------------------------------------------------------
 
 // URL "," text, the text followed by "   [" date "]" when a date is given. Blanks around
@@ -57,21 +61,3 @@ QString DateStampText(int dateTimeOption, const QDateTime &moment, const DateFor
 // Where the capture reads the time when the user confirms; tests put in their own.
 using CaptureClock = std::function<QDateTime()>;
 QDateTime SystemClock();
-
-// ---- The capture sequence around the dialog ------------------------------------------
-
-// The URL as taken from clipboard text: blanks around it and every trailing line break
-// (with the blanks before it) removed. Line breaks become CR LF first, whatever the
-// program that put the text there used.
-QString UrlFromClipboard(const QString &clipboardText);
-
-// "Unable to paste. No file has been selected ..." with its title and icon.
-void ShowNoFileMessage(UserInterface &ui);
-
-// The steps before the dialog: checks for a current file, takes the clipboard text into
-// CaptureUrl and CaptureText. False, after telling the user why, when there is nothing to
-// capture.
-bool BeginCapture(AppState &state, UserInterface &ui);
-
-// The step after the dialog: files the entry under capture, unless its URL is empty.
-void FileCapture(AppState &state, UserInterface &ui);

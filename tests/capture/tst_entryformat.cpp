@@ -1,6 +1,7 @@
 // The subject file entry format: building an entry line, filing it byte for byte, the
 // rules every reader uses, the date stamps and the capture steps around the dialog.
 
+#include "capture/capturesteps.h"
 #include "capture/entryformat.h"
 #include "common/appstate.h"
 #include "scripteduserinterface.h"
