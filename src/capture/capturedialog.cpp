@@ -11,6 +11,7 @@
 #include "subjects/subjectoperations.h"
 
 #include <QComboBox>
+#include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -18,8 +19,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -42,6 +46,17 @@ QFrame *MakeLine(QWidget *parent, const char *name, const QColor &color, int lef
     line->setPalette(palette);
     line->setGeometry(Twips(left, line), Twips(top, line), 1, Twips(bottom - top, line));
     return line;
+}
+
+// A frame whose caption sits in its top border line, as the layout assumes: the
+// controls' positions count from the frame's outer top edge.
+QGroupBox *MakeFrame(QWidget *parent, const char *name, const QString &caption, QStyle *look)
+{
+    auto *frame = new QGroupBox(caption, parent);
+    frame->setObjectName(QLatin1String(name));
+    if (look)
+        frame->setStyle(look);
+    return frame;
 }
 
 } // namespace
@@ -84,9 +99,17 @@ void CaptureDialog::buildControls()
     setWindowTitle(QStringLiteral("URL Vorrel"));
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
     setFixedSize(Twips(6720, this), Twips(3615, this));
+    // The layout's fixed sizes are made for a small, narrow face.
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    font.setStretch(QFont::SemiCondensed);
+    setFont(font);
 
-    m_frame3D3 = new QGroupBox(QStringLiteral("URL:"), this);
-    m_frame3D3->setObjectName(QStringLiteral("Frame3D3"));
+    QStyle *frameLook = QStyleFactory::create(QStringLiteral("Windows"));
+    if (frameLook)
+        frameLook->setParent(this);
+    m_frame3D3 = MakeFrame(this, "Frame3D3", QStringLiteral("URL:"), frameLook);
     Place(m_frame3D3, 135, 90, 6450, 690);
     m_txtURL = new QLineEdit(m_frame3D3);
     m_txtURL->setObjectName(QStringLiteral("txtURL"));
@@ -101,9 +124,9 @@ void CaptureDialog::buildControls()
     m_cmdBrowseURLNow->setObjectName(QStringLiteral("cmdBrowseURLNow"));
     Place(m_cmdBrowseURLNow, 4860, 855, 1725, 330);
 
-    m_frame3D1 = new QGroupBox(
-        QStringLiteral("Enter descriptive ('clickable') text for URL:"), this);
-    m_frame3D1->setObjectName(QStringLiteral("Frame3D1"));
+    m_frame3D1 = MakeFrame(this, "Frame3D1",
+                           QStringLiteral("Enter descriptive ('clickable') text for URL:"),
+                           frameLook);
     Place(m_frame3D1, 135, 1395, 6450, 1140);
     m_text1 = new QPlainTextEdit(m_frame3D1);
     m_text1->setObjectName(QStringLiteral("Text1"));
@@ -127,7 +150,9 @@ void CaptureDialog::buildControls()
     for (int i = 0; i < 3; ++i) {
         auto *option = new QRadioButton(QString::fromLatin1(options[i].caption), m_frame3D1);
         option->setObjectName(QStringLiteral("optDateTime%1").arg(i));
-        Place(option, 4635, options[i].top, options[i].width, 210);
+        // The indicator here is wider than the layout allowed for: let the caption run on
+        // to the frame's inner edge rather than cut it off.
+        Place(option, 4635, options[i].top, std::max(options[i].width, 6450 - 4635 - 30), 210);
         connect(option, &QRadioButton::toggled, this,
                 [this, i](bool checked) { optDateTimeClick(i, checked); });
         m_optDateTime[i] = option;
@@ -137,8 +162,7 @@ void CaptureDialog::buildControls()
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     Place(m_cmdCancel, 135, 3015, 1140, 330);
 
-    m_frame3D2 = new QGroupBox(QStringLiteral("Paste into:"), this);
-    m_frame3D2->setObjectName(QStringLiteral("Frame3D2"));
+    m_frame3D2 = MakeFrame(this, "Frame3D2", QStringLiteral("Paste into:"), frameLook);
     Place(m_frame3D2, 1530, 2745, 5055, 735);
     m_list1 = new QComboBox(m_frame3D2);
     m_list1->setObjectName(QStringLiteral("list1"));
