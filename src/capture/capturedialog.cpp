@@ -10,6 +10,7 @@
 #include "subjects/datadirectory.h"
 #include "subjects/subjectoperations.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFont>
 #include <QFrame>
@@ -22,7 +23,6 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
-
 #include <algorithm>
 #include <limits>
 
@@ -30,13 +30,13 @@ namespace {
 
 void Place(QWidget *control, int left, int top, int width, int height)
 {
-    control->setGeometry(Twips(left, control), Twips(top, control), Twips(width, control),
-                         Twips(height, control));
+    control->setGeometry(
+        Twips(left, control), Twips(top, control), Twips(width, control), Twips(height, control));
 }
 
 // One of the two lines that draw the etched separator in the description frame.
-QFrame *MakeLine(QWidget *parent, const char *name, const QColor &color, int left, int top,
-                 int bottom)
+QFrame *MakeLine(
+    QWidget *parent, const char *name, const QColor &color, int left, int top, int bottom)
 {
     auto *line = new QFrame(parent);
     line->setObjectName(QLatin1String(name));
@@ -125,8 +125,7 @@ void CaptureDialog::buildControls()
     Place(m_cmdBrowseURLNow, 4860, 855, 1725, 330);
 
     m_frame3D1 = MakeFrame(this, "Frame3D1",
-                           QStringLiteral("Enter descriptive ('clickable') text for URL:"),
-                           frameLook);
+        QStringLiteral("Enter descriptive ('clickable') text for URL:"), frameLook);
     Place(m_frame3D1, 135, 1395, 6450, 1140);
     m_text1 = new QPlainTextEdit(m_frame3D1);
     m_text1->setObjectName(QStringLiteral("Text1"));
@@ -143,9 +142,9 @@ void CaptureDialog::buildControls()
         int width;
     };
     const OptionSpec options[3] = {
-        {"Include d&ate && time", 180, 1650},
-        {"Include &date only", 495, 1500},
-        {"Don'&t add date/time", 810, 1680},
+        { "Include d&ate && time", 180, 1650 },
+        { "Include &date only", 495, 1500 },
+        { "Don'&t add date/time", 810, 1680 },
     };
     for (int i = 0; i < 3; ++i) {
         auto *option = new QRadioButton(QString::fromLatin1(options[i].caption), m_frame3D1);
@@ -154,7 +153,7 @@ void CaptureDialog::buildControls()
         // to the frame's inner edge rather than cut it off.
         Place(option, 4635, options[i].top, std::max(options[i].width, 6450 - 4635 - 30), 210);
         connect(option, &QRadioButton::toggled, this,
-                [this, i](bool checked) { optDateTimeClick(i, checked); });
+            [this, i](bool checked) { optDateTimeClick(i, checked); });
         m_optDateTime[i] = option;
     }
 
@@ -181,15 +180,15 @@ void CaptureDialog::buildControls()
     m_timer1->setInterval(1);
 
     // The focus travels in this order with Tab.
-    const QList<QWidget *> order = {m_txtURL,          m_text1,           m_cmdOK,
-                                    m_cmdCancel,       m_list1,           m_cmdnew,
-                                    m_optDateTime[0],  m_optDateTime[1],  m_optDateTime[2],
-                                    m_cmdSelectBrowser, m_cmdBrowseURLNow};
+    const QList<QWidget *> order
+        = { m_txtURL, m_text1, m_cmdOK, m_cmdCancel, m_list1, m_cmdnew, m_optDateTime[0],
+              m_optDateTime[1], m_optDateTime[2], m_cmdSelectBrowser, m_cmdBrowseURLNow };
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order.at(i), order.at(i + 1));
 
     m_txtURL->installEventFilter(this);
     m_text1->installEventFilter(this);
+    m_list1->installEventFilter(this);
 
     connect(m_list1, &QComboBox::activated, this, [this] { list1Click(); });
     connect(m_timer1, &QTimer::timeout, this, [this] { timer1Timer(); });
@@ -227,6 +226,11 @@ bool CaptureDialog::eventFilter(QObject *watched, QEvent *event)
                 m_cmdOK->click();
             return true;
         }
+    } else if (watched == m_list1 && event->type() == QEvent::Wheel
+        && !m_list1->view()->isVisible()) {
+        // A choice in the list files at once: turning the wheel while passing over the
+        // closed list must not do that.
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -287,8 +291,8 @@ void CaptureDialog::cmdOKClick()
     }
     FailureTrap trap(m_ui);
     trap.run([&] {
-        AcceptCapture(m_state, m_ui, m_txtURL->text(), m_text1->toPlainText(),
-                      selectedDateOption(), m_list1->currentText(), m_clock());
+        AcceptCapture(m_state, m_ui, m_txtURL->text(), m_text1->toPlainText(), selectedDateOption(),
+            m_list1->currentText(), m_clock());
     });
     accept();
 }

@@ -3,7 +3,6 @@
 #include "capture/entryformat.h"
 
 #include <QDialog>
-
 #include <memory>
 
 struct AppState;

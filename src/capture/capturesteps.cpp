@@ -43,9 +43,9 @@ QString UrlFromClipboard(const QString &clipboardText)
 void ShowNoFileMessage(UserInterface &ui)
 {
     ui.showMessage(UserInterface::Icon::Information, QStringLiteral("URL Vorrel 95"),
-                   QStringLiteral("Unable to paste. No file has been selected, so there is "
-                                  "nothing to paste into.\r\n\r\n"
-                                  "You can use the \"File...\" button to select a file."));
+        QStringLiteral("Unable to paste. No file has been selected, so there is "
+                       "nothing to paste into.\r\n\r\n"
+                       "You can use the \"File...\" button to select a file."));
 }
 
 bool BeginCapture(AppState &state, UserInterface &ui)
@@ -57,7 +57,7 @@ bool BeginCapture(AppState &state, UserInterface &ui)
     state.captureUrl = UrlFromClipboard(ui.clipboardText());
     if (state.captureUrl.isEmpty()) {
         ui.showMessage(UserInterface::Icon::Exclamation, QStringLiteral("URL VORREL"),
-                       QStringLiteral("No URL to paste!"));
+            QStringLiteral("No URL to paste!"));
         return false;
     }
     state.captureText = state.captureUrl;
@@ -68,8 +68,8 @@ void FileCapture(AppState &state, UserInterface &ui)
 {
     if (TrimBlanks(state.captureUrl).isEmpty())
         return;
-    AppendEntry(state, ui,
-                MakeEntryLine(state.captureUrl, state.captureText, state.captureDateStamp));
+    AppendEntry(
+        state, ui, MakeEntryLine(state.captureUrl, state.captureText, state.captureDateStamp));
 }
 
 int FindSubjectName(const QStringList &names, const QString &wanted)
@@ -82,8 +82,7 @@ int FindSubjectName(const QStringList &names, const QString &wanted)
 }
 
 void AcceptCapture(AppState &state, UserInterface &ui, const QString &urlBox,
-                   const QString &descriptionBox, int dateOption,
-                   const QString &subjectName, const QDateTime &now)
+    const QString &descriptionBox, int dateOption, const QString &subjectName, const QDateTime &now)
 {
     // The description box breaks lines with LF; the file wants CR LF.
     QString description = descriptionBox;
@@ -96,8 +95,8 @@ void AcceptCapture(AppState &state, UserInterface &ui, const QString &urlBox,
     LoadCurrentFile(state, ui);
 }
 
-void BrowseUrlNow(AppState &state, UserInterface &ui, BrowserConversation &conversation,
-                  const QString &urlBox)
+void BrowseUrlNow(
+    AppState &state, UserInterface &ui, BrowserConversation &conversation, const QString &urlBox)
 {
     FailureTrap trap(ui);
     trap.run([&] {

@@ -34,10 +34,10 @@ int FindSubjectName(const QStringList &names, const QString &wanted);
 // stamp of the chosen option at `now`, makes the subject file current and loads it
 // afresh from disk. The file is given up (no current file) when it cannot be loaded.
 void AcceptCapture(AppState &state, UserInterface &ui, const QString &urlBox,
-                   const QString &descriptionBox, int dateOption,
-                   const QString &subjectName, const QDateTime &now);
+    const QString &descriptionBox, int dateOption, const QString &subjectName,
+    const QDateTime &now);
 
 // "&Browse URL Now": asks for a browser first when none is chosen, then opens the URL
 // box's text in it. Failures are shown before it returns.
-void BrowseUrlNow(AppState &state, UserInterface &ui, BrowserConversation &conversation,
-                  const QString &urlBox);
+void BrowseUrlNow(
+    AppState &state, UserInterface &ui, BrowserConversation &conversation, const QString &urlBox);

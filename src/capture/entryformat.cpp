@@ -4,9 +4,8 @@
 #include "common/userinterface.h"
 #include "subjects/textfiles.h"
 
-#include <langinfo.h>
-
 #include <ctime>
+#include <langinfo.h>
 #include <vector>
 
 namespace {
@@ -21,8 +20,8 @@ QString FormatMoment(const QByteArray &format, const std::tm &parts)
     // then take the result as empty.
     std::vector<char> buffer(128);
     for (int attempt = 0; attempt < 6; ++attempt) {
-        const std::size_t length =
-            std::strftime(buffer.data(), buffer.size(), format.constData(), &parts);
+        const std::size_t length
+            = std::strftime(buffer.data(), buffer.size(), format.constData(), &parts);
         if (length > 0)
             return QString::fromLocal8Bit(buffer.data(), qsizetype(length));
         buffer.resize(buffer.size() * 4);
@@ -34,7 +33,7 @@ QString FormatMoment(const QByteArray &format, const std::tm &parts)
 std::tm LocalParts(const QDateTime &moment)
 {
     const std::time_t seconds = std::time_t(moment.toSecsSinceEpoch());
-    std::tm parts {};
+    std::tm parts{};
     if (!localtime_r(&seconds, &parts)) {
         const QDate date = moment.date();
         const QTime time = moment.time();
@@ -128,7 +127,7 @@ QList<EntryParts> ReadEntries(const QString &fileText)
 
 DateFormats LocaleDateFormats()
 {
-    return {QByteArray(nl_langinfo(D_FMT)), QByteArray(nl_langinfo(T_FMT))};
+    return { QByteArray(nl_langinfo(D_FMT)), QByteArray(nl_langinfo(T_FMT)) };
 }
 
 QString ShortDateText(const QDateTime &moment, const DateFormats &formats)
@@ -151,9 +150,12 @@ QString GeneralDateText(const QDateTime &moment, const DateFormats &formats)
 QString DateStampText(int dateTimeOption, const QDateTime &moment, const DateFormats &formats)
 {
     switch (dateTimeOption) {
-    case 0: return GeneralDateText(moment, formats);
-    case 1: return ShortDateText(moment, formats);
-    default: return QString();
+    case 0:
+        return GeneralDateText(moment, formats);
+    case 1:
+        return ShortDateText(moment, formats);
+    default:
+        return QString();
     }
 }
 

@@ -26,7 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
+#include <QWheelEvent>
 #include <functional>
 
 namespace {
@@ -49,8 +49,7 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-template<typename T>
-T *Find(QWidget *dialog, const char *name)
+template <typename T> T *Find(QWidget *dialog, const char *name)
 {
     T *child = dialog->findChild<T *>(QLatin1String(name));
     if (!child)
@@ -86,7 +85,7 @@ public:
         , m_log(log)
     {
     }
-    void close() override {}
+    void close() override { }
     void open(const QString &serviceName, const QString &topic) override
     {
         m_log->append(serviceName + QLatin1Char('|') + topic);
@@ -119,6 +118,7 @@ private slots:
     void unknownStoredOptionSelectsFirst();
     void listChoiceFilesAtOnce_data();
     void listChoiceFilesAtOnce();
+    void wheelOverListChoosesNothing();
     void cancelFilesNothing_data();
     void cancelFilesNothing();
     void emptyUrlBoxFilesNothing();
@@ -238,7 +238,7 @@ void TestCaptureDialog::confirmFilesEntry()
             QTest::keyClick(d, Qt::Key_O, Qt::AltModifier);
     });
     QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))),
-             QByteArray("\r\nhttp://x.example/page,A page\r\n\r\n"));
+        QByteArray("\r\nhttp://x.example/page,A page\r\n\r\n"));
     QCOMPARE(m_state.currentFileName, data(QStringLiteral("NEWS.URL")));
     QCOMPARE(m_ui.messages.size(), 0);
 }
@@ -255,7 +255,7 @@ void TestCaptureDialog::ctrlEnterBreaksLine()
         QTest::keyClick(text1, Qt::Key_Return);
     });
     QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))),
-             QByteArray("\r\nhttp://x.example/page,one\r\ntwo\r\n\r\n"));
+        QByteArray("\r\nhttp://x.example/page,one\r\ntwo\r\n\r\n"));
 }
 
 void TestCaptureDialog::dateOptions_data()
@@ -274,12 +274,13 @@ void TestCaptureDialog::dateOptions()
     QFETCH(QString, stamp);
     m_state.dateTimeOption = 2 - option; // start elsewhere: the click must count
     runCapture([&](CaptureDialog *d) {
-        QTest::mouseClick(Find<QRadioButton>(d, QByteArray("optDateTime" + QByteArray::number(option)).constData()),
-                          Qt::LeftButton);
+        QTest::mouseClick(Find<QRadioButton>(d,
+                              QByteArray("optDateTime" + QByteArray::number(option)).constData()),
+            Qt::LeftButton);
         QTest::mouseClick(Find<QPushButton>(d, "cmdOK"), Qt::LeftButton);
     });
     QCOMPARE(QString::fromLatin1(ReadBytes(data(QStringLiteral("NEWS.URL")))),
-             "\r\nhttp://x.example/page,http://x.example/page" + stamp + "\r\n\r\n");
+        "\r\nhttp://x.example/page,http://x.example/page" + stamp + "\r\n\r\n");
     QCOMPARE(int(m_state.dateTimeOption), option);
 }
 
@@ -320,12 +321,12 @@ void TestCaptureDialog::listChoiceFilesAtOnce()
 {
     QFETCH(QString, how);
     m_state.dateTimeOption = 2;
-    const QString target = how == QLatin1String("up") ? QStringLiteral("A.URL")
-                                                      : QStringLiteral("sport.url");
+    const QString target
+        = how == QLatin1String("up") ? QStringLiteral("A.URL") : QStringLiteral("sport.url");
     bool closedBeforeOk = false;
     runCapture([&](CaptureDialog *d) {
         auto *list = Find<QComboBox>(d, "list1");
-        QCOMPARE(ListItems(list), QStringList({"A", "NEWS", "sport"}));
+        QCOMPARE(ListItems(list), QStringList({ "A", "NEWS", "sport" }));
         QCOMPARE(list->currentText(), QStringLiteral("NEWS"));
         QTest::keyClicks(Find<QPlainTextEdit>(d, "Text1"), QStringLiteral("T"));
         if (how == QLatin1String("down")) {
@@ -349,6 +350,23 @@ void TestCaptureDialog::listChoiceFilesAtOnce()
     const QByteArray before = target.startsWith(QLatin1Char('A')) ? "a,A" : "s,S";
     QCOMPARE(ReadBytes(data(target)), before + "\r\nhttp://x.example/page,T\r\n\r\n");
     QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), QByteArray());
+}
+
+void TestCaptureDialog::wheelOverListChoosesNothing()
+{
+    runCapture([&](CaptureDialog *d) {
+        auto *list = Find<QComboBox>(d, "list1");
+        const QPoint at = list->rect().center();
+        QWheelEvent wheel(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list, &wheel);
+        QTest::qWait(20);
+        QCOMPARE(list->currentText(), QStringLiteral("NEWS"));
+        QVERIFY(d->isVisible());
+        d->reject();
+    });
+    QCOMPARE(ReadBytes(data(QStringLiteral("sport.url"))), QByteArray("s,S\r\n"));
+    QCOMPARE(m_ui.titles, QStringList());
 }
 
 void TestCaptureDialog::cancelFilesNothing_data()
@@ -422,14 +440,17 @@ void TestCaptureDialog::newFile_data()
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("new name") << "Ideas" << QStringList({"A", "IDEAS", "NEWS", "sport"})
-                              << "IDEAS" << "";
+    QTest::newRow("new name") << "Ideas" << QStringList({ "A", "IDEAS", "NEWS", "sport" })
+                              << "IDEAS"
+                              << "";
     QTest::newRow("new name with blanks around")
-        << " Tips " << QStringList({" TIPS ", "A", "NEWS", "sport"}) << " TIPS " << "";
+        << " Tips " << QStringList({ " TIPS ", "A", "NEWS", "sport" }) << " TIPS "
+        << "";
     QTest::newRow("existing name, other case")
-        << "SPORT" << QStringList({"A", "NEWS", "sport"}) << "sport"
+        << "SPORT" << QStringList({ "A", "NEWS", "sport" }) << "sport"
         << "File already exists. Please select another file name.";
-    QTest::newRow("cancelled") << "" << QStringList({"A", "NEWS", "sport"}) << "NEWS" << "";
+    QTest::newRow("cancelled") << "" << QStringList({ "A", "NEWS", "sport" }) << "NEWS"
+                               << "";
 }
 
 void TestCaptureDialog::newFile()
@@ -439,7 +460,7 @@ void TestCaptureDialog::newFile()
     QFETCH(QString, selected);
     QFETCH(QString, message);
     if (!typed.isEmpty())
-        m_ui.nameAnswers.enqueue({typed, false});
+        m_ui.nameAnswers.enqueue({ typed, false });
     m_state.dateTimeOption = 2;
     runCapture([&](CaptureDialog *d) {
         auto *list = Find<QComboBox>(d, "list1");
@@ -453,12 +474,13 @@ void TestCaptureDialog::newFile()
     QCOMPARE(m_ui.nameRequests.size(), 1);
     QCOMPARE(m_ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList(message));
     QCOMPARE(m_state.currentFileName, m_state.dataDirectory + selected.toUpper() + ".URL");
-    QVERIFY(ReadBytes(m_state.currentFileName).endsWith("http://x.example/page,http://x.example/page\r\n\r\n"));
+    QVERIFY(ReadBytes(m_state.currentFileName)
+                .endsWith("http://x.example/page,http://x.example/page\r\n\r\n"));
 }
 
 void TestCaptureDialog::cancelAfterNewKeepsNewFile()
 {
-    m_ui.nameAnswers.enqueue({QStringLiteral("Ideas"), false});
+    m_ui.nameAnswers.enqueue({ QStringLiteral("Ideas"), false });
     runCapture([&](CaptureDialog *d) {
         QTest::mouseClick(Find<QPushButton>(d, "cmdnew"), Qt::LeftButton);
         QTest::mouseClick(Find<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
@@ -473,7 +495,7 @@ void TestCaptureDialog::tooLongFileChosenInList()
     WriteBytes(data(QStringLiteral("BIG.URL")), big);
     runCapture([&](CaptureDialog *d) {
         auto *list = Find<QComboBox>(d, "list1");
-        QCOMPARE(ListItems(list), QStringList({"A", "BIG", "NEWS", "sport"}));
+        QCOMPARE(ListItems(list), QStringList({ "A", "BIG", "NEWS", "sport" }));
         QTest::keyClick(list, Qt::Key_Up);
         QTRY_VERIFY(!d->isVisible());
     });
@@ -497,7 +519,7 @@ void TestCaptureDialog::fileDeletedBeforeOk()
         QTest::mouseClick(Find<QPushButton>(d, "cmdOK"), Qt::LeftButton);
     });
     QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))),
-             QByteArray("\r\nhttp://x.example/page,http://x.example/page\r\n\r\n"));
+        QByteArray("\r\nhttp://x.example/page,http://x.example/page\r\n\r\n"));
 }
 
 void TestCaptureDialog::clipboardToFile_data()
@@ -508,13 +530,17 @@ void TestCaptureDialog::clipboardToFile_data()
     QTest::addColumn<QByteArray>("filed");
 
     QTest::newRow("trailing line breaks with blanks between")
-        << " http://a/  \r\n  \r\n\r\n \n " << "" << "http://a/"
-        << QByteArray("\r\nhttp://a/,http://a/\r\n\r\n");
+        << " http://a/  \r\n  \r\n\r\n \n "
+        << ""
+        << "http://a/" << QByteArray("\r\nhttp://a/,http://a/\r\n\r\n");
     QTest::newRow("line break inside stays")
-        << "http://a/\r\nsecond\r\n" << "T" << "http://a/\r\nsecond"
-        << QByteArray("\r\nhttp://a/\r\nsecond,T\r\n\r\n");
-    QTest::newRow("url with a comma") << "http://a/?x=1,2" << "T" << "http://a/?x=1,2"
-                                      << QByteArray("\r\nhttp://a/?x=1,2,T\r\n\r\n");
+        << "http://a/\r\nsecond\r\n"
+        << "T"
+        << "http://a/\r\nsecond" << QByteArray("\r\nhttp://a/\r\nsecond,T\r\n\r\n");
+    QTest::newRow("url with a comma")
+        << "http://a/?x=1,2"
+        << "T"
+        << "http://a/?x=1,2" << QByteArray("\r\nhttp://a/?x=1,2,T\r\n\r\n");
     const QString meta = QStringLiteral("http://a/?q=$(touch pwned);`id`|&x=<b>\"'*\\ #");
     QTest::newRow("shell and html metacharacters")
         << meta << "<i>&amp;</i>" << meta
@@ -577,9 +603,15 @@ void TestCaptureDialog::nothingToPaste_data()
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("no current file") << "" << "http://a/" << "URL Vorrel 95";
-    QTest::newRow("empty clipboard") << "NEWS.URL" << "" << "URL VORREL";
-    QTest::newRow("only blanks and line breaks") << "NEWS.URL" << " \r\n  \n" << "URL VORREL";
+    QTest::newRow("no current file") << ""
+                                     << "http://a/"
+                                     << "URL Vorrel 95";
+    QTest::newRow("empty clipboard") << "NEWS.URL"
+                                     << ""
+                                     << "URL VORREL";
+    QTest::newRow("only blanks and line breaks") << "NEWS.URL"
+                                                 << " \r\n  \n"
+                                                 << "URL VORREL";
 }
 
 void TestCaptureDialog::nothingToPaste()
@@ -618,10 +650,11 @@ void TestCaptureDialog::browseUrlNowKeepsDialogOpen()
         url->setText(QStringLiteral("http://z/"));
         QTest::mouseClick(Find<QPushButton>(d, "cmdOK"), Qt::LeftButton);
     });
-    QCOMPARE(log, QStringList({"firefox|WWW_Activate", "0xFFFFFFFF,0", "firefox|WWW_OpenURL",
-                               "http://y/,,0xFFFFFFFF,0x3"}));
-    QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))),
-             QByteArray("\r\nhttp://z/,http://z/\r\n\r\n"));
+    QCOMPARE(log,
+        QStringList({ "firefox|WWW_Activate", "0xFFFFFFFF,0", "firefox|WWW_OpenURL",
+            "http://y/,,0xFFFFFFFF,0x3" }));
+    QCOMPARE(
+        ReadBytes(data(QStringLiteral("NEWS.URL"))), QByteArray("\r\nhttp://z/,http://z/\r\n\r\n"));
 }
 
 void TestCaptureDialog::browseUrlNowWithoutBrowser()
@@ -644,9 +677,12 @@ void TestCaptureDialog::selectBrowser_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("noDDE");
-    QTest::newRow("another browser") << "/usr/bin/other" << "/usr/bin/other" << false;
-    QTest::newRow("the same browser") << "/usr/bin/web" << "/usr/bin/web" << true;
-    QTest::newRow("cancelled") << "" << "/usr/bin/web" << true;
+    QTest::newRow("another browser") << "/usr/bin/other"
+                                     << "/usr/bin/other" << false;
+    QTest::newRow("the same browser") << "/usr/bin/web"
+                                      << "/usr/bin/web" << true;
+    QTest::newRow("cancelled") << ""
+                               << "/usr/bin/web" << true;
 }
 
 void TestCaptureDialog::selectBrowser()
@@ -695,12 +731,15 @@ void TestCaptureDialog::tabOrder()
     QStringList visited;
     for (int i = 0; i < 11; ++i) {
         visited.append(QApplication::focusWidget()->objectName());
+        // Coming to the URL box by Tab selects its whole text, ready to be replaced.
+        if (i == 9)
+            QCOMPARE(Find<QLineEdit>(d.get(), "txtURL")->selectedText(),
+                QStringLiteral("http://x.example/page"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(visited,
-             QStringList({"txtURL", "Text1", "cmdOK", "cmdCancel", "list1", "cmdnew",
-                          "optDateTime0", "cmdSelectBrowser", "cmdBrowseURLNow", "txtURL",
-                          "Text1"}));
+        QStringList({ "txtURL", "Text1", "cmdOK", "cmdCancel", "list1", "cmdnew", "optDateTime0",
+            "cmdSelectBrowser", "cmdBrowseURLNow", "txtURL", "Text1" }));
 }
 
 void TestCaptureDialog::captionsFit()
@@ -711,12 +750,12 @@ void TestCaptureDialog::captionsFit()
     for (QRadioButton *option : d->findChildren<QRadioButton *>()) {
         QStyleOptionButton look;
         look.initFrom(option);
-        const int indicator =
-            option->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &look, option)
+        const int indicator
+            = option->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &look, option)
             + option->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &look, option);
         const QString caption = VisibleCaption(option->text());
         QVERIFY2(indicator + option->fontMetrics().horizontalAdvance(caption) <= option->width(),
-                 qPrintable(option->objectName()));
+            qPrintable(option->objectName()));
         // Inside its frame.
         QVERIFY(option->geometry().right() < option->parentWidget()->width());
     }
@@ -726,11 +765,11 @@ void TestCaptureDialog::captionsFit()
         look.initFrom(button);
         const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, &look, button);
         QVERIFY2(button->fontMetrics().horizontalAdvance(caption) + margin <= button->width(),
-                 qPrintable(button->objectName()));
+            qPrintable(button->objectName()));
     }
     for (QGroupBox *frame : d->findChildren<QGroupBox *>()) {
         QVERIFY2(frame->fontMetrics().horizontalAdvance(frame->title()) + 16 <= frame->width(),
-                 qPrintable(frame->objectName()));
+            qPrintable(frame->objectName()));
     }
 }
 

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <clocale>
 
 namespace {
@@ -29,7 +28,7 @@ bool WriteBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-           && file.write(bytes) == bytes.size();
+        && file.write(bytes) == bytes.size();
 }
 
 // "url|text" per entry, entries separated by " ; ".
@@ -41,7 +40,7 @@ QString Describe(const QList<EntryParts> &entries)
     return parts.join(QStringLiteral(" ; "));
 }
 
-const DateFormats UnitedStates {"%m/%d/%y", "%I:%M:%S %p"};
+const DateFormats UnitedStates{ "%m/%d/%y", "%I:%M:%S %p" };
 
 } // namespace
 
@@ -113,22 +112,41 @@ void TestEntryFormat::makeEntryLine_data()
     QTest::addColumn<QString>("stamp");
     QTest::addColumn<QString>("line");
 
-    QTest::newRow("url and text") << "http://a.example/" << "A page" << ""
+    QTest::newRow("url and text") << "http://a.example/"
+                                  << "A page"
+                                  << ""
                                   << "http://a.example/,A page";
-    QTest::newRow("empty text takes the url") << "http://a/" << "" << "" << "http://a/,http://a/";
-    QTest::newRow("blank text counts as empty") << "http://a/" << "    " << ""
+    QTest::newRow("empty text takes the url") << "http://a/"
+                                              << ""
+                                              << ""
+                                              << "http://a/,http://a/";
+    QTest::newRow("blank text counts as empty") << "http://a/"
+                                                << "    "
+                                                << ""
                                                 << "http://a/,http://a/";
-    QTest::newRow("empty text with date") << "http://a/" << "" << "12/13/26"
+    QTest::newRow("empty text with date") << "http://a/"
+                                          << ""
+                                          << "12/13/26"
                                           << "http://a/,http://a/   [12/13/26]";
-    QTest::newRow("blanks around go, inside stay") << "  http://a/ b  " << "  two  words "
-                                                   << "" << "http://a/ b,two  words";
-    QTest::newRow("tabs are not blanks") << "\thttp://a/" << "t\t" << ""
+    QTest::newRow("blanks around go, inside stay") << "  http://a/ b  "
+                                                   << "  two  words "
+                                                   << ""
+                                                   << "http://a/ b,two  words";
+    QTest::newRow("tabs are not blanks") << "\thttp://a/"
+                                         << "t\t"
+                                         << ""
                                          << "\thttp://a/,t\t";
-    QTest::newRow("comma in url unchanged") << "http://a/?x=1,2" << "T" << ""
+    QTest::newRow("comma in url unchanged") << "http://a/?x=1,2"
+                                            << "T"
+                                            << ""
                                             << "http://a/?x=1,2,T";
-    QTest::newRow("date and time") << "u" << "t" << "12/13/26 09:05:07 PM"
+    QTest::newRow("date and time") << "u"
+                                   << "t"
+                                   << "12/13/26 09:05:07 PM"
                                    << "u,t   [12/13/26 09:05:07 PM]";
-    QTest::newRow("line break in text kept") << "u" << "one\r\ntwo" << ""
+    QTest::newRow("line break in text kept") << "u"
+                                             << "one\r\ntwo"
+                                             << ""
                                              << "u,one\r\ntwo";
 }
 
@@ -146,18 +164,30 @@ void TestEntryFormat::readEntries_data()
     QTest::addColumn<QString>("fileText");
     QTest::addColumn<QString>("entries");
 
-    QTest::newRow("empty file") << "" << "";
-    QTest::newRow("blank lines and lines of blanks") << "\r\n   \r\n\r\n  " << "";
-    QTest::newRow("two entries in order") << "b,B\r\na,A\r\n\r\n" << "b|B ; a|A";
-    QTest::newRow("no comma: all url, text is url") << "http://x/\r\n" << "http://x/|http://x/";
-    QTest::newRow("leading comma skipped") << ",note\r\n  , more\r\nu,t\r\n" << "u|t";
-    QTest::newRow("further commas belong to text") << "u,a,b , c\r\n" << "u|a,b , c";
-    QTest::newRow("parts trimmed, empty text is url") << "  u  ,   \r\n" << "u|u";
-    QTest::newRow("lone CR ends a line") << "a,A\rb,B" << "a|A ; b|B";
-    QTest::newRow("lone LF stays in the line") << "a,A\nb,B\r\n" << "a|A\nb,B";
-    QTest::newRow("date stamp is text") << "u,t   [12/13/26]\r\n" << "u|t   [12/13/26]";
-    QTest::newRow("no terminator on last line") << "u,t" << "u|t";
-    QTest::newRow("tab is not a blank") << "\t,x\r\n" << "\t|x";
+    QTest::newRow("empty file") << ""
+                                << "";
+    QTest::newRow("blank lines and lines of blanks") << "\r\n   \r\n\r\n  "
+                                                     << "";
+    QTest::newRow("two entries in order") << "b,B\r\na,A\r\n\r\n"
+                                          << "b|B ; a|A";
+    QTest::newRow("no comma: all url, text is url") << "http://x/\r\n"
+                                                    << "http://x/|http://x/";
+    QTest::newRow("leading comma skipped") << ",note\r\n  , more\r\nu,t\r\n"
+                                           << "u|t";
+    QTest::newRow("further commas belong to text") << "u,a,b , c\r\n"
+                                                   << "u|a,b , c";
+    QTest::newRow("parts trimmed, empty text is url") << "  u  ,   \r\n"
+                                                      << "u|u";
+    QTest::newRow("lone CR ends a line") << "a,A\rb,B"
+                                         << "a|A ; b|B";
+    QTest::newRow("lone LF stays in the line") << "a,A\nb,B\r\n"
+                                               << "a|A\nb,B";
+    QTest::newRow("date stamp is text") << "u,t   [12/13/26]\r\n"
+                                        << "u|t   [12/13/26]";
+    QTest::newRow("no terminator on last line") << "u,t"
+                                                << "u|t";
+    QTest::newRow("tab is not a blank") << "\t,x\r\n"
+                                        << "\t|x";
 }
 
 void TestEntryFormat::readEntries()
@@ -174,10 +204,19 @@ void TestEntryFormat::entryLineReadsBack_data()
     QTest::addColumn<QString>("readUrl");
     QTest::addColumn<QString>("readText");
 
-    QTest::newRow("plain") << " http://a/ " << " A " << "http://a/" << "A";
-    QTest::newRow("empty text") << "http://a/" << "" << "http://a/" << "http://a/";
+    QTest::newRow("plain") << " http://a/ "
+                           << " A "
+                           << "http://a/"
+                           << "A";
+    QTest::newRow("empty text") << "http://a/"
+                                << ""
+                                << "http://a/"
+                                << "http://a/";
     // The reader cuts at the first comma: the rest of the URL starts the text.
-    QTest::newRow("comma in url") << "http://a/?x=1,2" << "T" << "http://a/?x=1" << "2,T";
+    QTest::newRow("comma in url") << "http://a/?x=1,2"
+                                  << "T"
+                                  << "http://a/?x=1"
+                                  << "2,T";
 }
 
 void TestEntryFormat::entryLineReadsBack()
@@ -199,25 +238,29 @@ void TestEntryFormat::filingRewritesFile_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("after");
 
-    QTest::newRow("first capture into empty file")
-        << QByteArray() << "http://a/" << "A" << QByteArray("\r\nhttp://a/,A\r\n\r\n");
-    QTest::newRow("second capture") << QByteArray("\r\nhttp://a/,A\r\n\r\n") << "http://b/" << ""
-                                    << QByteArray("http://a/,A\r\nhttp://b/,http://b/\r\n\r\n");
+    QTest::newRow("first capture into empty file") << QByteArray() << "http://a/"
+                                                   << "A" << QByteArray("\r\nhttp://a/,A\r\n\r\n");
+    QTest::newRow("second capture")
+        << QByteArray("\r\nhttp://a/,A\r\n\r\n") << "http://b/"
+        << "" << QByteArray("http://a/,A\r\nhttp://b/,http://b/\r\n\r\n");
     QTest::newRow("lines starting with a comma kept")
-        << QByteArray("  ,my own note\r\n,\r\na,A\r\n\r\n\r\n") << "b" << "B"
-        << QByteArray(",my own note\r\n,\r\na,A\r\nb,B\r\n\r\n");
-    QTest::newRow("file without final line break")
-        << QByteArray("a,A") << "b" << "B" << QByteArray("a,A\r\nb,B\r\n\r\n");
+        << QByteArray("  ,my own note\r\n,\r\na,A\r\n\r\n\r\n") << "b"
+        << "B" << QByteArray(",my own note\r\n,\r\na,A\r\nb,B\r\n\r\n");
+    QTest::newRow("file without final line break") << QByteArray("a,A") << "b"
+                                                   << "B" << QByteArray("a,A\r\nb,B\r\n\r\n");
     QTest::newRow("comma in url written unchanged")
-        << QByteArray() << "http://a/?q=1,2" << "T" << QByteArray("\r\nhttp://a/?q=1,2,T\r\n\r\n");
+        << QByteArray() << "http://a/?q=1,2"
+        << "T" << QByteArray("\r\nhttp://a/?q=1,2,T\r\n\r\n");
     QTest::newRow("shell and html metacharacters written unchanged")
-        << QByteArray() << "http://a/?x=$(rm -rf ~);`id`|&<b>\"'*\\" << "<script>&amp;"
+        << QByteArray() << "http://a/?x=$(rm -rf ~);`id`|&<b>\"'*\\"
+        << "<script>&amp;"
         << QByteArray("\r\nhttp://a/?x=$(rm -rf ~);`id`|&<b>\"'*\\,<script>&amp;\r\n\r\n");
     QTest::newRow("characters outside the code page as references")
         << QByteArray() << "http://a/" << QString::fromUtf8("\u03a9 caf\u00e9 \u20ac \U0001F600")
         << QByteArray("\r\nhttp://a/,&#937; caf\xe9 \x80 &#128512;\r\n\r\n");
     QTest::newRow("line break typed in the description")
-        << QByteArray() << "u" << "one\r\ntwo" << QByteArray("\r\nu,one\r\ntwo\r\n\r\n");
+        << QByteArray() << "u"
+        << "one\r\ntwo" << QByteArray("\r\nu,one\r\ntwo\r\n\r\n");
 }
 
 void TestEntryFormat::filingRewritesFile()
@@ -238,9 +281,9 @@ void TestEntryFormat::twoCapturesIntoEmptyFile()
     fileEntry(QStringLiteral("http://a/"), QStringLiteral("A"), QStringLiteral("12/13/26"));
     fileEntry(QStringLiteral("http://b/"), QString());
     QCOMPARE(ReadBytes(subjectPath()),
-             QByteArray("http://a/,A   [12/13/26]\r\nhttp://b/,http://b/\r\n\r\n"));
+        QByteArray("http://a/,A   [12/13/26]\r\nhttp://b/,http://b/\r\n\r\n"));
     QCOMPARE(Describe(ReadEntries(m_state.currentFileText)),
-             QStringLiteral("http://a/|A   [12/13/26] ; http://b/|http://b/"));
+        QStringLiteral("http://a/|A   [12/13/26] ; http://b/|http://b/"));
 }
 
 void TestEntryFormat::fileThatCouldNotBeLoadedIsNotWritten()
@@ -316,10 +359,9 @@ void TestEntryFormat::dateTexts_data()
         << QDateTime(day, QTime(0, 0, 0)) << 0 << "12/13/26";
     QTest::newRow("date and time, a second after midnight")
         << QDateTime(day, QTime(0, 0, 1)) << 0 << "12/13/26 12:00:01 AM";
-    QTest::newRow("date and time, noon") << QDateTime(day, QTime(12, 0, 0)) << 0
-                                         << "12/13/26 12:00:00 PM";
-    QTest::newRow("date only") << QDateTime(QDate(2027, 1, 5), QTime(8, 30, 0)) << 1
-                               << "01/05/27";
+    QTest::newRow("date and time, noon")
+        << QDateTime(day, QTime(12, 0, 0)) << 0 << "12/13/26 12:00:00 PM";
+    QTest::newRow("date only") << QDateTime(QDate(2027, 1, 5), QTime(8, 30, 0)) << 1 << "01/05/27";
     QTest::newRow("no date") << QDateTime(day, QTime(8, 30, 0)) << 2 << "";
     QTest::newRow("unknown option gives none") << QDateTime(day, QTime(8, 30, 0)) << 7 << "";
 }
@@ -341,7 +383,7 @@ void TestEntryFormat::localeFormatsOfCLocale()
     QCOMPARE(formats.date, QByteArray("%m/%d/%y"));
     QCOMPARE(formats.time, QByteArray("%H:%M:%S"));
     QCOMPARE(GeneralDateText(QDateTime(QDate(2026, 12, 13), QTime(21, 5, 7)), formats),
-             QStringLiteral("12/13/26 21:05:07"));
+        QStringLiteral("12/13/26 21:05:07"));
 }
 
 void TestEntryFormat::localeFormatsOfUnitedStates()
@@ -350,8 +392,7 @@ void TestEntryFormat::localeFormatsOfUnitedStates()
     if (!std::setlocale(LC_TIME, "en_US.UTF-8"))
         QSKIP("the en_US.UTF-8 locale is not installed here");
     const DateFormats formats = LocaleDateFormats();
-    const QString text =
-        GeneralDateText(QDateTime(QDate(2026, 12, 13), QTime(21, 5, 7)), formats);
+    const QString text = GeneralDateText(QDateTime(QDate(2026, 12, 13), QTime(21, 5, 7)), formats);
     std::setlocale(LC_TIME, saved.constData());
     QVERIFY2(text.startsWith(QStringLiteral("12/13/")), qPrintable(text));
     QVERIFY2(text.endsWith(QStringLiteral("09:05:07 PM")), qPrintable(text));
@@ -362,16 +403,24 @@ void TestEntryFormat::urlFromClipboard_data()
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("url");
 
-    QTest::newRow("blanks around") << "   http://a/  " << "http://a/";
-    QTest::newRow("trailing line breaks with blanks between")
-        << " http://a/ \r\n  \r\n \r\n  " << "http://a/";
-    QTest::newRow("LF line ends of this platform") << "http://a/\n\n" << "http://a/";
-    QTest::newRow("line break inside stays") << "http://a/\r\nmore\r\n" << "http://a/\r\nmore";
-    QTest::newRow("LF inside becomes CR LF") << "a\nb" << "a\r\nb";
-    QTest::newRow("leading line break stays") << "\r\nhttp://a/" << "\r\nhttp://a/";
-    QTest::newRow("only blanks and line breaks") << "  \r\n \n  " << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("tab is not a blank") << "http://a/\t" << "http://a/\t";
+    QTest::newRow("blanks around") << "   http://a/  "
+                                   << "http://a/";
+    QTest::newRow("trailing line breaks with blanks between") << " http://a/ \r\n  \r\n \r\n  "
+                                                              << "http://a/";
+    QTest::newRow("LF line ends of this platform") << "http://a/\n\n"
+                                                   << "http://a/";
+    QTest::newRow("line break inside stays") << "http://a/\r\nmore\r\n"
+                                             << "http://a/\r\nmore";
+    QTest::newRow("LF inside becomes CR LF") << "a\nb"
+                                             << "a\r\nb";
+    QTest::newRow("leading line break stays") << "\r\nhttp://a/"
+                                              << "\r\nhttp://a/";
+    QTest::newRow("only blanks and line breaks") << "  \r\n \n  "
+                                                 << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("tab is not a blank") << "http://a/\t"
+                                        << "http://a/\t";
 }
 
 void TestEntryFormat::urlFromClipboard()
@@ -391,16 +440,23 @@ void TestEntryFormat::beginCapture_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("no current file")
-        << "" << "http://a/" << false << int(UserInterface::Icon::Information) << "URL Vorrel 95"
+        << ""
+        << "http://a/" << false << int(UserInterface::Icon::Information) << "URL Vorrel 95"
         << "Unable to paste. No file has been selected, so there is nothing to paste "
            "into.\r\n\r\nYou can use the \"File...\" button to select a file.";
-    QTest::newRow("empty clipboard") << "NEWS.URL" << "" << false
-                                     << int(UserInterface::Icon::Exclamation) << "URL VORREL"
-                                     << "No URL to paste!";
+    QTest::newRow("empty clipboard")
+        << "NEWS.URL"
+        << "" << false << int(UserInterface::Icon::Exclamation) << "URL VORREL"
+        << "No URL to paste!";
     QTest::newRow("clipboard of blanks and line breaks")
-        << "NEWS.URL" << " \r\n \r\n" << false << int(UserInterface::Icon::Exclamation)
-        << "URL VORREL" << "No URL to paste!";
-    QTest::newRow("a URL") << "NEWS.URL" << " http://a/\r\n" << true << 0 << "" << "";
+        << "NEWS.URL"
+        << " \r\n \r\n"
+        << false << int(UserInterface::Icon::Exclamation) << "URL VORREL"
+        << "No URL to paste!";
+    QTest::newRow("a URL") << "NEWS.URL"
+                           << " http://a/\r\n"
+                           << true << 0 << ""
+                           << "";
 }
 
 void TestEntryFormat::beginCapture()
