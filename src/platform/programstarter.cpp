@@ -6,7 +6,7 @@
 
 void StartProgram(const QString &program, const QString &argument)
 {
-    if (program.isEmpty())
+    if (program.isEmpty() || argument.startsWith(QLatin1Char('-')))
         throw VorrelError(ErrorNumber::InvalidProcedureCall);
     if (!QProcess::startDetached(program, {argument}))
         throw VorrelError(ErrorNumber::InvalidProcedureCall);
