@@ -8,6 +8,7 @@
 #include "common/windowhelpers.h"
 #include "platform/browserconversation.h"
 #include "subjects/datadirectory.h"
+#include "subjects/formlook.h"
 #include "subjects/subjectoperations.h"
 
 #include <QAbstractItemView>
@@ -99,12 +100,12 @@ void CaptureDialog::buildControls()
     setWindowTitle(QStringLiteral("URL Vorrel"));
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
     setFixedSize(Twips(6720, this), Twips(3615, this));
-    // The layout's fixed sizes are made for a small, narrow face.
-    QFont font(QStringLiteral("Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
-    font.setStretch(QFont::SemiCondensed);
-    setFont(font);
+    ApplyFormLook(this);
+    // The layout's fixed sizes leave little room around the captions: a narrower cut of
+    // the same face keeps them whole.
+    QFont narrow = font();
+    narrow.setStretch(QFont::SemiCondensed);
+    setFont(narrow);
 
     QStyle *frameLook = QStyleFactory::create(QStringLiteral("Windows"));
     if (frameLook)
