@@ -6,14 +6,17 @@
 #include "capture/capturedialog.h"
 #include "capture/entryformat.h"
 #include "common/appstate.h"
+#include "common/qtuserinterface.h"
 #include "platform/browserconversation.h"
 #include "platform/files.h"
 #include "scripteduserinterface.h"
 #include "subjects/datadirectory.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -126,6 +129,7 @@ private slots:
     void newFile_data();
     void newFile();
     void cancelAfterNewKeepsNewFile();
+    void newWithTheRealNameDialog();
     void tooLongFileChosenInList();
     void fileDeletedBeforeOk();
     void clipboardToFile_data();
@@ -179,20 +183,45 @@ void TestCaptureDialog::cleanup()
     }
 }
 
+// Acts on the capture dialog once it is the active modal window; gives up after a while
+// (Capture then did not open it). A failed check inside leaves no dialog open.
+static void WhenCaptureDialogShown(
+    QObject *context, const std::function<void(CaptureDialog *)> &act, bool *seen)
+{
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [=] {
+        auto *dialog = qobject_cast<CaptureDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            if (since->elapsed() < 5000)
+                QTimer::singleShot(10, context, *poll);
+            else
+                *poll = nullptr; // break the cycle
+            return;
+        }
+        *poll = nullptr;
+        *seen = true;
+        if (QTest::qWaitForWindowActive(dialog))
+            act(dialog);
+        if (QTest::currentTestFailed() && dialog->isVisible())
+            dialog->reject();
+    };
+    QTimer::singleShot(0, context, *poll);
+}
+
 void TestCaptureDialog::runCapture(const std::function<void(CaptureDialog *)> &whileOpen)
 {
-    bool ran = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *dialog = qobject_cast<CaptureDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        ran = true;
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
-        dialog->setClock([] { return Confirmed; });
-        whileOpen(dialog);
-    });
+    bool seen = false;
+    WhenCaptureDialogShown(
+        this,
+        [&](CaptureDialog *dialog) {
+            dialog->setClock([] { return Confirmed; });
+            whileOpen(dialog);
+        },
+        &seen);
     Capture(m_state, m_ui, nullptr);
-    QVERIFY(ran);
+    QVERIFY(seen);
 }
 
 std::unique_ptr<CaptureDialog> TestCaptureDialog::openDialog()
@@ -487,6 +516,50 @@ void TestCaptureDialog::cancelAfterNewKeepsNewFile()
     });
     QCOMPARE(ReadBytes(data(QStringLiteral("IDEAS.URL"))), QByteArray());
     QCOMPARE(m_state.currentFileName, data(QStringLiteral("NEWS.URL")));
+}
+
+void TestCaptureDialog::newWithTheRealNameDialog()
+{
+    // The whole way through the windows the user sees: New... opens "New File" over the
+    // dialog, the typed name comes back, and Enter then files into the new file.
+    QtUserInterface realUi;
+    QGuiApplication::clipboard()->setText(QStringLiteral("http://x.example/page\n"));
+    m_state.dateTimeOption = 2;
+    bool seen = false;
+    bool named = false;
+    WhenCaptureDialogShown(
+        this,
+        [&](CaptureDialog *d) {
+            auto answerNameDialog = std::make_shared<std::function<void()>>();
+            *answerNameDialog = [&, d, answerNameDialog] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (!modal || modal == d) {
+                    QTimer::singleShot(10, this, *answerNameDialog);
+                    return;
+                }
+                *answerNameDialog = nullptr;
+                named = modal->objectName() == QLatin1String("frmFileName");
+                auto *box = modal->findChild<QLineEdit *>(QStringLiteral("txtFileName"));
+                if (!box) {
+                    static_cast<QDialog *>(modal)->reject();
+                    return;
+                }
+                QTest::keyClicks(box, QStringLiteral("Ideas"));
+                QTest::keyClick(box, Qt::Key_Return);
+            };
+            QTimer::singleShot(0, this, *answerNameDialog);
+            QTest::mouseClick(Find<QPushButton>(d, "cmdnew"), Qt::LeftButton);
+            QCOMPARE(Find<QComboBox>(d, "list1")->currentText(), QStringLiteral("IDEAS"));
+            QCOMPARE(d->focusWidget(), Find<QPushButton>(d, "cmdOK"));
+            QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+        },
+        &seen);
+    Capture(m_state, realUi, nullptr);
+    QVERIFY(seen);
+    QVERIFY(named);
+    QCOMPARE(ReadBytes(data(QStringLiteral("IDEAS.URL"))),
+        QByteArray("\r\nhttp://x.example/page,http://x.example/page\r\n\r\n"));
+    QCOMPARE(m_state.currentFileName, data(QStringLiteral("IDEAS.URL")));
 }
 
 void TestCaptureDialog::tooLongFileChosenInList()
