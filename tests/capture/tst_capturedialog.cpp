@@ -7,6 +7,7 @@
 #include "capture/entryformat.h"
 #include "common/appstate.h"
 #include "common/qtuserinterface.h"
+#include "pages/pagegeneration.h"
 #include "platform/browserconversation.h"
 #include "platform/files.h"
 #include "scripteduserinterface.h"
@@ -601,27 +602,30 @@ void TestCaptureDialog::clipboardToFile_data()
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("shownUrl");
     QTest::addColumn<QByteArray>("filed");
+    QTest::addColumn<QString>("inPage"); // what the next page made from the file holds
 
     QTest::newRow("trailing line breaks with blanks between")
         << " http://a/  \r\n  \r\n\r\n \n "
         << ""
-        << "http://a/" << QByteArray("\r\nhttp://a/,http://a/\r\n\r\n");
+        << "http://a/" << QByteArray("\r\nhttp://a/,http://a/\r\n\r\n") << "http://a/";
     QTest::newRow("line break inside stays")
         << "http://a/\r\nsecond\r\n"
         << "T"
-        << "http://a/\r\nsecond" << QByteArray("\r\nhttp://a/\r\nsecond,T\r\n\r\n");
+        << "http://a/\r\nsecond" << QByteArray("\r\nhttp://a/\r\nsecond,T\r\n\r\n") << "second";
     QTest::newRow("url with a comma")
         << "http://a/?x=1,2"
         << "T"
-        << "http://a/?x=1,2" << QByteArray("\r\nhttp://a/?x=1,2,T\r\n\r\n");
+        << "http://a/?x=1,2" << QByteArray("\r\nhttp://a/?x=1,2,T\r\n\r\n") << "2,T";
     const QString meta = QStringLiteral("http://a/?q=$(touch pwned);`id`|&x=<b>\"'*\\ #");
     QTest::newRow("shell and html metacharacters")
         << meta << "<i>&amp;</i>" << meta
-        << QByteArray("\r\n") + meta.toLatin1() + ",<i>&amp;</i>\r\n\r\n";
+        << QByteArray("\r\n") + meta.toLatin1() + ",<i>&amp;</i>\r\n\r\n"
+        << "<i>&amp;</i>";
     QTest::newRow("outside the code page")
         << QString::fromUtf8("http://a/\u0161\u03a9") << QString::fromUtf8("\u65e5\u672c caf\u00e9")
         << QString::fromUtf8("http://a/\u0161\u03a9")
-        << QByteArray("\r\nhttp://a/\x9a&#937;,&#26085;&#26412; caf\xe9\r\n\r\n");
+        << QByteArray("\r\nhttp://a/\x9a&#937;,&#26085;&#26412; caf\xe9\r\n\r\n")
+        << QString::fromUtf8("&#26085;&#26412; caf\u00e9");
 }
 
 void TestCaptureDialog::clipboardToFile()
@@ -630,6 +634,7 @@ void TestCaptureDialog::clipboardToFile()
     QFETCH(QString, description);
     QFETCH(QString, shownUrl);
     QFETCH(QByteArray, filed);
+    QFETCH(QString, inPage);
     m_ui.clipboard = clipboard;
     m_state.dateTimeOption = 2;
     runCapture([&](CaptureDialog *d) {
@@ -640,8 +645,11 @@ void TestCaptureDialog::clipboardToFile()
     });
     QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), filed);
     QCOMPARE(m_ui.messages.size(), 0);
-    // The next load hands the characters back as the references a page shows.
+    // The file loads again, and the next page carries the text (characters outside the
+    // code page as references, which the browser shows as the characters).
     LoadCurrentFile(m_state, m_ui);
+    const QString page = CreateHtmlPage(m_ui, data(QStringLiteral("NEWS.URL")), PageOptions());
+    QVERIFY2(page.contains(inPage), qPrintable(page));
     QCOMPARE(m_ui.messages.size(), 0);
 }
 
