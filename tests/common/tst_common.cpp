@@ -128,4 +128,4 @@ void TestCommon::askSaveFileName()
 }
 
 QTEST_GUILESS_MAIN(TestCommon)
-#include "test_common.moc"
+#include "tst_common.moc"

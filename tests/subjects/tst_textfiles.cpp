@@ -215,4 +215,4 @@ void TestTextFiles::writeFailingPartWayKeepsOldFile()
 }
 
 QTEST_GUILESS_MAIN(TestTextFiles)
-#include "test_textfiles.moc"
+#include "tst_textfiles.moc"

@@ -1,6 +1,6 @@
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "test_platform.h"
+#include "tst_platform.h"
 
 #include <QDir>
 #include <QFile>

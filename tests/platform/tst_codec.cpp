@@ -1,5 +1,5 @@
 #include "platform/codec.h"
-#include "test_platform.h"
+#include "tst_platform.h"
 
 #include <QTest>
 

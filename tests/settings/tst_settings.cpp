@@ -234,4 +234,4 @@ void TestSettings::unwritableStoreDoesNotStopShutdown()
 }
 
 QTEST_GUILESS_MAIN(TestSettings)
-#include "test_settings.moc"
+#include "tst_settings.moc"

@@ -1,4 +1,4 @@
-#include "test_platform.h"
+#include "tst_platform.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -83,4 +83,4 @@ void TestWindowHelpers::centerHorizontally()
 }
 
 QTEST_MAIN(TestWindowHelpers)
-#include "test_windowhelpers.moc"
+#include "tst_windowhelpers.moc"

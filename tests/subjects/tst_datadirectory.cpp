@@ -179,4 +179,4 @@ void TestDataDirectory::loadGivesUpInMissingFolder()
 }
 
 QTEST_GUILESS_MAIN(TestDataDirectory)
-#include "test_datadirectory.moc"
+#include "tst_datadirectory.moc"
