@@ -77,6 +77,16 @@ FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *pare
     m_cmdUseSelectedFile->setObjectName(QStringLiteral("cmdUseSelectedFile"));
     m_cmdUseSelectedFile->setGeometry(Twips(2115), Twips(3870), Twips(1455), Twips(330));
     m_cmdUseSelectedFile->setDefault(true);
+    // Where our font runs wider than the layout's, the button grows to the left (towards
+    // the free space beside Exit) so that its caption fits.
+    const int captionWidth = m_cmdUseSelectedFile->fontMetrics().horizontalAdvance(
+                                 QStringLiteral("Use selected file"))
+                             + Twips(180);
+    if (captionWidth > m_cmdUseSelectedFile->width()) {
+        const QRect r = m_cmdUseSelectedFile->geometry();
+        m_cmdUseSelectedFile->setGeometry(r.right() + 1 - captionWidth, r.y(), captionWidth,
+                                          r.height());
+    }
 
     setTabOrder(m_cmdUseSelectedFile, m_cmdCancel);
     setTabOrder(m_cmdCancel, m_list);
