@@ -45,6 +45,7 @@ private slots:
     void moveToRemoved();
     void moveToRemovedTwiceKeepsBoth();
     void moveToRemovedOfAMissingFileDoesNothing();
+    void moveToRemovedIntoAReadOnlyFolder();
 
     void listSubjectNames();
     void listSubjectNamesOfAMissingFolder();
@@ -372,6 +373,22 @@ void TestSubjectOperations::moveToRemovedOfAMissingFileDoesNothing()
     MoveToRemoved(f.state, f.ui, f.data("NEWS.URL"));
     QVERIFY(f.ui.messages.isEmpty());
     QCOMPARE(f.everything(), QStringList());
+}
+
+void TestSubjectOperations::moveToRemovedIntoAReadOnlyFolder()
+{
+    if (SubjectFixture::isRoot())
+        QSKIP("permissions do not hold for root");
+    SubjectFixture f;
+    f.write(f.data("NEWS.URL"), "n");
+    QDir().mkpath(f.data("REMOVED"));
+    QVERIFY(QFile::setPermissions(f.data("REMOVED"), QFile::ReadOwner | QFile::ExeOwner));
+
+    MoveToRemoved(f.state, f.ui, f.data("NEWS.URL"));
+
+    QFile::setPermissions(f.data("REMOVED"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(f.ui.messageTexts(), QStringList{ErrorText(ErrorNumber::PermissionDenied)});
+    QCOMPARE(f.everything(), (QStringList{"DATA/", "DATA/NEWS.URL=n", "DATA/REMOVED/"}));
 }
 
 void TestSubjectOperations::listSubjectNames()

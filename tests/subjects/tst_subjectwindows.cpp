@@ -73,6 +73,7 @@ private slots:
     void exitChangesNothing_data();
     void exitChangesNothing();
     void inUseMessages();
+    void renameShowsTheNewName();
     void fileDeletedWhileOpen();
     void dataDirectoryRemovedWhileOpen();
     void copyInShowsTheCopy();
@@ -303,6 +304,22 @@ void TestSubjectWindows::inUseMessages()
                           "The file you want to remove is in use and cannot be removed."}));
     QVERIFY(f.ui.nameRequests.isEmpty());
     QCOMPARE(f.entries(f.state.dataDirectory), (QStringList{"news.url", "sport.url"}));
+}
+
+void TestSubjectWindows::renameShowsTheNewName()
+{
+    SubjectFixture f;
+    Lay(f, {"NEWS.URL", "Art.url"});
+    FileListWindow w(f.state, f.ui);
+    Show(&w);
+    Child<QListWidget>(&w, "List1")->setCurrentRow(1);
+    f.ui.nameAnswers.enqueue({QStringLiteral(" Sport ")});
+    Child<QAction>(&w, "mnuRename")->trigger();
+    QCOMPARE(f.ui.nameRequests.size(), 1);
+    QCOMPARE(f.ui.nameRequests.at(0).given, QStringLiteral("NEWS"));
+    QCOMPARE(Entries(&w), (QStringList{"Art", "Sport"}));
+    QCOMPARE(f.read(f.data("Sport.URL")), QByteArray("NEWS.URL"));
+    QVERIFY(f.ui.messages.isEmpty());
 }
 
 void TestSubjectWindows::fileDeletedWhileOpen()
