@@ -1,5 +1,5 @@
-#include "subjectfixture.h"
 #include "common/windowhelpers.h"
+#include "subjectfixture.h"
 #include "subjects/datadirectory.h"
 #include "subjects/filedisplaywindow.h"
 #include "subjects/filelistwindow.h"
@@ -18,8 +18,7 @@ using Answer = UserInterface::Answer;
 
 namespace {
 
-template<typename T>
-T *Child(QWidget *form, const char *name)
+template <typename T> T *Child(QWidget *form, const char *name)
 {
     T *child = form->findChild<T *>(QLatin1String(name));
     if (!child)
@@ -88,18 +87,18 @@ private slots:
 void TestSubjectWindows::listLayout()
 {
     SubjectFixture f;
-    Lay(f, {"sport.url", "NEWS.URL", "Art.url", "notes.txt"});
+    Lay(f, { "sport.url", "NEWS.URL", "Art.url", "notes.txt" });
     FileListWindow w(f.state, f.ui);
     Show(&w);
 
     QCOMPARE(w.objectName(), QStringLiteral("frmFileList"));
     QCOMPARE(w.windowTitle(), QStringLiteral("URL Vorrel Data"));
-    QCOMPARE(Entries(&w), (QStringList{"Art", "NEWS", "sport"}));
+    QCOMPARE(Entries(&w), (QStringList{ "Art", "NEWS", "sport" }));
     QCOMPARE(Selected(&w), QStringLiteral("Art"));
     QCOMPARE(Child<QLabel>(&w, "lblInstruct")->text(),
-             QStringLiteral("Select a \"subject\" file for saving your URLs. You may select from "
-                            "the existing list, or use the \"File\" menu to add one or more files "
-                            "to the list before making your selection."));
+        QStringLiteral("Select a \"subject\" file for saving your URLs. You may select from "
+                       "the existing list, or use the \"File\" menu to add one or more files "
+                       "to the list before making your selection."));
     auto *use = Child<QPushButton>(&w, "cmdUseSelectedFile");
     auto *exit = Child<QPushButton>(&w, "cmdCancel");
     QCOMPARE(use->text(), QStringLiteral("&Use selected file"));
@@ -107,23 +106,22 @@ void TestSubjectWindows::listLayout()
     QVERIFY(use->isDefault() && use->isEnabled() && use->hasFocus());
     QCOMPARE(Child<QMenu>(&w, "mnuFile")->title(), QStringLiteral("&File"));
     QCOMPARE(Child<QAction>(&w, "mnuAddNew")->text(),
-             QStringLiteral("Add a  &NEW subject file to the list"));
+        QStringLiteral("Add a  &NEW subject file to the list"));
     QCOMPARE(Child<QAction>(&w, "mnuCopy")->text(),
-             QStringLiteral("Add a &COPY of an existing file to the list"));
+        QStringLiteral("Add a &COPY of an existing file to the list"));
     QCOMPARE(Child<QAction>(&w, "mnuRename")->text(), QStringLiteral("RENA&ME selected file"));
     QCOMPARE(Child<QAction>(&w, "mnuRemove")->text(),
-             QStringLiteral("&REMOVE selected file name from list"));
+        QStringLiteral("&REMOVE selected file name from list"));
     QVERIFY(Child<QAction>(&w, "mnuRemove")->isEnabled());
 
     // Captions fit: the instruction text in its label, the buttons' captions in them.
     auto *instruct = Child<QLabel>(&w, "lblInstruct");
     QVERIFY(instruct->heightForWidth(instruct->width()) <= instruct->height());
     QVERIFY(!instruct->geometry().intersects(Child<QListWidget>(&w, "List1")->geometry()));
-    for (QPushButton *b : {use, exit})
-        QVERIFY2(b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&')))
-                         + 8
-                     <= b->width(),
-                 qPrintable(b->objectName()));
+    for (QPushButton *b : { use, exit })
+        QVERIFY2(b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&'))) + 8
+                <= b->width(),
+            qPrintable(b->objectName()));
     // The client area below the menu bar is the size laid out.
     QCOMPARE(w.width(), Twips(3630));
 }
@@ -143,7 +141,7 @@ void TestSubjectWindows::listOfAnEmptyFolder()
     // Enter, Home, End and Delete do nothing visible.
     QWidget *focus = QApplication::focusWidget();
     QVERIFY(focus);
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Home, Qt::Key_End, Qt::Key_Delete})
+    for (Qt::Key key : { Qt::Key_Return, Qt::Key_Home, Qt::Key_End, Qt::Key_Delete })
         QTest::keyClick(focus, key);
     QVERIFY(w.isVisible());
     QVERIFY(f.ui.messages.isEmpty());
@@ -161,7 +159,7 @@ void TestSubjectWindows::listKeys_data()
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("selected");
-    for (const char *focus : {"List1", "cmdUseSelectedFile", "cmdCancel"}) {
+    for (const char *focus : { "List1", "cmdUseSelectedFile", "cmdCancel" }) {
         QTest::addRow("%s: Home", focus) << focus << int(Qt::Key_Home) << "a";
         QTest::addRow("%s: End", focus) << focus << int(Qt::Key_End) << "c";
     }
@@ -173,7 +171,7 @@ void TestSubjectWindows::listKeys()
     QFETCH(int, key);
     QFETCH(QString, selected);
     SubjectFixture f;
-    Lay(f, {"a.url", "b.url", "c.url"});
+    Lay(f, { "a.url", "b.url", "c.url" });
     FileListWindow w(f.state, f.ui);
     Show(&w);
     auto *list = Child<QListWidget>(&w, "List1");
@@ -187,9 +185,9 @@ void TestSubjectWindows::listKeys()
 
 void TestSubjectWindows::deleteKeyAsksOnce()
 {
-    for (const char *focus : {"List1", "cmdUseSelectedFile", "cmdCancel"}) {
+    for (const char *focus : { "List1", "cmdUseSelectedFile", "cmdCancel" }) {
         SubjectFixture f;
-        Lay(f, {"a.url", "b.url"});
+        Lay(f, { "a.url", "b.url" });
         FileListWindow w(f.state, f.ui);
         Show(&w);
         Child<QListWidget>(&w, "List1")->setCurrentRow(1);
@@ -199,7 +197,7 @@ void TestSubjectWindows::deleteKeyAsksOnce()
         QTest::keyClick(target, Qt::Key_Delete);
         QCOMPARE(f.ui.messages.size(), 1);
         QVERIFY(f.ui.messages.at(0).text.startsWith(QLatin1String("The selected file, \"b\"")));
-        QCOMPARE(Entries(&w), QStringList{"a"});
+        QCOMPARE(Entries(&w), QStringList{ "a" });
         QCOMPARE(f.read(f.data("REMOVED/b.url")), QByteArray("b.url"));
     }
 }
@@ -207,18 +205,18 @@ void TestSubjectWindows::deleteKeyAsksOnce()
 void TestSubjectWindows::insertKeyAddsAFile()
 {
     SubjectFixture f;
-    Lay(f, {"b.url"});
+    Lay(f, { "b.url" });
     FileListWindow w(f.state, f.ui);
     Show(&w);
-    f.ui.nameAnswers.enqueue({QStringLiteral("a new one")});
+    f.ui.nameAnswers.enqueue({ QStringLiteral("a new one") });
     QTest::keyClick(Child<QListWidget>(&w, "List1"), Qt::Key_Insert);
     QCOMPARE(f.ui.nameRequests.size(), 1);
-    QCOMPARE(Entries(&w), (QStringList{"A NEW ONE", "b"}));
+    QCOMPARE(Entries(&w), (QStringList{ "A NEW ONE", "b" }));
     QCOMPARE(Selected(&w), QStringLiteral("A NEW ONE"));
     // The menu command does the same; a cancelled dialog changes nothing.
     Child<QAction>(&w, "mnuAddNew")->trigger();
     QCOMPARE(f.ui.nameRequests.size(), 2);
-    QCOMPARE(Entries(&w), (QStringList{"A NEW ONE", "b"}));
+    QCOMPARE(Entries(&w), (QStringList{ "A NEW ONE", "b" }));
 }
 
 void TestSubjectWindows::useSelectedFile_data()
@@ -234,7 +232,7 @@ void TestSubjectWindows::useSelectedFile()
 {
     QFETCH(QString, how);
     SubjectFixture f;
-    Lay(f, {"news.url", "sport.url"});
+    Lay(f, { "news.url", "sport.url" });
     f.write(f.data("sport.url"), "http://x/,X\r\n\r\n");
     FileListWindow w(f.state, f.ui);
     Show(&w);
@@ -258,7 +256,7 @@ void TestSubjectWindows::useSelectedFile()
     QCOMPARE(w.result(), int(QDialog::Accepted));
     QCOMPARE(f.state.currentFileName, f.data("SPORT.URL"));
     QCOMPARE(f.state.currentFileText, QStringLiteral("http://x/,X\r\n"));
-    QCOMPARE(f.ui.titles, QStringList{"SPORT"});
+    QCOMPARE(f.ui.titles, QStringList{ "SPORT" });
 }
 
 void TestSubjectWindows::exitChangesNothing_data()
@@ -273,7 +271,7 @@ void TestSubjectWindows::exitChangesNothing()
 {
     QFETCH(QString, how);
     SubjectFixture f;
-    Lay(f, {"news.url"});
+    Lay(f, { "news.url" });
     FileListWindow w(f.state, f.ui);
     Show(&w);
     auto *list = Child<QListWidget>(&w, "List1");
@@ -292,7 +290,7 @@ void TestSubjectWindows::exitChangesNothing()
 void TestSubjectWindows::inUseMessages()
 {
     SubjectFixture f;
-    Lay(f, {"news.url", "sport.url"});
+    Lay(f, { "news.url", "sport.url" });
     f.state.currentFileName = SubjectFilePath(f.state, QStringLiteral("news"));
     FileListWindow w(f.state, f.ui);
     Show(&w);
@@ -300,24 +298,24 @@ void TestSubjectWindows::inUseMessages()
     Child<QAction>(&w, "mnuRename")->trigger();
     Child<QAction>(&w, "mnuRemove")->trigger();
     QCOMPARE(f.ui.messageTexts(),
-             (QStringList{"The file you want to rename is in use and cannot be renamed at this time.",
-                          "The file you want to remove is in use and cannot be removed."}));
+        (QStringList{ "The file you want to rename is in use and cannot be renamed at this time.",
+            "The file you want to remove is in use and cannot be removed." }));
     QVERIFY(f.ui.nameRequests.isEmpty());
-    QCOMPARE(f.entries(f.state.dataDirectory), (QStringList{"news.url", "sport.url"}));
+    QCOMPARE(f.entries(f.state.dataDirectory), (QStringList{ "news.url", "sport.url" }));
 }
 
 void TestSubjectWindows::renameShowsTheNewName()
 {
     SubjectFixture f;
-    Lay(f, {"NEWS.URL", "Art.url"});
+    Lay(f, { "NEWS.URL", "Art.url" });
     FileListWindow w(f.state, f.ui);
     Show(&w);
     Child<QListWidget>(&w, "List1")->setCurrentRow(1);
-    f.ui.nameAnswers.enqueue({QStringLiteral(" Sport ")});
+    f.ui.nameAnswers.enqueue({ QStringLiteral(" Sport ") });
     Child<QAction>(&w, "mnuRename")->trigger();
     QCOMPARE(f.ui.nameRequests.size(), 1);
     QCOMPARE(f.ui.nameRequests.at(0).given, QStringLiteral("NEWS"));
-    QCOMPARE(Entries(&w), (QStringList{"Art", "Sport"}));
+    QCOMPARE(Entries(&w), (QStringList{ "Art", "Sport" }));
     QCOMPARE(f.read(f.data("Sport.URL")), QByteArray("NEWS.URL"));
     QVERIFY(f.ui.messages.isEmpty());
 }
@@ -325,7 +323,7 @@ void TestSubjectWindows::renameShowsTheNewName()
 void TestSubjectWindows::fileDeletedWhileOpen()
 {
     SubjectFixture f;
-    Lay(f, {"a.url", "b.url"});
+    Lay(f, { "a.url", "b.url" });
     FileListWindow w(f.state, f.ui);
     Show(&w);
     QVERIFY(QFile::remove(f.data("a.url")));
@@ -334,7 +332,7 @@ void TestSubjectWindows::fileDeletedWhileOpen()
     Child<QAction>(&w, "mnuRename")->trigger();
     QVERIFY(f.ui.nameRequests.isEmpty());
     QVERIFY(f.ui.messages.isEmpty());
-    QCOMPARE(Entries(&w), QStringList{"b"});
+    QCOMPARE(Entries(&w), QStringList{ "b" });
 
     // Removing one that is gone: the question, then nothing to move and no error.
     QVERIFY(QFile::remove(f.data("b.url")));
@@ -349,41 +347,41 @@ void TestSubjectWindows::fileDeletedWhileOpen()
 void TestSubjectWindows::dataDirectoryRemovedWhileOpen()
 {
     SubjectFixture f;
-    Lay(f, {"a.url"});
+    Lay(f, { "a.url" });
     FileListWindow w(f.state, f.ui);
     Show(&w);
     QVERIFY(QDir(f.state.dataDirectory).removeRecursively());
 
     // Creating fails where the folder was; the list then comes from the new folder.
-    f.ui.nameAnswers.enqueue({QStringLiteral("News")});
+    f.ui.nameAnswers.enqueue({ QStringLiteral("News") });
     QTest::keyClick(Child<QListWidget>(&w, "List1"), Qt::Key_Insert);
-    QCOMPARE(f.ui.messageTexts(), QStringList{"Error: 76. Path not found"});
+    QCOMPARE(f.ui.messageTexts(), QStringList{ "Error: 76. Path not found" });
     QCOMPARE(f.state.dataDirectory, f.state.programDirectory + QStringLiteral("data/"));
     QCOMPARE(Entries(&w), QStringList());
 
-    f.ui.nameAnswers.enqueue({QStringLiteral("News")});
+    f.ui.nameAnswers.enqueue({ QStringLiteral("News") });
     QTest::keyClick(Child<QListWidget>(&w, "List1"), Qt::Key_Insert);
     QCOMPARE(f.ui.messages.size(), 1);
-    QCOMPARE(Entries(&w), QStringList{"NEWS"});
+    QCOMPARE(Entries(&w), QStringList{ "NEWS" });
     QVERIFY(QFileInfo::exists(f.state.programDirectory + QStringLiteral("data/NEWS.URL")));
 }
 
 void TestSubjectWindows::copyInShowsTheCopy()
 {
     SubjectFixture f;
-    Lay(f, {"b.url"});
+    Lay(f, { "b.url" });
     f.write(f.tmp.path() + QStringLiteral("/Away.url"), "away");
     FileListWindow w(f.state, f.ui);
     Show(&w);
     f.ui.openAnswers.enqueue(f.tmp.path() + QStringLiteral("/Away.url"));
     Child<QAction>(&w, "mnuCopy")->trigger();
-    QCOMPARE(Entries(&w), (QStringList{"Away", "b"}));
+    QCOMPARE(Entries(&w), (QStringList{ "Away", "b" }));
     QCOMPARE(f.read(f.data("Away.url")), QByteArray("away"));
     // The source vanished before the copy: reported once, the list as it was.
     f.ui.openAnswers.enqueue(f.tmp.path() + QStringLiteral("/Gone.url"));
     Child<QAction>(&w, "mnuCopy")->trigger();
-    QCOMPARE(f.ui.messageTexts(), QStringList{"Error: 53. File not found"});
-    QCOMPARE(Entries(&w), (QStringList{"Away", "b"}));
+    QCOMPARE(f.ui.messageTexts(), QStringList{ "Error: 53. File not found" });
+    QCOMPARE(Entries(&w), (QStringList{ "Away", "b" }));
 }
 
 void TestSubjectWindows::viewerLayout()
@@ -424,17 +422,23 @@ void TestSubjectWindows::viewerWritesOnlyAfterAChange_data()
 
     const QByteArray untouched("on disk\r\n");
     const QString loaded = QStringLiteral("a,A\r\nb,B\r\n");
-    QTest::newRow("nothing, Close!") << "" << "menu" << untouched << loaded;
-    QTest::newRow("nothing, close box") << "" << "box" << untouched << loaded;
+    QTest::newRow("nothing, Close!") << ""
+                                     << "menu" << untouched << loaded;
+    QTest::newRow("nothing, close box") << ""
+                                        << "box" << untouched << loaded;
     QTest::newRow("type and delete, Close!")
-        << "x\b" << "menu" << QByteArray("a,A\r\nb,B\r\n\r\n") << loaded;
-    QTest::newRow("type and delete, Alt+C")
-        << "x\b" << "alt" << QByteArray("a,A\r\nb,B\r\n\r\n") << loaded;
+        << "x\b"
+        << "menu" << QByteArray("a,A\r\nb,B\r\n\r\n") << loaded;
+    QTest::newRow("type and delete, Alt+C") << "x\b"
+                                            << "alt" << QByteArray("a,A\r\nb,B\r\n\r\n") << loaded;
     QTest::newRow("type and delete, close box")
-        << "x\b" << "box" << QByteArray("a,A\r\nb,B\r\n\r\n") << loaded;
+        << "x\b"
+        << "box" << QByteArray("a,A\r\nb,B\r\n\r\n") << loaded;
     QTest::newRow("new line typed at the end")
-        << "c,C" << "menu" << QByteArray("a,A\r\nb,B\r\nc,C\r\n") << "a,A\r\nb,B\r\nc,C";
-    QTest::newRow("everything deleted") << "<all>" << "menu" << QByteArray("\r\n") << "";
+        << "c,C"
+        << "menu" << QByteArray("a,A\r\nb,B\r\nc,C\r\n") << "a,A\r\nb,B\r\nc,C";
+    QTest::newRow("everything deleted") << "<all>"
+                                        << "menu" << QByteArray("\r\n") << "";
     QTest::newRow("no-break space typed")
         << QStringLiteral("\u00A0") << "menu" << QByteArray("a,A\r\nb,B\r\n\xA0\r\n")
         << QStringLiteral("a,A\r\nb,B\r\n\u00A0");
@@ -504,7 +508,7 @@ void TestSubjectWindows::viewerWriteFails()
     w.close();
     // Reported once; the window closes anyway and memory holds the edit.
     QVERIFY(!w.isVisible());
-    QCOMPARE(f.ui.messageTexts(), QStringList{"Error: 76. Path not found"});
+    QCOMPARE(f.ui.messageTexts(), QStringList{ "Error: 76. Path not found" });
     QCOMPARE(f.state.currentFileText, QStringLiteral("za\r\n"));
 }
 
