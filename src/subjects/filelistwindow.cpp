@@ -6,7 +6,7 @@
 #include "subjects/formlook.h"
 
 #include <QEvent>
-#include <QFrame>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -52,9 +52,8 @@ FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *pare
     layout->addWidget(client);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto *frame = new QFrame(client);
+    auto *frame = new QGroupBox(client);
     frame->setObjectName(QStringLiteral("SSFrame1"));
-    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     frame->setGeometry(Twips(45), Twips(0), Twips(3525), Twips(3705));
 
     auto *instruct = new QLabel(frame);
