@@ -1,4 +1,6 @@
+#include "common/qtuserinterface.h"
 #include "common/windowhelpers.h"
+#include "modalhelper.h"
 #include "subjectfixture.h"
 #include "subjects/datadirectory.h"
 #include "subjects/filedisplaywindow.h"
@@ -7,9 +9,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -76,6 +80,7 @@ private slots:
     void fileDeletedWhileOpen();
     void dataDirectoryRemovedWhileOpen();
     void copyInShowsTheCopy();
+    void realDialogsOverTheList();
 
     void viewerLayout();
     void viewerWritesOnlyAfterAChange_data();
@@ -382,6 +387,44 @@ void TestSubjectWindows::copyInShowsTheCopy()
     Child<QAction>(&w, "mnuCopy")->trigger();
     QCOMPARE(f.ui.messageTexts(), QStringList{ "Error: 53. File not found" });
     QCOMPARE(Entries(&w), (QStringList{ "Away", "b" }));
+}
+
+// The list window with the program's own dialogs: "New File" and the confirmation open
+// over it and are answered there.
+void TestSubjectWindows::realDialogsOverTheList()
+{
+    SubjectFixture f;
+    QtUserInterface ui;
+    FileListWindow w(f.state, ui);
+    Show(&w);
+
+    QWidget *parentSeen = nullptr;
+    WhenModalShown([&](QWidget *form) {
+        parentSeen = form->parentWidget();
+        if (auto *box = form->findChild<QLineEdit *>(QStringLiteral("txtFileName"))) {
+            QTest::keyClicks(box, QStringLiteral("News"));
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        if (form->isVisible())
+            form->close();
+    });
+    QTest::keyClick(Child<QListWidget>(&w, "List1"), Qt::Key_Insert);
+    QCOMPARE(parentSeen, static_cast<QWidget *>(&w));
+    QCOMPARE(Entries(&w), QStringList{ "NEWS" });
+
+    QString question;
+    WhenModalShown([&](QWidget *form) {
+        if (auto *box = qobject_cast<QMessageBox *>(form)) {
+            question = box->text();
+            box->button(QMessageBox::Ok)->click();
+        } else {
+            form->close();
+        }
+    });
+    QTest::keyClick(Child<QListWidget>(&w, "List1"), Qt::Key_Delete);
+    QVERIFY(question.startsWith(QLatin1String("The selected file, \"NEWS\"")));
+    QCOMPARE(Entries(&w), QStringList());
+    QVERIFY(QFileInfo::exists(f.data("REMOVED/NEWS.URL")));
 }
 
 void TestSubjectWindows::viewerLayout()
