@@ -1,4 +1,5 @@
 #include "common/appstate.h"
+#include "platform/files.h"
 #include "scripteduserinterface.h"
 #include "subjects/datadirectory.h"
 
@@ -16,6 +17,7 @@ private slots:
     void normalise_data();
     void normalise();
     void subjectFilePathUpperCasesTheNameOnly();
+    void subjectFilePathFindsNonAsciiNames();
     void defaultProgramDirectoryFollowsXdg();
     void ensureCreatesDataAndRemoved();
     void ensureTakesExistingFolderInAnyCase();
@@ -71,6 +73,16 @@ void TestDataDirectory::subjectFilePathUpperCasesTheNameOnly()
     AppState state;
     state.dataDirectory = QStringLiteral("/home/Ann/Data/");
     QCOMPARE(SubjectFilePath(state, QStringLiteral("News")), QStringLiteral("/home/Ann/Data/NEWS.URL"));
+}
+
+void TestDataDirectory::subjectFilePathFindsNonAsciiNames()
+{
+    // A file copied in as straße.url must be reachable through the path the program forms.
+    writeRaw(programDir() + QStringLiteral("stra\u00dfe.url"), "x");
+    AppState state;
+    state.dataDirectory = programDir();
+    const QString path = SubjectFilePath(state, QStringLiteral("stra\u00dfe"));
+    QCOMPARE(Files::FindPath(path), programDir() + QStringLiteral("stra\u00dfe.url"));
 }
 
 void TestDataDirectory::defaultProgramDirectoryFollowsXdg()
