@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F. The five bytes the code page leaves undefined map to
@@ -37,35 +39,47 @@ bool HasHighByte(const QByteArray &bytes)
 
 QByteArray EncodeText(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size());
+    // One byte per character written straight into the buffer; it grows only for the
+    // rare character that needs a reference.
     const qsizetype n = text.size();
+    const QChar *in = text.constData();
+    QByteArray out(n, Qt::Uninitialized);
+    char *o = out.data();
+    qsizetype used = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        char32_t cp = text.at(i).unicode();
-        if (QChar::isHighSurrogate(cp) && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(char16_t(cp), text.at(i + 1).unicode());
+        const char16_t c = in[i].unicode();
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            o[used++] = char(c);
+            continue;
+        }
+        char32_t cp = c;
+        if (QChar::isHighSurrogate(cp) && i + 1 < n && in[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(char16_t(cp), in[i + 1].unicode());
             ++i;
         }
         const int byte = Windows1252Byte(cp);
         if (byte >= 0) {
-            out.append(char(byte));
-        } else {
-            out.append("&#");
-            out.append(QByteArray::number(quint32(cp)));
-            out.append(';');
+            o[used++] = char(byte);
+            continue;
         }
+        const QByteArray reference = "&#" + QByteArray::number(quint32(cp)) + ';';
+        const qsizetype needed = used + reference.size() + (n - i - 1);
+        if (needed > out.size()) {
+            out.resize(needed + needed / 8);
+            o = out.data();
+        }
+        memcpy(o + used, reference.constData(), size_t(reference.size()));
+        used += reference.size();
     }
+    out.truncate(used);
     return out;
 }
 
 QString DecodeText(const QByteArray &bytes)
 {
-    if (HasHighByte(bytes)) {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = utf8.decode(bytes);
-        if (!utf8.hasError())
-            return text;
-    }
+    // Checked before decoding: a Windows-1252 file is then decoded once, not twice.
+    if (HasHighByte(bytes) && bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
     QString text(bytes.size(), Qt::Uninitialized);
     QChar *out = text.data();
     for (const char c : bytes) {

@@ -58,5 +58,10 @@ bool WriteTextFile(UserInterface &ui, const QString &path, const QString &text)
 {
     FailureTrap trap(ui);
     BusyCursor busy(ui);
-    return trap.run([&] { Files::WriteFileSafely(path, EncodeText(text + CrLf)); });
+    return trap.run([&] {
+        // Encoded first, the line break added to the bytes: no copy of a long text.
+        QByteArray bytes = EncodeText(text);
+        bytes.append("\r\n", 2);
+        Files::WriteFileSafely(path, bytes);
+    });
 }
