@@ -1,0 +1,102 @@
+#include "subjects/filelist.h"
+
+#include "common/appstate.h"
+#include "common/common.h"
+#include "common/failuretrap.h"
+#include "platform/files.h"
+#include "subjects/datadirectory.h"
+#include "subjects/subjectoperations.h"
+
+namespace {
+const QString Title = QStringLiteral("URL Vorrel");
+}
+
+QStringList ReadFileList(AppState &state, FailureTrap &trap)
+{
+    if (state.dataDirectory.isEmpty())
+        RecreateDataDirectory(state);
+    if (!Files::DirectoryExists(state.dataDirectory)) {
+        // Deleted while we ran, or a setting naming a folder that is gone.
+        RecreateDataDirectory(state);
+        if (!Files::DirectoryExists(state.dataDirectory)) {
+            trap.setPending(ErrorNumber::PathNotFound);
+            return {};
+        }
+    }
+    QStringList names;
+    trap.run([&] { names = ListSubjectNames(state.dataDirectory); });
+    return names;
+}
+
+void UseSubjectFile(AppState &state, UserInterface &ui, const QString &name)
+{
+    state.currentFileName = SubjectFilePath(state, name);
+    LoadCurrentFile(state, ui);
+}
+
+bool AddNewSubjectFile(AppState &state, UserInterface &ui)
+{
+    CreateSubjectFile(state, ui);
+    return !state.dialogFileName.isEmpty();
+}
+
+bool CopyFileIntoDataDirectory(AppState &state, UserInterface &ui, FailureTrap &trap)
+{
+    const QString chosen = AskOpenFileName(ui, QStringLiteral("Select a URL file"),
+                                           QStringLiteral("URL Files (*.url)|*.url"));
+    if (chosen.isEmpty())
+        return false;
+    QString directory, baseName, extension;
+    SplitPath(chosen, directory, baseName, extension);
+    // The file's own name, letter case kept. (Base name plus extension, except that a
+    // name without a dot gets none added.)
+    const QString target = state.dataDirectory + chosen.mid(directory.size());
+    if (state.dataDirectory.isEmpty()) {
+        trap.setPending(ErrorNumber::PathNotFound);
+        return true;
+    }
+    if (Files::PathExists(target)) {
+        ui.showMessage(UserInterface::Icon::Exclamation, Title,
+                       QStringLiteral("That file name already exists in the data directory. "
+                                      "Please rename the existing file, or select another file."));
+        return false;
+    }
+    trap.run([&] { Files::CopyFile(chosen, target); });
+    ui.processEvents();
+    return true;
+}
+
+bool RenameListedFile(AppState &state, UserInterface &ui, const QString &name)
+{
+    const QString path = SubjectFilePath(state, name);
+    if (path == state.currentFileName) {
+        ui.showMessage(UserInterface::Icon::Information, Title,
+                       QStringLiteral("The file you want to rename is in use and cannot be "
+                                      "renamed at this time."));
+        return false;
+    }
+    RenameSubjectFile(state, ui, path);
+    return true;
+}
+
+bool RemoveListedFile(AppState &state, UserInterface &ui, const QString &name)
+{
+    const QString path = SubjectFilePath(state, name);
+    if (path == state.currentFileName) {
+        ui.showMessage(UserInterface::Icon::Information, Title,
+                       QStringLiteral("The file you want to remove is in use and cannot be "
+                                      "removed."));
+        return false;
+    }
+    const QString question = QStringLiteral("The selected file, \"") + name
+                             + QStringLiteral("\", will not be deleted.  It will be moved to "
+                                              "the directory, \"")
+                             + state.dataDirectory + QStringLiteral("REMOVED")
+                             + QStringLiteral("\", and it will no longer appear on the list.");
+    if (ui.showMessage(UserInterface::Icon::Information, Title, question,
+                       UserInterface::Buttons::OkCancel, UserInterface::Answer::Ok)
+        != UserInterface::Answer::Ok)
+        return false;
+    MoveToRemoved(state, ui, path);
+    return true;
+}

@@ -1,0 +1,210 @@
+#include "subjects/filelistwindow.h"
+
+#include "common/failuretrap.h"
+#include "common/windowhelpers.h"
+#include "subjects/filelist.h"
+#include "subjects/formlook.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+    , m_state(state)
+    , m_ui(ui)
+{
+    setObjectName(QStringLiteral("frmFileList"));
+    setWindowTitle(QStringLiteral("URL Vorrel Data"));
+    ApplyFormLook(this);
+
+    auto *menuBar = new QMenuBar(this);
+    QMenu *mnuFile = menuBar->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    const auto addItem = [&](const char *name, const QString &caption, void (FileListWindow::*slot)()) {
+        QAction *action = mnuFile->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    addItem("mnuAddNew", QStringLiteral("Add a  &NEW subject file to the list"),
+            &FileListWindow::AddNewFile);
+    addItem("mnuCopy", QStringLiteral("Add a &COPY of an existing file to the list"),
+            &FileListWindow::AddCopyOfFile);
+    addItem("mnuRename", QStringLiteral("RENA&ME selected file"),
+            &FileListWindow::RenameSelectedFile);
+    m_mnuRemove = addItem("mnuRemove", QStringLiteral("&REMOVE selected file name from list"),
+                          &FileListWindow::RemoveSelectedFile);
+
+    // The client area below the menu bar, laid out in twips.
+    auto *client = new QWidget(this);
+    client->setFixedSize(Twips(3630), Twips(4395));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(client);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto *frame = new QFrame(client);
+    frame->setObjectName(QStringLiteral("SSFrame1"));
+    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    frame->setGeometry(Twips(45), Twips(0), Twips(3525), Twips(3705));
+
+    auto *instruct = new QLabel(frame);
+    instruct->setObjectName(QStringLiteral("lblInstruct"));
+    instruct->setWordWrap(true);
+    instruct->setTextFormat(Qt::PlainText);
+    instruct->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    instruct->setGeometry(Twips(135), Twips(180), Twips(3255), Twips(870));
+
+    m_list = new QListWidget(frame);
+    m_list->setObjectName(QStringLiteral("List1"));
+    m_list->setGeometry(Twips(135), Twips(1080), Twips(3255), Twips(2370));
+
+    m_cmdCancel = new QPushButton(QStringLiteral("E&xit"), client);
+    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_cmdCancel->setGeometry(Twips(45), Twips(3870), Twips(735), Twips(330));
+    // Enter belongs to the default button only: with an empty list it does nothing.
+    m_cmdCancel->setAutoDefault(false);
+
+    m_cmdUseSelectedFile = new QPushButton(QStringLiteral("&Use selected file"), client);
+    m_cmdUseSelectedFile->setObjectName(QStringLiteral("cmdUseSelectedFile"));
+    m_cmdUseSelectedFile->setGeometry(Twips(2115), Twips(3870), Twips(1455), Twips(330));
+    m_cmdUseSelectedFile->setDefault(true);
+
+    setTabOrder(m_cmdUseSelectedFile, m_cmdCancel);
+    setTabOrder(m_cmdCancel, m_list);
+
+    connect(m_cmdUseSelectedFile, &QPushButton::clicked, this, &FileListWindow::UseSelectedFile);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this] { UseSelectedFile(); });
+
+    // The window sees these keys before whichever control has the focus. Not on the
+    // window itself: a key a control ignores travels on to it and would act twice.
+    for (QWidget *w : {static_cast<QWidget *>(m_list), static_cast<QWidget *>(m_cmdCancel),
+                       static_cast<QWidget *>(m_cmdUseSelectedFile)})
+        w->installEventFilter(this);
+
+    RefreshFileList();
+    instruct->setText(QStringLiteral(
+        "Select a \"subject\" file for saving your URLs. You may select from the existing "
+        "list, or use the \"File\" menu to add one or more files to the list before making "
+        "your selection."));
+    // Our sans serif runs wider than the face the layout was drawn for: when the text
+    // needs more lines, the list gives up the room at its top.
+    const int needed = instruct->heightForWidth(instruct->width());
+    if (needed > instruct->height()) {
+        const int listBottom = m_list->geometry().bottom();
+        instruct->resize(instruct->width(), needed);
+        m_list->setGeometry(m_list->x(), instruct->geometry().bottom() + Twips(30),
+                            m_list->width(), listBottom - instruct->geometry().bottom() - Twips(30));
+    }
+    adjustSize();
+    PlaceForm(this);
+    if (m_cmdUseSelectedFile->isEnabled())
+        m_cmdUseSelectedFile->setFocus();
+    else
+        m_list->setFocus();
+}
+
+template<typename Body>
+void FileListWindow::Handle(Body &&body)
+{
+    FailureTrap trap(m_ui);
+    trap.run([&] { body(trap); });
+}
+
+void FileListWindow::FillList(FailureTrap &trap)
+{
+    m_list->clear();
+    const QStringList names = ReadFileList(m_state, trap);
+    // Already in order, letter case ignored; the widget's own sorting would not ignore it.
+    m_list->addItems(names);
+    if (m_list->count() > 0)
+        m_list->setCurrentRow(0);
+    const bool any = m_list->count() > 0;
+    m_cmdUseSelectedFile->setEnabled(any);
+    m_mnuRemove->setEnabled(any);
+}
+
+QString FileListWindow::SelectedName() const
+{
+    const QListWidgetItem *item = m_list->currentRow() >= 0 ? m_list->currentItem() : nullptr;
+    return item ? item->text() : QString();
+}
+
+void FileListWindow::RefreshFileList()
+{
+    Handle([&](FailureTrap &trap) { FillList(trap); });
+}
+
+void FileListWindow::UseSelectedFile()
+{
+    if (m_list->currentRow() < 0)
+        return;
+    Handle([&](FailureTrap &) { UseSubjectFile(m_state, m_ui, SelectedName()); });
+    accept();
+}
+
+void FileListWindow::AddNewFile()
+{
+    Handle([&](FailureTrap &trap) {
+        if (AddNewSubjectFile(m_state, m_ui))
+            FillList(trap);
+    });
+}
+
+void FileListWindow::AddCopyOfFile()
+{
+    Handle([&](FailureTrap &trap) {
+        if (CopyFileIntoDataDirectory(m_state, m_ui, trap))
+            FillList(trap);
+    });
+}
+
+void FileListWindow::RenameSelectedFile()
+{
+    if (m_list->currentRow() < 0)
+        return;
+    Handle([&](FailureTrap &trap) {
+        if (RenameListedFile(m_state, m_ui, SelectedName()))
+            FillList(trap);
+    });
+}
+
+void FileListWindow::RemoveSelectedFile()
+{
+    if (m_list->currentRow() < 0)
+        return;
+    Handle([&](FailureTrap &trap) {
+        if (RemoveListedFile(m_state, m_ui, SelectedName()))
+            FillList(trap);
+    });
+}
+
+bool FileListWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Delete: RemoveSelectedFile(); break;
+        case Qt::Key_Insert: AddNewFile(); break;
+        case Qt::Key_Home:
+            if (m_list->count() > 0)
+                m_list->setCurrentRow(0);
+            break;
+        case Qt::Key_End:
+            if (m_list->count() > 0)
+                m_list->setCurrentRow(m_list->count() - 1);
+            break;
+        default: break;
+        }
+    }
+    // The key still reaches the control that has the focus.
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+
+struct AppState;
+class FailureTrap;
+class QAction;
+class QListWidget;
+class QPushButton;
+class UserInterface;
+
+// The subject file list window (frmFileList, "URL Vorrel Data"): the user picks the
+// current subject file here, and adds, copies in, renames and removes subject files.
+// Insert, Delete, Home and End work whichever control has the focus.
+class FileListWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit FileListWindow(AppState &state, UserInterface &ui, QWidget *parent = nullptr);
+
+public slots:
+    void RefreshFileList();
+    void UseSelectedFile();
+    void AddNewFile();
+    void AddCopyOfFile();
+    void RenameSelectedFile();
+    void RemoveSelectedFile();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FillList(FailureTrap &trap);
+    // The selected entry; empty when nothing is selected.
+    QString SelectedName() const;
+    // Runs a handler body with failures trapped and reported once at its end.
+    template<typename Body>
+    void Handle(Body &&body);
+
+    AppState &m_state;
+    UserInterface &m_ui;
+    QListWidget *m_list;
+    QPushButton *m_cmdUseSelectedFile;
+    QPushButton *m_cmdCancel;
+    QAction *m_mnuRemove;
+};

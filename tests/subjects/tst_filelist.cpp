@@ -1,0 +1,329 @@
+#include "common/failuretrap.h"
+#include "platform/errors.h"
+#include "subjectfixture.h"
+#include "subjects/datadirectory.h"
+#include "subjects/filedisplay.h"
+#include "subjects/filelist.h"
+
+#include <QTest>
+
+using Icon = UserInterface::Icon;
+using Answer = UserInterface::Answer;
+
+class TestFileList : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readFileList();
+    void readFileListRecovers_data();
+    void readFileListRecovers();
+    void readFileListWithoutAnyFolder();
+    void useSubjectFile();
+    void useSubjectFileDeletedFromDisk();
+    void copyIn_data();
+    void copyIn();
+    void renameListedFile();
+    void removeListedFile_data();
+    void removeListedFile();
+    void boxText_data();
+    void boxText();
+    void saveEditedText();
+};
+
+void TestFileList::readFileList()
+{
+    SubjectFixture f;
+    for (const char *name : {"sport.url", "NEWS.URL", "Art.Url", "notes.txt"})
+        f.write(f.data(QString::fromLatin1(name)), "x");
+    FailureTrap trap(f.ui);
+    QCOMPARE(ReadFileList(f.state, trap), (QStringList{"Art", "NEWS", "sport"}));
+    QVERIFY(!trap.hasPending());
+}
+
+// What the data directory setting is before the list is read: unset, a folder that was
+// deleted, a file; and whether the program directory already holds a "DATA" folder.
+void TestFileList::readFileListRecovers_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<bool>("upperCaseFolderExists");
+    QTest::newRow("unset") << "" << false;
+    QTest::newRow("deleted") << "deleted" << false;
+    QTest::newRow("a file") << "file" << false;
+    QTest::newRow("deleted, DATA there") << "deleted" << true;
+}
+
+void TestFileList::readFileListRecovers()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, upperCaseFolderExists);
+    SubjectFixture f;
+    QVERIFY(QDir(f.state.dataDirectory).removeRecursively());
+    if (setting.isEmpty()) {
+        f.state.dataDirectory.clear();
+    } else if (setting == QLatin1String("file")) {
+        f.state.dataDirectory = f.tmp.path() + QStringLiteral("/plain/");
+        f.write(f.tmp.path() + QStringLiteral("/plain"), "x");
+    } else {
+        f.state.dataDirectory = f.tmp.path() + QStringLiteral("/gone/");
+    }
+    QString expectedDirectory = f.state.programDirectory + QStringLiteral("data/");
+    QStringList expectedNames;
+    if (upperCaseFolderExists) {
+        QDir().mkpath(f.state.programDirectory + QStringLiteral("DATA"));
+        f.write(f.state.programDirectory + QStringLiteral("DATA/NEWS.URL"), "x");
+        expectedDirectory = f.state.programDirectory + QStringLiteral("DATA/");
+        expectedNames = QStringList{"NEWS"};
+    }
+
+    FailureTrap trap(f.ui);
+    QCOMPARE(ReadFileList(f.state, trap), expectedNames);
+    QVERIFY(!trap.hasPending()); // recovered without a message
+    QCOMPARE(f.state.dataDirectory, expectedDirectory);
+    QVERIFY(QFileInfo(f.state.dataDirectory).isDir());
+}
+
+void TestFileList::readFileListWithoutAnyFolder()
+{
+    SubjectFixture f;
+    // The program directory cannot be made: a file stands where it should be.
+    f.write(f.tmp.path() + QStringLiteral("/prog"), "x");
+    f.state.programDirectory = f.tmp.path() + QStringLiteral("/prog/");
+    f.state.dataDirectory.clear();
+    FailureTrap trap(f.ui);
+    QCOMPARE(ReadFileList(f.state, trap), QStringList());
+    QCOMPARE(trap.pending(), ErrorNumber::PathNotFound);
+    trap.clear();
+}
+
+void TestFileList::useSubjectFile()
+{
+    SubjectFixture f;
+    f.write(f.data("news.url"), "\r\n a,b  \r\n\r\n");
+    UseSubjectFile(f.state, f.ui, QStringLiteral("news"));
+    QCOMPARE(f.state.currentFileName, f.data("NEWS.URL"));
+    QCOMPARE(f.state.currentFileText, QStringLiteral("a,b\r\n"));
+    QCOMPARE(f.ui.titles, QStringList{"NEWS"});
+    QCOMPARE(f.ui.viewEnabledCount, 1);
+    QVERIFY(f.ui.messages.isEmpty());
+}
+
+void TestFileList::useSubjectFileDeletedFromDisk()
+{
+    SubjectFixture f;
+    // Listed a moment ago, deleted since: it is made again, empty, and becomes current.
+    UseSubjectFile(f.state, f.ui, QStringLiteral("News"));
+    QCOMPARE(f.state.currentFileName, f.data("NEWS.URL"));
+    QCOMPARE(f.state.currentFileText, QStringLiteral("\r\n"));
+    QCOMPARE(f.entries(f.state.dataDirectory), QStringList{"NEWS.URL"});
+    QVERIFY(f.ui.messages.isEmpty());
+}
+
+// The file chosen in the open dialog ("" cancelled; relative to an outside folder), the
+// files in the data directory before and after, the result and the message.
+void TestFileList::copyIn_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("refresh");
+    QTest::addColumn<QString>("message");
+
+    const QString taken = QStringLiteral("That file name already exists in the data directory. "
+                                         "Please rename the existing file, or select another file.");
+    const QStringList none;
+    QTest::newRow("cancelled") << "" << none << none << false << "";
+    QTest::newRow("letter case kept") << "Links.url" << none
+                                      << QStringList{"Links.url=links"} << true << "";
+    QTest::newRow("name taken in another case")
+        << "Links.url" << QStringList{"LINKS.URL=mine"} << QStringList{"LINKS.URL=mine"}
+        << false << taken;
+    QTest::newRow("a file of the data directory itself")
+        << "<data>/LINKS.URL" << QStringList{"LINKS.URL=mine"}
+        << QStringList{"LINKS.URL=mine"} << false << taken;
+    QTest::newRow("not a .url file") << "notes.txt" << none << QStringList{"notes.txt=notes"}
+                                     << true << "";
+    QTest::newRow("no extension") << "README" << none << QStringList{"README=readme"} << true
+                                  << "";
+    QTest::newRow("source vanished") << "gone.url" << none << none << true
+                                     << QStringLiteral("Error: 53. File not found");
+}
+
+void TestFileList::copyIn()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(bool, refresh);
+    QFETCH(QString, message);
+
+    SubjectFixture f;
+    const QString outside = f.tmp.path() + QStringLiteral("/elsewhere/");
+    QDir().mkpath(outside);
+    f.write(outside + QStringLiteral("Links.url"), "links");
+    f.write(outside + QStringLiteral("notes.txt"), "notes");
+    f.write(outside + QStringLiteral("README"), "readme");
+    for (const QString &entry : before)
+        f.write(f.data(entry.section(QLatin1Char('='), 0, 0)),
+                entry.section(QLatin1Char('='), 1).toLatin1());
+    QString answer = chosen;
+    if (answer.startsWith(QLatin1String("<data>/")))
+        answer = f.state.dataDirectory + answer.mid(7);
+    else if (!answer.isEmpty())
+        answer = outside + answer;
+    f.ui.openAnswers.enqueue(answer);
+
+    FailureTrap trap(f.ui);
+    QCOMPARE(CopyFileIntoDataDirectory(f.state, f.ui, trap), refresh);
+    trap.reportPending();
+
+    QStringList actual;
+    for (const QString &name : f.entries(f.state.dataDirectory))
+        actual.append(name + QLatin1Char('=') + QString::fromLatin1(f.read(f.data(name))));
+    QCOMPARE(actual, after);
+    QCOMPARE(f.ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (message.startsWith(QLatin1String("That file name"))) {
+        QCOMPARE(f.ui.lastMessage().icon, Icon::Exclamation);
+        QCOMPARE(f.ui.lastMessage().title, QStringLiteral("URL Vorrel"));
+    }
+    QCOMPARE(f.ui.openRequests.size(), 1);
+    const auto &request = f.ui.openRequests.at(0);
+    QCOMPARE(request.title, QStringLiteral("Select a URL file"));
+    QCOMPARE(request.filter, QStringLiteral("URL Files (*.url)|*.url"));
+    QCOMPARE(request.filterIndex, 1);
+    QVERIFY(request.fileMustExist && request.pathMustExist && request.hideReadOnly);
+    QVERIFY(request.initialDirectory.isEmpty());
+}
+
+void TestFileList::renameListedFile()
+{
+    SubjectFixture f;
+    f.write(f.data("NEWS.URL"), "n");
+    f.write(f.data("SPORT.URL"), "s");
+    f.state.currentFileName = SubjectFilePath(f.state, QStringLiteral("news"));
+
+    // The current file: a message and no dialog.
+    QVERIFY(!RenameListedFile(f.state, f.ui, QStringLiteral("NEWS")));
+    QCOMPARE(f.ui.messageTexts(),
+             QStringList{"The file you want to rename is in use and cannot be renamed at this time."});
+    QCOMPARE(f.ui.lastMessage().icon, Icon::Information);
+    QCOMPARE(f.ui.lastMessage().title, QStringLiteral("URL Vorrel"));
+    QVERIFY(f.ui.nameRequests.isEmpty());
+
+    f.ui.nameAnswers.enqueue({QStringLiteral("Games")});
+    QVERIFY(RenameListedFile(f.state, f.ui, QStringLiteral("SPORT")));
+    QCOMPARE(f.ui.nameRequests.size(), 1);
+    QCOMPARE(f.entries(f.state.dataDirectory), (QStringList{"Games.URL", "NEWS.URL"}));
+}
+
+// The entry chosen, the answer to the confirmation, whether the list is read again, and
+// the files in the data directory afterwards.
+void TestFileList::removeListedFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("refresh");
+    QTest::addColumn<QStringList>("after");
+
+    QTest::newRow("OK") << "sport" << Answer::Ok << true
+                        << QStringList{"NEWS.URL", "REMOVED/", "REMOVED/sport.url"};
+    QTest::newRow("Cancel") << "sport" << Answer::Cancel << false
+                            << QStringList{"NEWS.URL", "sport.url"};
+    QTest::newRow("deleted from disk meanwhile")
+        << "Gone" << Answer::Ok << true << QStringList{"NEWS.URL", "sport.url"};
+}
+
+void TestFileList::removeListedFile()
+{
+    QFETCH(QString, name);
+    QFETCH(Answer, answer);
+    QFETCH(bool, refresh);
+    QFETCH(QStringList, after);
+
+    SubjectFixture f;
+    f.write(f.data("NEWS.URL"), "n");
+    f.write(f.data("sport.url"), "s");
+    f.state.currentFileName = SubjectFilePath(f.state, QStringLiteral("NEWS"));
+    f.ui.answers.enqueue(answer);
+
+    QCOMPARE(RemoveListedFile(f.state, f.ui, name), refresh);
+
+    QCOMPARE(f.ui.messages.size(), 1);
+    const auto &question = f.ui.messages.at(0);
+    QCOMPARE(question.text, QStringLiteral("The selected file, \"") + name
+                                + QStringLiteral("\", will not be deleted.  It will be moved to "
+                                                 "the directory, \"")
+                                + f.state.dataDirectory
+                                + QStringLiteral("REMOVED\", and it will no longer appear on "
+                                                 "the list."));
+    QCOMPARE(question.icon, Icon::Information);
+    QCOMPARE(question.title, QStringLiteral("URL Vorrel"));
+    QCOMPARE(question.buttons, UserInterface::Buttons::OkCancel);
+    QCOMPARE(question.defaultAnswer, Answer::Ok);
+    QStringList actual;
+    SubjectFixture::collect(f.state.dataDirectory, QString(), actual);
+    for (QString &entry : actual)
+        entry = entry.section(QLatin1Char('='), 0, 0);
+    QCOMPARE(actual, after);
+
+    // The current file is refused before any question.
+    f.ui.messages.clear();
+    QVERIFY(!RemoveListedFile(f.state, f.ui, QStringLiteral("news")));
+    QCOMPARE(f.ui.messageTexts(),
+             QStringList{"The file you want to remove is in use and cannot be removed."});
+    QVERIFY(f.state.currentFileName == f.data("NEWS.URL") && QFile::exists(f.data("NEWS.URL")));
+}
+
+// The program's text, the text box's plain text, and what the box hands back (the raw
+// text uses paragraph separators between its lines).
+void TestFileList::boxText_data()
+{
+    QTest::addColumn<QString>("fileText");
+    QTest::addColumn<QString>("boxText");
+    QTest::addColumn<QString>("rawBack");
+    QTest::addColumn<QString>("fileBack");
+
+    const QString ps(QChar::ParagraphSeparator);
+    QTest::newRow("lines") << "a\r\nb\r\n" << "a\nb\n" << "a" + ps + "b" + ps << "a\r\nb\r\n";
+    QTest::newRow("empty file") << "\r\n" << "\n" << ps << "\r\n";
+    QTest::newRow("nothing") << "" << "" << "" << "";
+    QTest::newRow("no-break space kept")
+        << QStringLiteral("a\u00A0b\r\n") << QStringLiteral("a\u00A0b\n")
+        << QStringLiteral("a\u00A0b") + ps << QStringLiteral("a\u00A0b\r\n");
+    QTest::newRow("line separator") << "a\r\n" << "a\n"
+                                    << QStringLiteral("a") + QChar(QChar::LineSeparator) + "b"
+                                    << "a\r\nb";
+}
+
+void TestFileList::boxText()
+{
+    QFETCH(QString, fileText);
+    QFETCH(QString, boxText);
+    QFETCH(QString, rawBack);
+    QFETCH(QString, fileBack);
+    QCOMPARE(BoxTextFromFileText(fileText), boxText);
+    QCOMPARE(FileTextFromBoxText(rawBack), fileBack);
+}
+
+void TestFileList::saveEditedText()
+{
+    SubjectFixture f;
+    f.write(f.data("NEWS.URL"), "old\r\n");
+    SaveEditedText(f.state, f.ui, f.data("NEWS.URL"), QStringLiteral("new\r\n"));
+    QCOMPARE(f.state.currentFileText, QStringLiteral("new\r\n"));
+    QCOMPARE(f.read(f.data("NEWS.URL")), QByteArray("new\r\n\r\n"));
+    QVERIFY(f.ui.cursorChanges.contains(UserInterface::Cursor::Busy));
+    QCOMPARE(f.ui.currentCursor, UserInterface::Cursor::Default);
+
+    // No file: nothing written, nothing changed.
+    SaveEditedText(f.state, f.ui, QString(), QStringLiteral("other"));
+    QCOMPARE(f.state.currentFileText, QStringLiteral("new\r\n"));
+
+    // The folder is gone: reported once; the text stays in memory.
+    QVERIFY(QDir(f.state.dataDirectory).removeRecursively());
+    SaveEditedText(f.state, f.ui, f.data("NEWS.URL"), QStringLiteral("edited"));
+    QCOMPARE(f.ui.messageTexts(), QStringList{"Error: 76. Path not found"});
+    QCOMPARE(f.state.currentFileText, QStringLiteral("edited"));
+}
+
+QTEST_GUILESS_MAIN(TestFileList)
+#include "tst_filelist.moc"

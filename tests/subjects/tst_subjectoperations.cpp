@@ -1,0 +1,398 @@
+#include "platform/errors.h"
+#include "subjectfixture.h"
+#include "subjects/datadirectory.h"
+#include "subjects/subjectoperations.h"
+
+#include <QTest>
+
+using Icon = UserInterface::Icon;
+using NameAnswer = ScriptedUserInterface::NameAnswer;
+
+namespace {
+
+const QString Exists = QStringLiteral("File already exists. Please select another file name.");
+
+QString ErrorText(int number)
+{
+    return QStringLiteral("Error: %1. %2").arg(number).arg(ErrorDescription(number));
+}
+
+QString LongName()
+{
+    return QString(300, QLatin1Char('n'));
+}
+
+} // namespace
+
+class TestSubjectOperations : public QObject {
+    Q_OBJECT
+
+private slots:
+    void createSubjectFile_data();
+    void createSubjectFile();
+    void createAsksWithAnEmptyName();
+    void createWithoutDataDirectory_data();
+    void createWithoutDataDirectory();
+
+    void renameSubjectFile_data();
+    void renameSubjectFile();
+    void renameOffersTheBaseNameOfThePath();
+    void renameOfAMissingFileDoesNothing();
+    void renameCaseOnlyKeepsContentWhenTheLastStepFails();
+    void renameIntoAReadOnlyFolder();
+
+    void moveToRemoved_data();
+    void moveToRemoved();
+    void moveToRemovedTwiceKeepsBoth();
+    void moveToRemovedOfAMissingFileDoesNothing();
+
+    void listSubjectNames();
+    void listSubjectNamesOfAMissingFolder();
+};
+
+// Files laid out in the data directory ("name=content"), the name typed in "New File",
+// the files there afterwards and the one message expected (empty: none).
+void TestSubjectOperations::createSubjectFile_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("message");
+
+    const QStringList none;
+    QTest::newRow("plain name in capitals") << none << "News" << QStringList{"NEWS.URL"} << "";
+    QTest::newRow("blanks around are kept")
+        << none << " News " << QStringList{" NEWS .URL"} << "";
+    QTest::newRow("cancelled") << none << "" << none << "";
+    QTest::newRow("existing in other case")
+        << QStringList{"news.url=x"} << "News" << QStringList{"news.url"} << Exists;
+    QTest::newRow("star is an ordinary character")
+        << QStringList{"SPORT.URL=x"} << "a*" << QStringList{"A*.URL", "SPORT.URL"} << "";
+    QTest::newRow("star matching an existing name exactly")
+        << QStringList{"A*.URL=x"} << "a*" << QStringList{"A*.URL"} << Exists;
+    QTest::newRow("question mark") << QStringList{"AB.URL=x"} << "a?"
+                                   << QStringList{"A?.URL", "AB.URL"} << "";
+    QTest::newRow("slash") << none << "../x" << none << ErrorText(ErrorNumber::BadFileName);
+    QTest::newRow("nul") << none << QStringLiteral("a%1b").arg(QChar(0)) << none
+                         << ErrorText(ErrorNumber::BadFileName);
+    QTest::newRow("blanks only") << none << "   " << none << ErrorText(ErrorNumber::BadFileName);
+    QTest::newRow("dots stay inside") << none << ".." << QStringList{"...URL"} << "";
+    QTest::newRow("dots inside a name") << none << "a..b" << QStringList{"A..B.URL"} << "";
+    QTest::newRow("over 255 bytes") << none << LongName() << none
+                                    << ErrorText(ErrorNumber::BadFileName);
+    QTest::newRow("a folder of that name")
+        << QStringList{"NEWS.URL/"} << "news" << QStringList{"NEWS.URL/"} << Exists;
+}
+
+void TestSubjectOperations::createSubjectFile()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, message);
+
+    SubjectFixture f;
+    for (const QString &entry : existing) {
+        if (entry.endsWith(QLatin1Char('/')))
+            QDir().mkpath(f.data(entry));
+        else
+            f.write(f.data(entry.section(QLatin1Char('='), 0, 0)),
+                    entry.section(QLatin1Char('='), 1).toLatin1());
+    }
+    const QStringList outside = f.entries(f.tmp.path());
+    f.ui.nameAnswers.enqueue({typed});
+
+    CreateSubjectFile(f.state, f.ui);
+
+    QCOMPARE(f.entries(f.state.dataDirectory), expected);
+    QCOMPARE(f.entries(f.tmp.path()), outside); // nothing landed beside the data directory
+    QCOMPARE(f.ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    // The name stays in DialogFileName whatever became of it.
+    QCOMPARE(f.state.dialogFileName, typed);
+    for (const QString &entry : existing) // existing content untouched
+        if (!entry.endsWith(QLatin1Char('/')))
+            QCOMPARE(f.read(f.data(entry.section(QLatin1Char('='), 0, 0))),
+                     entry.section(QLatin1Char('='), 1).toLatin1());
+    if (message == Exists) {
+        QCOMPARE(f.ui.lastMessage().title, QStringLiteral("URL Vorrel"));
+        QCOMPARE(f.ui.lastMessage().icon, Icon::Exclamation);
+    }
+    for (const QString &name : expected) // a new subject file starts empty
+        if (!existing.join(QLatin1Char('|')).contains(name))
+            QCOMPARE(f.read(f.data(name)), QByteArray());
+}
+
+void TestSubjectOperations::createAsksWithAnEmptyName()
+{
+    SubjectFixture f;
+    f.state.dialogFileName = QStringLiteral("left over");
+    CreateSubjectFile(f.state, f.ui); // the scripted dialog is cancelled
+
+    QCOMPARE(f.ui.nameRequests.size(), 1);
+    QCOMPARE(f.ui.nameRequests.at(0).dialog, UserInterface::NameDialog::NewFile);
+    QCOMPARE(f.ui.nameRequests.at(0).given, QString());
+    QCOMPARE(f.state.dialogFileName, QString());
+    QVERIFY(f.entries(f.state.dataDirectory).isEmpty());
+    QVERIFY(f.ui.messages.isEmpty());
+}
+
+void TestSubjectOperations::createWithoutDataDirectory_data()
+{
+    QTest::addColumn<bool>("emptySetting");
+    QTest::newRow("folder deleted") << false;
+    QTest::newRow("no folder set") << true;
+}
+
+void TestSubjectOperations::createWithoutDataDirectory()
+{
+    QFETCH(bool, emptySetting);
+    SubjectFixture f;
+    QVERIFY(QDir(f.state.dataDirectory).removeRecursively());
+    if (emptySetting)
+        f.state.dataDirectory.clear();
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(f.tmp.path()));
+    f.ui.nameAnswers.enqueue({QStringLiteral("News")});
+
+    CreateSubjectFile(f.state, f.ui);
+    QDir::setCurrent(cwd);
+
+    QCOMPARE(f.ui.messageTexts(), QStringList{ErrorText(ErrorNumber::PathNotFound)});
+    QCOMPARE(f.everything(), QStringList()); // not even in the working folder
+    QCOMPARE(f.state.dialogFileName, QStringLiteral("News"));
+}
+
+// Files before ("name=content"), the path handed over (a name in the data directory), the
+// answer of "Rename File" ("<closed>" for the window's close box), the files afterwards
+// and the message.
+void TestSubjectOperations::renameSubjectFile_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("message");
+
+    const QStringList news{"NEWS.URL=n"};
+    QTest::newRow("new name in the case typed")
+        << news << "NEWS.URL" << "Sport" << QStringList{"Sport.URL=n"} << "";
+    QTest::newRow("typed name is trimmed")
+        << news << "NEWS.URL" << "  Sport  " << QStringList{"Sport.URL=n"} << "";
+    QTest::newRow("cancelled") << news << "NEWS.URL" << "" << news << "";
+    QTest::newRow("blanks only") << news << "NEWS.URL" << "   " << news << "";
+    QTest::newRow("same name") << news << "NEWS.URL" << "NEWS" << news << "";
+    QTest::newRow("closed through the frame") << news << "NEWS.URL" << "<closed>" << news << "";
+    QTest::newRow("onto another subject")
+        << QStringList{"NEWS.URL=n", "sport.url=s"} << "NEWS.URL" << "Sport"
+        << QStringList{"NEWS.URL=n", "sport.url=s"} << Exists;
+    QTest::newRow("onto another subject, same case")
+        << QStringList{"NEWS.URL=n", "SPORT.URL=s"} << "NEWS.URL" << "SPORT"
+        << QStringList{"NEWS.URL=n", "SPORT.URL=s"} << Exists;
+    QTest::newRow("letter case only") << news << "NEWS.URL" << "News"
+                                      << QStringList{"News.URL=n"} << "";
+    QTest::newRow("letter case only, stored in lower case")
+        << QStringList{"news.url=n"} << "NEWS.URL" << "News" << QStringList{"News.URL=n"} << "";
+    QTest::newRow("stored already as typed")
+        << QStringList{"News.URL=n"} << "NEWS.URL" << "News" << QStringList{"News.URL=n"} << "";
+    QTest::newRow("case twin on disk is another file")
+        << QStringList{"NEWS.URL=n", "News.URL=m"} << "NEWS.URL" << "News"
+        << QStringList{"NEWS.URL=n", "News.URL=m"} << Exists;
+    QTest::newRow("star is ordinary")
+        << QStringList{"NEWS.URL=n", "SPORT.URL=s"} << "NEWS.URL" << "*"
+        << QStringList{"*.URL=n", "SPORT.URL=s"} << "";
+    QTest::newRow("slash") << news << "NEWS.URL" << "../Sport" << news
+                           << ErrorText(ErrorNumber::BadFileName);
+    QTest::newRow("over 255 bytes: the copy fails")
+        << news << "NEWS.URL" << LongName() << news << ErrorText(ErrorNumber::BadFileName);
+    QTest::newRow("dots stay inside") << news << "NEWS.URL" << ".." << QStringList{"...URL=n"}
+                                      << "";
+    QTest::newRow("empty path") << news << "" << "Sport" << news << "";
+}
+
+void TestSubjectOperations::renameSubjectFile()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, path);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, message);
+
+    SubjectFixture f;
+    for (const QString &entry : existing)
+        f.write(f.data(entry.section(QLatin1Char('='), 0, 0)),
+                entry.section(QLatin1Char('='), 1).toLatin1());
+    if (typed == QLatin1String("<closed>"))
+        f.ui.nameAnswers.enqueue({QString(), true});
+    else
+        f.ui.nameAnswers.enqueue({typed});
+
+    RenameSubjectFile(f.state, f.ui, path.isEmpty() ? QString() : f.data(path));
+
+    QStringList expectedAll{QStringLiteral("DATA/")};
+    for (const QString &entry : expected)
+        expectedAll.append(QStringLiteral("DATA/") + entry);
+    QCOMPARE(f.everything(), expectedAll);
+    QCOMPARE(f.ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty() && message == Exists)
+        QCOMPARE(f.ui.lastMessage().title, QStringLiteral("URL Vorrel"));
+}
+
+void TestSubjectOperations::renameOffersTheBaseNameOfThePath()
+{
+    SubjectFixture f;
+    f.write(f.data("news.url"), "n");
+    RenameSubjectFile(f.state, f.ui, SubjectFilePath(f.state, QStringLiteral("news")));
+
+    QCOMPARE(f.ui.nameRequests.size(), 1);
+    QCOMPARE(f.ui.nameRequests.at(0).dialog, UserInterface::NameDialog::Rename);
+    QCOMPARE(f.ui.nameRequests.at(0).given, QStringLiteral("NEWS"));
+    QCOMPARE(f.entries(f.state.dataDirectory), QStringList{"news.url"});
+}
+
+void TestSubjectOperations::renameOfAMissingFileDoesNothing()
+{
+    SubjectFixture f;
+    f.ui.nameAnswers.enqueue({QStringLiteral("Sport")});
+    RenameSubjectFile(f.state, f.ui, f.data("NEWS.URL"));
+    QVERIFY(f.ui.nameRequests.isEmpty());
+    QVERIFY(f.ui.messages.isEmpty());
+    QCOMPARE(f.everything(), QStringList{"DATA/"});
+}
+
+// A case-only rename goes through a spare copy; when the file cannot be written under
+// its new name nor put back, the content must still be somewhere in the data directory.
+void TestSubjectOperations::renameCaseOnlyKeepsContentWhenTheLastStepFails()
+{
+    SubjectFixture f;
+    f.write(f.data("NEWS.URL"), "precious");
+    f.ui.nameAnswers.enqueue({QStringLiteral("News")});
+    // While the spare copy is being made, a folder takes the new name.
+    f.ui.onProcessEvents = [&] { QDir().mkdir(f.data("News.URL")); };
+
+    RenameSubjectFile(f.state, f.ui, f.data("NEWS.URL"));
+
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(f.ui.lastMessage().icon, Icon::Critical);
+    QStringList contents;
+    for (const QString &e : f.everything())
+        if (e.endsWith(QLatin1String("=precious")))
+            contents.append(e);
+    QCOMPARE(contents.size(), 1);
+}
+
+void TestSubjectOperations::renameIntoAReadOnlyFolder()
+{
+    if (SubjectFixture::isRoot())
+        QSKIP("permissions do not hold for root");
+    SubjectFixture f;
+    f.write(f.data("NEWS.URL"), "n");
+    QVERIFY(QFile::setPermissions(f.state.dataDirectory,
+                                  QFile::ReadOwner | QFile::ExeOwner));
+    f.ui.nameAnswers.enqueue({QStringLiteral("Sport")});
+
+    RenameSubjectFile(f.state, f.ui, f.data("NEWS.URL"));
+
+    QFile::setPermissions(f.state.dataDirectory,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(f.ui.messageTexts(), QStringList{ErrorText(ErrorNumber::PermissionDenied)});
+    QCOMPARE(f.everything(), (QStringList{"DATA/", "DATA/NEWS.URL=n"}));
+}
+
+// Files before, the file to remove, all files afterwards, the message.
+void TestSubjectOperations::moveToRemoved_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("REMOVED made when missing")
+        << QStringList{"NEWS.URL=n", "SPORT.URL=s"} << "NEWS.URL"
+        << QStringList{"DATA/", "DATA/REMOVED/", "DATA/REMOVED/NEWS.URL=n", "DATA/SPORT.URL=s"}
+        << "";
+    QTest::newRow("name as stored on disk")
+        << QStringList{"news.url=n", "REMOVED/"} << "NEWS.URL"
+        << QStringList{"DATA/", "DATA/REMOVED/", "DATA/REMOVED/news.url=n"} << "";
+    QTest::newRow("earlier removed file kept")
+        << QStringList{"NEWS.URL=new", "REMOVED/", "REMOVED/news.url=old"} << "NEWS.URL"
+        << QStringList{"DATA/", "DATA/REMOVED/", "DATA/REMOVED/NEWS-2.URL=new",
+                       "DATA/REMOVED/news.url=old"}
+        << "";
+    QTest::newRow("removed folder in lower case")
+        << QStringList{"NEWS.URL=n", "removed/"} << "NEWS.URL"
+        << QStringList{"DATA/", "DATA/removed/", "DATA/removed/NEWS.URL=n"} << "";
+    QTest::newRow("REMOVED is a file")
+        << QStringList{"NEWS.URL=n", "REMOVED=r"} << "NEWS.URL"
+        << QStringList{"DATA/", "DATA/NEWS.URL=n", "DATA/REMOVED=r"}
+        << ErrorText(ErrorNumber::PathFileAccessError);
+    QTest::newRow("missing file") << QStringList{"SPORT.URL=s"} << "NEWS.URL"
+                                  << QStringList{"DATA/", "DATA/SPORT.URL=s"} << "";
+    QTest::newRow("empty path") << QStringList{"SPORT.URL=s"} << ""
+                                << QStringList{"DATA/", "DATA/SPORT.URL=s"} << "";
+}
+
+void TestSubjectOperations::moveToRemoved()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QString, path);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, message);
+
+    SubjectFixture f;
+    for (const QString &entry : existing) {
+        if (entry.endsWith(QLatin1Char('/')))
+            QDir().mkpath(f.data(entry));
+        else
+            f.write(f.data(entry.section(QLatin1Char('='), 0, 0)),
+                    entry.section(QLatin1Char('='), 1).toLatin1());
+    }
+    MoveToRemoved(f.state, f.ui, path.isEmpty() ? QString() : f.data(path));
+
+    QCOMPARE(f.everything(), expected);
+    QCOMPARE(f.ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+}
+
+void TestSubjectOperations::moveToRemovedTwiceKeepsBoth()
+{
+    SubjectFixture f;
+    for (const char *content : {"first", "second", "third"}) {
+        f.write(f.data("NEWS.URL"), content);
+        MoveToRemoved(f.state, f.ui, SubjectFilePath(f.state, QStringLiteral("news")));
+    }
+    QVERIFY(f.ui.messages.isEmpty());
+    QCOMPARE(f.everything(),
+             (QStringList{"DATA/", "DATA/REMOVED/", "DATA/REMOVED/NEWS-2.URL=second",
+                          "DATA/REMOVED/NEWS-3.URL=third", "DATA/REMOVED/NEWS.URL=first"}));
+}
+
+void TestSubjectOperations::moveToRemovedOfAMissingFileDoesNothing()
+{
+    SubjectFixture f;
+    QVERIFY(QDir(f.state.dataDirectory).removeRecursively());
+    MoveToRemoved(f.state, f.ui, f.data("NEWS.URL"));
+    QVERIFY(f.ui.messages.isEmpty());
+    QCOMPARE(f.everything(), QStringList());
+}
+
+void TestSubjectOperations::listSubjectNames()
+{
+    SubjectFixture f;
+    for (const char *name : {"b.url", "A.URL", "c.txt", "D.Url", ".url", "a.url", "..url",
+                             "e.url.bak", "url"})
+        f.write(f.data(QString::fromLatin1(name)), "x");
+    QDir().mkpath(f.data("folder.url"));
+
+    QCOMPARE(ListSubjectNames(f.state.dataDirectory),
+             (QStringList{".", "A", "a", "b", "D"}));
+    // The folder is found whatever the letter case of the path.
+    QCOMPARE(ListSubjectNames(f.tmp.path() + QStringLiteral("/data/")).size(), 5);
+}
+
+void TestSubjectOperations::listSubjectNamesOfAMissingFolder()
+{
+    SubjectFixture f;
+    QCOMPARE(ListSubjectNames(f.tmp.path() + QStringLiteral("/nothing/")), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestSubjectOperations)
+#include "tst_subjectoperations.moc"
