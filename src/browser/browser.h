@@ -27,6 +27,14 @@ void BrowseURL(AppState &state, UserInterface &ui, BrowserConversation &conversa
 bool ShowPageInBrowser(AppState &state, UserInterface &ui, BrowserConversation &conversation,
                        const QString &pageText);
 
+// The address under which a browser finds a page file: "file://localhost" + the absolute
+// path, with what a URL path cannot carry literally percent-encoded.
+QString PageAddress(const QString &pagePath);
+
+// What goes on the browser's command line for a page: the plain path for a browser named
+// IEXPLORE (any letter case), the page address for every other one.
+QString PageArgument(const QString &browserName, const QString &pagePath);
+
 // Writes the preview page "~htmltst.htm" in the data directory; on success it becomes the
 // current page file.
 bool WriteTempPage(AppState &state, UserInterface &ui, const QString &pageText);

@@ -1,0 +1,236 @@
+#include "browser/browser.h"
+
+#include "common/appstate.h"
+#include "common/common.h"
+#include "common/failuretrap.h"
+#include "platform/browserconversation.h"
+#include "platform/errors.h"
+#include "platform/programstarter.h"
+#include "subjects/textfiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+// The retries on time-out one DDEOpenURL call allows, both requests together.
+constexpr int MaxTimeoutRetries = 10;
+
+const QString StartErrorText =
+    QStringLiteral("Error starting browser. If your browser is running, close it and try again.");
+
+QString TrimBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+void ShowDdeError(UserInterface &ui, const QString &description)
+{
+    ui.showMessage(UserInterface::Icon::Critical, QStringLiteral("URL Vorrel 95 DDE Error"),
+                   QStringLiteral("URL Vorrel Error while attempting DDE: ") + CrLf + CrLf
+                       + description + CrLf + CrLf
+                       + QStringLiteral("The browser you have selected is already running. It "
+                                        "seems that your browser does not support Dynamic Data "
+                                        "Exchange (DDE). This means that it will have to be "
+                                        "closed after each page display. Please close it and "
+                                        "try again."));
+}
+
+void ShowStartError(UserInterface &ui, const QString &title)
+{
+    ui.showMessage(UserInterface::Icon::Exclamation, title, StartErrorText);
+}
+
+// Starts the browser with one argument; the error number when the system refused, else 0.
+int StartBrowser(const QString &browserPath, const QString &argument)
+{
+    try {
+        StartProgram(browserPath, argument);
+    } catch (const VorrelError &error) {
+        return error.number();
+    } catch (const std::bad_alloc &) {
+        return ErrorNumber::OutOfMemory;
+    }
+    return 0;
+}
+
+bool IsIExplore(const QString &browserName)
+{
+    return browserName.compare(QLatin1String("IEXPLORE"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void SelectBrowser(AppState &state, UserInterface &ui)
+{
+    FailureTrap trap(ui);
+    QString path;
+    trap.run([&] {
+        UserInterface::FileDialogRequest request;
+        request.title = state.browserPath.isEmpty()
+            ? QStringLiteral("Select Browser")
+            : QStringLiteral("Current browser: ") + state.browserPath.toLower();
+        request.filter = QStringLiteral("Program files (*.exe)|*.exe|All files (*.*)|*.*");
+        request.filterIndex = 1;
+        // Flags 0x1804: no read-only box, the path and the file must exist.
+        request.hideReadOnly = true;
+        request.pathMustExist = true;
+        request.fileMustExist = true;
+        path = ui.askOpenFileName(request);
+    });
+    if (trap.hasPending() || path.isEmpty())
+        return;
+    state.browserPath = path;
+    state.browserName = BaseName(path);
+}
+
+void ChooseBrowser(AppState &state, UserInterface &ui)
+{
+    const QString previous = state.browserPath;
+    SelectBrowser(state, ui);
+    if (state.browserPath != previous)
+        state.browserNoDDE = false;
+}
+
+bool DDEOpenURL(AppState &state, UserInterface &ui, BrowserConversation &conversation,
+                const QString &url, const QString &serviceName)
+{
+    struct Step {
+        QString topic;
+        QString item;
+    };
+    const Step steps[] = {
+        {QStringLiteral("WWW_Activate"), QStringLiteral("0xFFFFFFFF,0")},
+        {QStringLiteral("WWW_OpenURL"), url + QStringLiteral(",,0xFFFFFFFF,0x3")},
+    };
+
+    ui.setCursor(UserInterface::Cursor::Busy);
+    int retries = 0;
+    for (const Step &step : steps) {
+        for (;;) {
+            QString description;
+            try {
+                conversation.close();
+                conversation.open(serviceName, step.topic);
+                conversation.request(step.item);
+                break;
+            } catch (const VorrelError &error) {
+                ui.setCursor(UserInterface::Cursor::Default);
+                if (error.number() == ErrorNumber::DdeTimeout && retries < MaxTimeoutRetries) {
+                    // The browser may be busy starting up: let the windows catch up, ask again.
+                    ui.processEvents();
+                    ++retries;
+                    ui.setCursor(UserInterface::Cursor::Busy);
+                    continue;
+                }
+                if (error.number() == ErrorNumber::DdeNoResponse)
+                    return false;
+                description = error.description();
+            } catch (const std::bad_alloc &) {
+                ui.setCursor(UserInterface::Cursor::Default);
+                description = ErrorDescription(ErrorNumber::OutOfMemory);
+            }
+            ShowDdeError(ui, description);
+            state.browserNoDDE = true;
+            return true;
+        }
+    }
+    ui.setCursor(UserInterface::Cursor::Default);
+    return true;
+}
+
+void BrowseURL(AppState &state, UserInterface &ui, BrowserConversation &conversation,
+               const QString &url, const QString &browserPath)
+{
+    state.browserName = BaseName(browserPath);
+    if (url.isEmpty())
+        return;
+    if (DDEOpenURL(state, ui, conversation, url, state.browserName))
+        return;
+    const int error = StartBrowser(browserPath, url);
+    if (error == 0)
+        return;
+    state.browserNoDDE = true;
+    if (error == ErrorNumber::InvalidProcedureCall)
+        ShowStartError(ui, QStringLiteral("URL VORREL"));
+    else
+        ReportError(ui, error);
+}
+
+bool ShowPageInBrowser(AppState &state, UserInterface &ui, BrowserConversation &conversation,
+                       const QString &pageText)
+{
+    // The box may have been edited since the page was written: show what it holds now.
+    // With no page file there is nothing to write to (and nothing to show below).
+    if (!state.currentPageFile.isEmpty())
+        WriteTextFile(ui, state.currentPageFile, TrimBlanks(pageText));
+
+    if (state.browserPath.isEmpty()) {
+        SelectBrowser(state, ui);
+        if (state.browserPath.isEmpty())
+            return false;
+    }
+    if (state.currentPageFile.isEmpty())
+        return false;
+
+    state.browserName = BaseName(state.browserPath);
+    const QString argument = PageArgument(state.browserName, state.currentPageFile);
+
+    if (state.browserNoDDE) {
+        const int error = StartBrowser(state.browserPath, argument);
+        if (error == 0)
+            return true;
+        if (error == ErrorNumber::InvalidProcedureCall)
+            ShowStartError(ui, QStringLiteral("URL Vorrel"));
+        else
+            ReportError(ui, error);
+        return false;
+    }
+
+    // Over the conversation every browser gets the address form, IEXPLORE too.
+    if (!DDEOpenURL(state, ui, conversation, PageAddress(state.currentPageFile),
+                    state.browserName)) {
+        const int error = StartBrowser(state.browserPath, argument);
+        if (error == ErrorNumber::InvalidProcedureCall) {
+            ShowStartError(ui, QStringLiteral("URL VORREL 95"));
+            return false;
+        }
+        if (error != 0)
+            ReportError(ui, error);
+    }
+    return !state.browserNoDDE;
+}
+
+bool WriteTempPage(AppState &state, UserInterface &ui, const QString &pageText)
+{
+    const QString path = state.dataDirectory + QStringLiteral("~htmltst.htm");
+    if (!WriteTextFile(ui, path, pageText))
+        return false;
+    state.currentPageFile = path;
+    return true;
+}
+
+QString PageAddress(const QString &pagePath)
+{
+    // Bytes as the file system names them; "/" and the characters a path segment may
+    // hold literally stay, everything else (blank, "%", "#", "?", non-ASCII ...) is
+    // percent-encoded.
+    const QString absolute =
+        pagePath.startsWith(PathSeparator) ? pagePath : QFileInfo(pagePath).absoluteFilePath();
+    const QByteArray encoded =
+        QFile::encodeName(absolute).toPercentEncoding(QByteArrayLiteral("/!$&'()*+,;=:@"));
+    return QStringLiteral("file://localhost") + QString::fromLatin1(encoded);
+}
+
+QString PageArgument(const QString &browserName, const QString &pagePath)
+{
+    return IsIExplore(browserName) ? pagePath : PageAddress(pagePath);
+}

@@ -1,0 +1,20 @@
+#include "capture/capture.h"
+
+#include "capture/capturedialog.h"
+#include "capture/capturesteps.h"
+#include "common/appstate.h"
+#include "common/failuretrap.h"
+
+void Capture(AppState &state, UserInterface &ui, QWidget *parent)
+{
+    FailureTrap trap(ui);
+    bool goOn = false;
+    trap.run([&] { goOn = BeginCapture(state, ui); });
+    if (!goOn)
+        return;
+    trap.run([&] {
+        CaptureDialog dialog(state, ui, parent);
+        dialog.exec();
+    });
+    trap.run([&] { FileCapture(state, ui); });
+}

@@ -1,0 +1,339 @@
+#include "capture/capturedialog.h"
+
+#include "browser/browser.h"
+#include "capture/capturesteps.h"
+#include "common/appstate.h"
+#include "common/common.h"
+#include "common/failuretrap.h"
+#include "common/windowhelpers.h"
+#include "platform/browserconversation.h"
+#include "subjects/datadirectory.h"
+#include "subjects/formlook.h"
+#include "subjects/subjectoperations.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFont>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTimer>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+void Place(QWidget *control, int left, int top, int width, int height)
+{
+    control->setGeometry(
+        Twips(left, control), Twips(top, control), Twips(width, control), Twips(height, control));
+}
+
+// One of the two lines that draw the etched separator in the description frame.
+QFrame *MakeLine(
+    QWidget *parent, const char *name, const QColor &color, int left, int top, int bottom)
+{
+    auto *line = new QFrame(parent);
+    line->setObjectName(QLatin1String(name));
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, color);
+    line->setPalette(palette);
+    line->setGeometry(Twips(left, line), Twips(top, line), 1, Twips(bottom - top, line));
+    return line;
+}
+
+// A frame whose caption sits in its top border line, as the layout assumes: the
+// controls' positions count from the frame's outer top edge.
+QGroupBox *MakeFrame(QWidget *parent, const char *name, const QString &caption, QStyle *look)
+{
+    auto *frame = new QGroupBox(caption, parent);
+    frame->setObjectName(QLatin1String(name));
+    if (look)
+        frame->setStyle(look);
+    return frame;
+}
+
+} // namespace
+
+CaptureDialog::CaptureDialog(AppState &state, UserInterface &ui, QWidget *parent)
+    : QDialog(parent)
+    , m_state(state)
+    , m_ui(ui)
+    , m_clock(SystemClock)
+    , m_conversation(std::make_unique<BrowserConversation>())
+{
+    buildControls();
+
+    // Load.
+    PlaceForm(this);
+    const int option = m_state.dateTimeOption;
+    // A value edited by hand into the settings selects the first option.
+    m_optDateTime[option >= 0 && option <= 2 ? option : 0]->setChecked(true);
+    m_txtURL->setText(m_state.captureUrl);
+    m_loading = true;
+    loadFileList();
+    m_loading = false;
+}
+
+CaptureDialog::~CaptureDialog() = default;
+
+void CaptureDialog::setClock(CaptureClock clock)
+{
+    m_clock = std::move(clock);
+}
+
+void CaptureDialog::setConversation(std::unique_ptr<BrowserConversation> conversation)
+{
+    m_conversation = std::move(conversation);
+}
+
+void CaptureDialog::buildControls()
+{
+    setObjectName(QStringLiteral("frmInquire"));
+    setWindowTitle(QStringLiteral("URL Vorrel"));
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
+    setFixedSize(Twips(6720, this), Twips(3615, this));
+    ApplyFormLook(this);
+    // The layout's fixed sizes leave little room around the captions: a narrower cut of
+    // the same face keeps them whole.
+    QFont narrow = font();
+    narrow.setStretch(QFont::SemiCondensed);
+    setFont(narrow);
+
+    QStyle *frameLook = QStyleFactory::create(QStringLiteral("Windows"));
+    if (frameLook)
+        frameLook->setParent(this);
+    m_frame3D3 = MakeFrame(this, "Frame3D3", QStringLiteral("URL:"), frameLook);
+    Place(m_frame3D3, 135, 90, 6450, 690);
+    m_txtURL = new QLineEdit(m_frame3D3);
+    m_txtURL->setObjectName(QStringLiteral("txtURL"));
+    // The clipboard may hold more than a line box takes by default; nothing is cut off.
+    m_txtURL->setMaxLength(std::numeric_limits<int>::max());
+    Place(m_txtURL, 135, 270, 6180, 285);
+
+    m_cmdSelectBrowser = new QPushButton(QStringLiteral("&Select browser..."), this);
+    m_cmdSelectBrowser->setObjectName(QStringLiteral("cmdSelectBrowser"));
+    Place(m_cmdSelectBrowser, 135, 855, 1410, 330);
+    m_cmdBrowseURLNow = new QPushButton(QStringLiteral("&Browse URL Now"), this);
+    m_cmdBrowseURLNow->setObjectName(QStringLiteral("cmdBrowseURLNow"));
+    Place(m_cmdBrowseURLNow, 4860, 855, 1725, 330);
+
+    m_frame3D1 = MakeFrame(this, "Frame3D1",
+        QStringLiteral("Enter descriptive ('clickable') text for URL:"), frameLook);
+    Place(m_frame3D1, 135, 1395, 6450, 1140);
+    m_text1 = new QPlainTextEdit(m_frame3D1);
+    m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_text1->setTabChangesFocus(true);
+    Place(m_text1, 135, 270, 3855, 735);
+    MakeLine(m_frame3D1, "Line2", QColor(128, 128, 128), 4305, 210, 1020);
+    MakeLine(m_frame3D1, "Line1", QColor(255, 255, 255), 4320, 225, 1035);
+
+    struct OptionSpec {
+        const char *caption;
+        int top;
+        int width;
+    };
+    const OptionSpec options[3] = {
+        { "Include d&ate && time", 180, 1650 },
+        { "Include &date only", 495, 1500 },
+        { "Don'&t add date/time", 810, 1680 },
+    };
+    for (int i = 0; i < 3; ++i) {
+        auto *option = new QRadioButton(QString::fromLatin1(options[i].caption), m_frame3D1);
+        option->setObjectName(QStringLiteral("optDateTime%1").arg(i));
+        // The indicator here is wider than the layout allowed for: let the caption run on
+        // to the frame's inner edge rather than cut it off.
+        Place(option, 4635, options[i].top, std::max(options[i].width, 6450 - 4635 - 30), 210);
+        connect(option, &QRadioButton::toggled, this,
+            [this, i](bool checked) { optDateTimeClick(i, checked); });
+        m_optDateTime[i] = option;
+    }
+
+    m_cmdCancel = new QPushButton(QStringLiteral("&Cancel paste"), this);
+    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    Place(m_cmdCancel, 135, 3015, 1140, 330);
+
+    m_frame3D2 = MakeFrame(this, "Frame3D2", QStringLiteral("Paste into:"), frameLook);
+    Place(m_frame3D2, 1530, 2745, 5055, 735);
+    m_list1 = new QComboBox(m_frame3D2);
+    m_list1->setObjectName(QStringLiteral("list1"));
+    Place(m_list1, 90, 270, 3255, 315);
+    m_cmdnew = new QPushButton(QStringLiteral("&New..."), m_frame3D2);
+    m_cmdnew->setObjectName(QStringLiteral("cmdnew"));
+    Place(m_cmdnew, 3420, 270, 690, 330);
+    m_cmdOK = new QPushButton(QStringLiteral("&OK"), m_frame3D2);
+    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    Place(m_cmdOK, 4230, 270, 690, 345);
+    m_cmdOK->setDefault(true);
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setSingleShot(true);
+    m_timer1->setInterval(1);
+
+    // The focus travels in this order with Tab.
+    const QList<QWidget *> order
+        = { m_txtURL, m_text1, m_cmdOK, m_cmdCancel, m_list1, m_cmdnew, m_optDateTime[0],
+              m_optDateTime[1], m_optDateTime[2], m_cmdSelectBrowser, m_cmdBrowseURLNow };
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order.at(i), order.at(i + 1));
+
+    m_txtURL->installEventFilter(this);
+    m_text1->installEventFilter(this);
+    m_list1->installEventFilter(this);
+
+    connect(m_list1, &QComboBox::activated, this, [this] { list1Click(); });
+    connect(m_timer1, &QTimer::timeout, this, [this] { timer1Timer(); });
+    connect(m_cmdOK, &QPushButton::clicked, this, [this] { cmdOKClick(); });
+    connect(m_cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(m_cmdnew, &QPushButton::clicked, this, [this] { cmdnewClick(); });
+    connect(m_cmdSelectBrowser, &QPushButton::clicked, this, [this] { cmdSelectBrowserClick(); });
+    connect(m_cmdBrowseURLNow, &QPushButton::clicked, this, [this] { cmdBrowseURLNowClick(); });
+}
+
+void CaptureDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The description is what the user has to type: start there.
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        m_text1->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool CaptureDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == m_txtURL)
+            SelectAllText(m_txtURL);
+        else if (watched == m_text1)
+            SelectAllText(m_text1);
+    } else if (watched == m_text1 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // Enter confirms, as everywhere in the dialog; Ctrl+Enter breaks the line.
+            if (key->modifiers().testFlag(Qt::ControlModifier))
+                m_text1->insertPlainText(QStringLiteral("\n"));
+            else
+                m_cmdOK->click();
+            return true;
+        }
+    } else if (watched == m_list1 && event->type() == QEvent::Wheel
+        && !m_list1->view()->isVisible()) {
+        // A choice in the list files at once: turning the wheel while passing over the
+        // closed list must not do that.
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CaptureDialog::loadFileList()
+{
+    FailureTrap trap(m_ui);
+    m_list1->clear();
+    QStringList names;
+    trap.run([&] { names = ListSubjectNames(m_state.dataDirectory); });
+    if (names.isEmpty())
+        return;
+    const int found = FindSubjectName(names, BaseName(m_state.currentFileName));
+    m_list1->addItems(names);
+    m_list1->setCurrentIndex(found >= 0 ? found : 0);
+}
+
+void CaptureDialog::optDateTimeClick(int index, bool value)
+{
+    if (value)
+        m_state.dateTimeOption = qint16(index);
+}
+
+int CaptureDialog::selectedDateOption() const
+{
+    for (int i = 0; i < 3; ++i) {
+        if (m_optDateTime[i]->isChecked())
+            return i;
+    }
+    return 0;
+}
+
+void CaptureDialog::list1Click()
+{
+    if (m_loading)
+        return;
+    FailureTrap trap(m_ui);
+    trap.run([&] {
+        m_state.currentFileName = SubjectFilePath(m_state, m_list1->currentText());
+        LoadCurrentFile(m_state, m_ui);
+    });
+    // The choice files the entry at once, once this handler has finished.
+    m_timer1->start();
+}
+
+void CaptureDialog::timer1Timer()
+{
+    m_timer1->stop();
+    cmdOKClick();
+}
+
+void CaptureDialog::cmdOKClick()
+{
+    if (m_list1->count() == 0) {
+        // No subject file to file into: say so and let the user make one with New...
+        ShowNoFileMessage(m_ui);
+        return;
+    }
+    FailureTrap trap(m_ui);
+    trap.run([&] {
+        AcceptCapture(m_state, m_ui, m_txtURL->text(), m_text1->toPlainText(), selectedDateOption(),
+            m_list1->currentText(), m_clock());
+    });
+    accept();
+}
+
+void CaptureDialog::reject()
+{
+    // Cancel paste, Esc and the window frame's close all mean: file nothing.
+    m_timer1->stop();
+    m_state.captureUrl.clear();
+    m_state.captureText.clear();
+    QDialog::reject();
+}
+
+void CaptureDialog::cmdnewClick()
+{
+    m_loading = true;
+    FailureTrap trap(m_ui);
+    trap.run([&] { CreateSubjectFile(m_state, m_ui); });
+    if (!m_state.dialogFileName.isEmpty()) {
+        loadFileList();
+        const QStringList names = [this] {
+            QStringList all;
+            for (int i = 0; i < m_list1->count(); ++i)
+                all.append(m_list1->itemText(i));
+            return all;
+        }();
+        const int index = FindSubjectName(names, TrimBlanks(m_state.dialogFileName));
+        if (index >= 0)
+            m_list1->setCurrentIndex(index);
+    }
+    m_cmdOK->setFocus(Qt::OtherFocusReason);
+    m_loading = false;
+}
+
+void CaptureDialog::cmdSelectBrowserClick()
+{
+    ChooseBrowser(m_state, m_ui);
+}
+
+void CaptureDialog::cmdBrowseURLNowClick()
+{
+    BrowseUrlNow(m_state, m_ui, *m_conversation, m_txtURL->text());
+}

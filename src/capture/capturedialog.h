@@ -1,0 +1,74 @@
+#pragma once
+
+#include "capture/entryformat.h"
+
+#include <QDialog>
+#include <memory>
+
+struct AppState;
+class UserInterface;
+class BrowserConversation;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+// frmInquire, "URL Vorrel": the user checks the URL, types its description, picks the
+// date option and the subject file. OK (or a choice in the list) records the capture in
+// the program state and reloads the chosen file; Cancel paste, Esc and closing the window
+// clear the capture. Filing the entry is left to Capture.
+class CaptureDialog : public QDialog {
+    Q_OBJECT
+public:
+    CaptureDialog(AppState &state, UserInterface &ui, QWidget *parent = nullptr);
+    ~CaptureDialog() override;
+
+    // Where OK reads the time; the system clock unless a test puts in its own.
+    void setClock(CaptureClock clock);
+    // The conversation "Browse URL Now" holds with the browser (a fake in tests).
+    void setConversation(std::unique_ptr<BrowserConversation> conversation);
+
+public slots:
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildControls();
+    void loadFileList();
+    void optDateTimeClick(int index, bool value);
+    void list1Click();
+    void timer1Timer();
+    void cmdOKClick();
+    void cmdnewClick();
+    void cmdSelectBrowserClick();
+    void cmdBrowseURLNowClick();
+    int selectedDateOption() const;
+
+    AppState &m_state;
+    UserInterface &m_ui;
+    CaptureClock m_clock;
+    std::unique_ptr<BrowserConversation> m_conversation;
+    // True while the program itself refills the list: its selection changes are no choice.
+    bool m_loading = false;
+    bool m_shownOnce = false;
+
+    QGroupBox *m_frame3D3 = nullptr;
+    QLineEdit *m_txtURL = nullptr;
+    QPushButton *m_cmdSelectBrowser = nullptr;
+    QPushButton *m_cmdBrowseURLNow = nullptr;
+    QGroupBox *m_frame3D1 = nullptr;
+    QPlainTextEdit *m_text1 = nullptr;
+    QRadioButton *m_optDateTime[3] = {};
+    QPushButton *m_cmdCancel = nullptr;
+    QGroupBox *m_frame3D2 = nullptr;
+    QComboBox *m_list1 = nullptr;
+    QPushButton *m_cmdnew = nullptr;
+    QPushButton *m_cmdOK = nullptr;
+    QTimer *m_timer1 = nullptr;
+};

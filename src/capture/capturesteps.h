@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+struct AppState;
+class UserInterface;
+class BrowserConversation;
+
+// The capture sequence and the capture dialog's actions, without the windows.
+
+// The URL as taken from clipboard text: blanks around it and every trailing line break
+// (with the blanks before it) removed. Line breaks become CR LF first, whatever the
+// program that put the text there used.
+QString UrlFromClipboard(const QString &clipboardText);
+
+// "Unable to paste. No file has been selected ..." with its title and icon.
+void ShowNoFileMessage(UserInterface &ui);
+
+// The steps before the dialog: checks for a current file, takes the clipboard text into
+// CaptureUrl and CaptureText. False, after telling the user why, when there is nothing to
+// capture.
+bool BeginCapture(AppState &state, UserInterface &ui);
+
+// The step after the dialog: files the entry under capture, unless its URL is empty.
+void FileCapture(AppState &state, UserInterface &ui);
+
+// The position of the first name that, without surrounding blanks and ignoring letter
+// case, equals `wanted`; -1 when none does.
+int FindSubjectName(const QStringList &names, const QString &wanted);
+
+// OK of the capture dialog: records the boxes' texts (line breaks as CR LF) and the date
+// stamp of the chosen option at `now`, makes the subject file current and loads it
+// afresh from disk. The file is given up (no current file) when it cannot be loaded.
+void AcceptCapture(AppState &state, UserInterface &ui, const QString &urlBox,
+    const QString &descriptionBox, int dateOption, const QString &subjectName,
+    const QDateTime &now);
+
+// "&Browse URL Now": asks for a browser first when none is chosen, then opens the URL
+// box's text in it. Failures are shown before it returns.
+void BrowseUrlNow(
+    AppState &state, UserInterface &ui, BrowserConversation &conversation, const QString &urlBox);

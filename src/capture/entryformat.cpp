@@ -1,0 +1,165 @@
+#include "capture/entryformat.h"
+
+#include "common/appstate.h"
+#include "common/userinterface.h"
+#include "subjects/textfiles.h"
+
+#include <ctime>
+#include <langinfo.h>
+#include <vector>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+QString FormatMoment(const QByteArray &format, const std::tm &parts)
+{
+    if (format.isEmpty())
+        return QString();
+    // strftime gives 0 both for "too small" and for an empty result: grow a few times,
+    // then take the result as empty.
+    std::vector<char> buffer(128);
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        const std::size_t length
+            = std::strftime(buffer.data(), buffer.size(), format.constData(), &parts);
+        if (length > 0)
+            return QString::fromLocal8Bit(buffer.data(), qsizetype(length));
+        buffer.resize(buffer.size() * 4);
+    }
+    return QString();
+}
+
+// The moment broken down in local time, as strftime wants it (with zone and DST).
+std::tm LocalParts(const QDateTime &moment)
+{
+    const std::time_t seconds = std::time_t(moment.toSecsSinceEpoch());
+    std::tm parts{};
+    if (!localtime_r(&seconds, &parts)) {
+        const QDate date = moment.date();
+        const QTime time = moment.time();
+        parts.tm_year = date.year() - 1900;
+        parts.tm_mon = date.month() - 1;
+        parts.tm_mday = date.day();
+        parts.tm_wday = date.dayOfWeek() % 7;
+        parts.tm_yday = date.dayOfYear() - 1;
+        parts.tm_hour = time.hour();
+        parts.tm_min = time.minute();
+        parts.tm_sec = time.second();
+        parts.tm_isdst = -1;
+    }
+    return parts;
+}
+
+} // namespace
+
+QString TrimBlanks(QStringView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start) == QLatin1Char(' '))
+        ++start;
+    while (end > start && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(start, end - start).toString();
+}
+
+QString MakeEntryLine(const QString &url, const QString &text, const QString &dateTimeText)
+{
+    const QString trimmedUrl = TrimBlanks(url);
+    QString entryText = TrimBlanks(text);
+    if (entryText.isEmpty())
+        entryText = trimmedUrl;
+    if (!dateTimeText.isEmpty())
+        entryText += QStringLiteral("   [") + dateTimeText + QLatin1Char(']');
+    return trimmedUrl + QLatin1Char(',') + entryText;
+}
+
+void AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine)
+{
+    if (!state.currentFileText.endsWith(CrLf))
+        state.currentFileText += CrLf;
+    state.currentFileText += entryLine + CrLf;
+    // The file was given up when it could not be loaded in full: writing our text over
+    // it would lose what it holds.
+    if (!state.currentFileName.isEmpty() && !state.currentFileText.isEmpty())
+        WriteTextFile(ui, state.currentFileName, state.currentFileText);
+}
+
+std::optional<EntryParts> ReadEntryLine(const QString &line)
+{
+    const QString trimmed = TrimBlanks(line);
+    const qsizetype comma = trimmed.indexOf(QLatin1Char(','));
+    EntryParts parts;
+    if (comma < 0) {
+        parts.url = trimmed;
+    } else {
+        parts.url = TrimBlanks(QStringView(trimmed).left(comma));
+        parts.text = TrimBlanks(QStringView(trimmed).mid(comma + 1));
+    }
+    if (parts.url.isEmpty())
+        return std::nullopt;
+    if (parts.text.isEmpty())
+        parts.text = parts.url;
+    return parts;
+}
+
+QList<EntryParts> ReadEntries(const QString &fileText)
+{
+    QList<EntryParts> entries;
+    const qsizetype n = fileText.size();
+    qsizetype start = 0;
+    auto take = [&](qsizetype end) {
+        if (auto entry = ReadEntryLine(fileText.mid(start, end - start)))
+            entries.append(*entry);
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        if (fileText.at(i) != QLatin1Char('\r'))
+            continue;
+        take(i);
+        if (i + 1 < n && fileText.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        take(n);
+    return entries;
+}
+
+DateFormats LocaleDateFormats()
+{
+    return { QByteArray(nl_langinfo(D_FMT)), QByteArray(nl_langinfo(T_FMT)) };
+}
+
+QString ShortDateText(const QDateTime &moment, const DateFormats &formats)
+{
+    return FormatMoment(formats.date, LocalParts(moment));
+}
+
+QString GeneralDateText(const QDateTime &moment, const DateFormats &formats)
+{
+    const std::tm parts = LocalParts(moment);
+    const QString date = FormatMoment(formats.date, parts);
+    if (parts.tm_hour == 0 && parts.tm_min == 0 && parts.tm_sec == 0)
+        return date;
+    const QString time = FormatMoment(formats.time, parts);
+    if (time.isEmpty())
+        return date;
+    return date + QLatin1Char(' ') + time;
+}
+
+QString DateStampText(int dateTimeOption, const QDateTime &moment, const DateFormats &formats)
+{
+    switch (dateTimeOption) {
+    case 0:
+        return GeneralDateText(moment, formats);
+    case 1:
+        return ShortDateText(moment, formats);
+    default:
+        return QString();
+    }
+}
+
+QDateTime SystemClock()
+{
+    return QDateTime::currentDateTime();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+struct AppState;
+class UserInterface;
+
+// Removes blanks (character 32 only) from both ends: tabs and line breaks are part of
+// what the user captured.
+QString TrimBlanks(QStringView text);
+
+// ---- Writing an entry ----------------------------------------------------------------
+
+// URL "," text, the text followed by "   [" date "]" when a date is given. Blanks around
+// url and text go; an empty text is replaced by the URL.
+QString MakeEntryLine(const QString &url, const QString &text, const QString &dateTimeText);
+
+// Appends the line to CurrentFileText and rewrites CurrentFileName with the whole text.
+// Nothing is written while there is no current file (it was given up on loading).
+void AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine);
+
+// ---- Reading entries back ------------------------------------------------------------
+
+struct EntryParts {
+    QString url;
+    QString text;
+};
+
+// One line (without its terminator): split at the first comma, both parts trimmed, an
+// empty text replaced by the URL. No entry when the URL part is empty.
+std::optional<EntryParts> ReadEntryLine(const QString &line);
+
+// Every entry of a subject file's text, in file order. A line ends at CR LF or a lone
+// CR; a lone LF stays inside its line.
+QList<EntryParts> ReadEntries(const QString &fileText);
+
+// ---- Date stamps ---------------------------------------------------------------------
+
+// The C library's date and time formats for strftime (LC_TIME's D_FMT and T_FMT).
+struct DateFormats {
+    QByteArray date;
+    QByteArray time;
+};
+DateFormats LocaleDateFormats();
+
+// The short date text of a moment.
+QString ShortDateText(const QDateTime &moment, const DateFormats &formats);
+
+// Date, a blank and the time; at exactly midnight the date alone.
+QString GeneralDateText(const QDateTime &moment, const DateFormats &formats);
+
+// The stamp for a date option: 0 general date, 1 short date, anything else none.
+QString DateStampText(int dateTimeOption, const QDateTime &moment, const DateFormats &formats);
+
+// Where the capture reads the time when the user confirms; tests put in their own.
+using CaptureClock = std::function<QDateTime()>;
+QDateTime SystemClock();

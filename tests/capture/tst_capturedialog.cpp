@@ -1,0 +1,777 @@
+// The capture dialog and the Capture sequence on real widgets (offscreen): how the user
+// confirms, cancels, chooses a file in the list, makes a new one and reaches the browser,
+// and what lands in the subject file.
+
+#include "capture/capture.h"
+#include "capture/capturedialog.h"
+#include "capture/entryformat.h"
+#include "common/appstate.h"
+#include "platform/browserconversation.h"
+#include "platform/files.h"
+#include "scripteduserinterface.h"
+#include "subjects/datadirectory.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+#include <functional>
+
+namespace {
+
+const QDateTime Confirmed(QDate(2026, 12, 13), QTime(21, 5, 7));
+
+// The file as the program finds it: letter case of the name ignored.
+QByteArray ReadBytes(const QString &path)
+{
+    QFile file(Files::FindPath(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+template <typename T> T *Find(QWidget *dialog, const char *name)
+{
+    T *child = dialog->findChild<T *>(QLatin1String(name));
+    if (!child)
+        qWarning("no control %s", name);
+    return child;
+}
+
+// A caption as shown: "&" marks the access key, "&&" shows one "&".
+QString VisibleCaption(const QString &caption)
+{
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && ++i >= caption.size())
+            break;
+        shown += caption.at(i);
+    }
+    return shown;
+}
+
+QStringList ListItems(QComboBox *list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items.append(list->itemText(i));
+    return items;
+}
+
+// Records what "Browse URL Now" asks of the browser; the browser always answers.
+class RecordingConversation : public BrowserConversation {
+public:
+    explicit RecordingConversation(QStringList *log)
+        : BrowserConversation(100)
+        , m_log(log)
+    {
+    }
+    void close() override { }
+    void open(const QString &serviceName, const QString &topic) override
+    {
+        m_log->append(serviceName + QLatin1Char('|') + topic);
+    }
+    QString request(const QString &item) override
+    {
+        m_log->append(item);
+        return QString();
+    }
+
+private:
+    QStringList *m_log;
+};
+
+} // namespace
+
+class TestCaptureDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void confirmFilesEntry_data();
+    void confirmFilesEntry();
+    void ctrlEnterBreaksLine();
+    void dateOptions_data();
+    void dateOptions();
+    void optionRemembered();
+    void unknownStoredOptionSelectsFirst();
+    void listChoiceFilesAtOnce_data();
+    void listChoiceFilesAtOnce();
+    void wheelOverListChoosesNothing();
+    void cancelFilesNothing_data();
+    void cancelFilesNothing();
+    void emptyUrlBoxFilesNothing();
+    void emptyListFilesNothing();
+    void newFile_data();
+    void newFile();
+    void cancelAfterNewKeepsNewFile();
+    void tooLongFileChosenInList();
+    void fileDeletedBeforeOk();
+    void clipboardToFile_data();
+    void clipboardToFile();
+    void megabyteClipboard();
+    void nothingToPaste_data();
+    void nothingToPaste();
+    void browseUrlNowKeepsDialogOpen();
+    void browseUrlNowWithoutBrowser();
+    void selectBrowser_data();
+    void selectBrowser();
+    void loadShowsUrlAndCurrentFile();
+    void tabOrder();
+    void captionsFit();
+
+private:
+    QTemporaryDir m_dir;
+    AppState m_state;
+    ScriptedUserInterface m_ui;
+
+    QString data(const QString &name) const { return m_state.dataDirectory + name; }
+    // Runs Capture; `whileOpen` acts on the dialog once it is open (within its event loop).
+    void runCapture(const std::function<void(CaptureDialog *)> &whileOpen);
+    // Opens the dialog on its own, after the steps Capture takes before it.
+    std::unique_ptr<CaptureDialog> openDialog();
+};
+
+void TestCaptureDialog::init()
+{
+    QVERIFY(m_dir.isValid());
+    QDir(m_dir.path()).removeRecursively();
+    QVERIFY(QDir().mkpath(m_dir.path() + QStringLiteral("/DATA")));
+    m_state = AppState();
+    m_ui = ScriptedUserInterface();
+    m_state.dataDirectory = m_dir.path() + QStringLiteral("/DATA/");
+    WriteBytes(data(QStringLiteral("A.URL")), "a,A\r\n");
+    WriteBytes(data(QStringLiteral("NEWS.URL")), "");
+    WriteBytes(data(QStringLiteral("sport.url")), "s,S\r\n");
+    m_state.currentFileName = data(QStringLiteral("NEWS.URL"));
+    LoadCurrentFile(m_state, m_ui);
+    m_ui.clipboard = QStringLiteral("http://x.example/page\n");
+    m_ui.titles.clear();
+}
+
+void TestCaptureDialog::cleanup()
+{
+    // A dialog a failed test left open must not answer for the next one.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<CaptureDialog *>(w) && w->isVisible())
+            static_cast<QDialog *>(w)->reject();
+    }
+}
+
+void TestCaptureDialog::runCapture(const std::function<void(CaptureDialog *)> &whileOpen)
+{
+    bool ran = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<CaptureDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        ran = true;
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        dialog->setClock([] { return Confirmed; });
+        whileOpen(dialog);
+    });
+    Capture(m_state, m_ui, nullptr);
+    QVERIFY(ran);
+}
+
+std::unique_ptr<CaptureDialog> TestCaptureDialog::openDialog()
+{
+    m_state.captureUrl = QStringLiteral("http://x.example/page");
+    m_state.captureText = m_state.captureUrl;
+    auto dialog = std::make_unique<CaptureDialog>(m_state, m_ui);
+    dialog->setClock([] { return Confirmed; });
+    dialog->show();
+    return dialog;
+}
+
+void TestCaptureDialog::confirmFilesEntry_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("OK clicked") << "click";
+    QTest::newRow("Enter in the description") << "enter-text";
+    QTest::newRow("keypad Enter in the description") << "keypad-text";
+    QTest::newRow("Enter in the URL box") << "enter-url";
+    QTest::newRow("Enter on the list") << "enter-list";
+    QTest::newRow("access key Alt+O") << "alt-o";
+}
+
+void TestCaptureDialog::confirmFilesEntry()
+{
+    QFETCH(QString, how);
+    m_state.dateTimeOption = 2;
+    runCapture([&](CaptureDialog *d) {
+        auto *text1 = Find<QPlainTextEdit>(d, "Text1");
+        QCOMPARE(d->focusWidget(), text1);
+        QTest::keyClicks(text1, QStringLiteral("  A page "));
+        if (how == QLatin1String("click"))
+            QTest::mouseClick(Find<QPushButton>(d, "cmdOK"), Qt::LeftButton);
+        else if (how == QLatin1String("enter-text"))
+            QTest::keyClick(text1, Qt::Key_Return);
+        else if (how == QLatin1String("keypad-text"))
+            QTest::keyClick(text1, Qt::Key_Enter, Qt::KeypadModifier);
+        else if (how == QLatin1String("enter-url"))
+            QTest::keyClick(Find<QLineEdit>(d, "txtURL"), Qt::Key_Return);
+        else if (how == QLatin1String("enter-list"))
+            QTest::keyClick(Find<QComboBox>(d, "list1"), Qt::Key_Return);
+        else if (how == QLatin1String("alt-o"))
+            QTest::keyClick(d, Qt::Key_O, Qt::AltModifier);
+    });
+    QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))),
+        QByteArray("\r\nhttp://x.example/page,A page\r\n\r\n"));
+    QCOMPARE(m_state.currentFileName, data(QStringLiteral("NEWS.URL")));
+    QCOMPARE(m_ui.messages.size(), 0);
+}
+
+void TestCaptureDialog::ctrlEnterBreaksLine()
+{
+    m_state.dateTimeOption = 2;
+    runCapture([&](CaptureDialog *d) {
+        auto *text1 = Find<QPlainTextEdit>(d, "Text1");
+        QTest::keyClicks(text1, QStringLiteral("one"));
+        QTest::keyClick(text1, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(text1, QStringLiteral("two"));
+        QVERIFY(d->isVisible());
+        QTest::keyClick(text1, Qt::Key_Return);
+    });
+    QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))),
+        QByteArray("\r\nhttp://x.example/page,one\r\ntwo\r\n\r\n"));
+}
+
+void TestCaptureDialog::dateOptions_data()
+{
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QString>("stamp");
+    const DateFormats formats = LocaleDateFormats();
+    QTest::newRow("date and time") << 0 << "   [" + GeneralDateText(Confirmed, formats) + "]";
+    QTest::newRow("date only") << 1 << "   [" + ShortDateText(Confirmed, formats) + "]";
+    QTest::newRow("no date") << 2 << "";
+}
+
+void TestCaptureDialog::dateOptions()
+{
+    QFETCH(int, option);
+    QFETCH(QString, stamp);
+    m_state.dateTimeOption = 2 - option; // start elsewhere: the click must count
+    runCapture([&](CaptureDialog *d) {
+        QTest::mouseClick(Find<QRadioButton>(d,
+                              QByteArray("optDateTime" + QByteArray::number(option)).constData()),
+            Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(d, "cmdOK"), Qt::LeftButton);
+    });
+    QCOMPARE(QString::fromLatin1(ReadBytes(data(QStringLiteral("NEWS.URL")))),
+        "\r\nhttp://x.example/page,http://x.example/page" + stamp + "\r\n\r\n");
+    QCOMPARE(int(m_state.dateTimeOption), option);
+}
+
+void TestCaptureDialog::optionRemembered()
+{
+    // The option changes with the click, also when the capture is then cancelled, and is
+    // preselected next time.
+    m_state.dateTimeOption = 0;
+    runCapture([&](CaptureDialog *d) {
+        QTest::mouseClick(Find<QRadioButton>(d, "optDateTime1"), Qt::LeftButton);
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    QCOMPARE(int(m_state.dateTimeOption), 1);
+    runCapture([&](CaptureDialog *d) {
+        QVERIFY(Find<QRadioButton>(d, "optDateTime1")->isChecked());
+        QVERIFY(!Find<QRadioButton>(d, "optDateTime0")->isChecked());
+        d->reject();
+    });
+}
+
+void TestCaptureDialog::unknownStoredOptionSelectsFirst()
+{
+    m_state.dateTimeOption = 7;
+    auto d = openDialog();
+    QVERIFY(Find<QRadioButton>(d.get(), "optDateTime0")->isChecked());
+    QCOMPARE(int(m_state.dateTimeOption), 0);
+}
+
+void TestCaptureDialog::listChoiceFilesAtOnce_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("arrow key down") << "down";
+    QTest::newRow("arrow key up") << "up";
+    QTest::newRow("mouse in the drop-down") << "mouse";
+}
+
+void TestCaptureDialog::listChoiceFilesAtOnce()
+{
+    QFETCH(QString, how);
+    m_state.dateTimeOption = 2;
+    const QString target
+        = how == QLatin1String("up") ? QStringLiteral("A.URL") : QStringLiteral("sport.url");
+    bool closedBeforeOk = false;
+    runCapture([&](CaptureDialog *d) {
+        auto *list = Find<QComboBox>(d, "list1");
+        QCOMPARE(ListItems(list), QStringList({ "A", "NEWS", "sport" }));
+        QCOMPARE(list->currentText(), QStringLiteral("NEWS"));
+        QTest::keyClicks(Find<QPlainTextEdit>(d, "Text1"), QStringLiteral("T"));
+        if (how == QLatin1String("down")) {
+            QTest::keyClick(list, Qt::Key_Down);
+        } else if (how == QLatin1String("up")) {
+            QTest::keyClick(list, Qt::Key_Up);
+        } else {
+            list->showPopup();
+            QAbstractItemView *view = list->view();
+            QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+            const QRect item = view->visualRect(view->model()->index(2, 0));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+        }
+        // Filed by the timer, without OK.
+        QTRY_VERIFY(!d->isVisible());
+        closedBeforeOk = true;
+    });
+    QVERIFY(closedBeforeOk);
+    const QString path = m_state.dataDirectory + target.toUpper();
+    QCOMPARE(m_state.currentFileName, path);
+    const QByteArray before = target.startsWith(QLatin1Char('A')) ? "a,A" : "s,S";
+    QCOMPARE(ReadBytes(data(target)), before + "\r\nhttp://x.example/page,T\r\n\r\n");
+    QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), QByteArray());
+}
+
+void TestCaptureDialog::wheelOverListChoosesNothing()
+{
+    runCapture([&](CaptureDialog *d) {
+        auto *list = Find<QComboBox>(d, "list1");
+        const QPoint at = list->rect().center();
+        QWheelEvent wheel(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list, &wheel);
+        QTest::qWait(20);
+        QCOMPARE(list->currentText(), QStringLiteral("NEWS"));
+        QVERIFY(d->isVisible());
+        d->reject();
+    });
+    QCOMPARE(ReadBytes(data(QStringLiteral("sport.url"))), QByteArray("s,S\r\n"));
+    QCOMPARE(m_ui.titles, QStringList());
+}
+
+void TestCaptureDialog::cancelFilesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel paste clicked") << "click";
+    QTest::newRow("Esc in the description") << "esc";
+    QTest::newRow("access key Alt+C") << "alt-c";
+    QTest::newRow("window frame closed") << "close";
+}
+
+void TestCaptureDialog::cancelFilesNothing()
+{
+    QFETCH(QString, how);
+    runCapture([&](CaptureDialog *d) {
+        QTest::keyClicks(Find<QPlainTextEdit>(d, "Text1"), QStringLiteral("typed"));
+        QTest::mouseClick(Find<QRadioButton>(d, "optDateTime2"), Qt::LeftButton);
+        if (how == QLatin1String("click"))
+            QTest::mouseClick(Find<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
+        else if (how == QLatin1String("esc"))
+            QTest::keyClick(Find<QPlainTextEdit>(d, "Text1"), Qt::Key_Escape);
+        else if (how == QLatin1String("alt-c"))
+            QTest::keyClick(d, Qt::Key_C, Qt::AltModifier);
+        else
+            d->close();
+    });
+    QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), QByteArray());
+    QCOMPARE(m_state.captureUrl, QString());
+    QCOMPARE(m_state.captureText, QString());
+    QCOMPARE(m_state.currentFileName, data(QStringLiteral("NEWS.URL")));
+    QCOMPARE(m_ui.messages.size(), 0);
+}
+
+void TestCaptureDialog::emptyUrlBoxFilesNothing()
+{
+    runCapture([&](CaptureDialog *d) {
+        Find<QLineEdit>(d, "txtURL")->setText(QStringLiteral("   "));
+        QTest::keyClicks(Find<QPlainTextEdit>(d, "Text1"), QStringLiteral("T"));
+        QTest::mouseClick(Find<QPushButton>(d, "cmdOK"), Qt::LeftButton);
+        QVERIFY(!d->isVisible());
+    });
+    QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), QByteArray());
+    QCOMPARE(m_ui.messages.size(), 0);
+}
+
+void TestCaptureDialog::emptyListFilesNothing()
+{
+    // The current file went away and no other is there: OK has nothing to file into, says
+    // so, and no ".URL" file is made; the dialog stays for New... or Cancel.
+    QVERIFY(QDir(m_state.dataDirectory).removeRecursively());
+    QVERIFY(QDir().mkpath(m_state.dataDirectory));
+    runCapture([&](CaptureDialog *d) {
+        QCOMPARE(Find<QComboBox>(d, "list1")->count(), 0);
+        QTest::mouseClick(Find<QPushButton>(d, "cmdOK"), Qt::LeftButton);
+        QVERIFY(d->isVisible());
+        QTest::keyClick(Find<QPlainTextEdit>(d, "Text1"), Qt::Key_Return);
+        QVERIFY(d->isVisible());
+        d->reject();
+    });
+    QCOMPARE(m_ui.messages.size(), 2);
+    QCOMPARE(m_ui.lastMessage().title, QStringLiteral("URL Vorrel 95"));
+    QVERIFY(m_ui.lastMessage().text.startsWith(
+        QStringLiteral("Unable to paste. No file has been selected")));
+    QCOMPARE(QDir(m_state.dataDirectory).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestCaptureDialog::newFile_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("new name") << "Ideas" << QStringList({ "A", "IDEAS", "NEWS", "sport" })
+                              << "IDEAS"
+                              << "";
+    QTest::newRow("new name with blanks around")
+        << " Tips " << QStringList({ " TIPS ", "A", "NEWS", "sport" }) << " TIPS "
+        << "";
+    QTest::newRow("existing name, other case")
+        << "SPORT" << QStringList({ "A", "NEWS", "sport" }) << "sport"
+        << "File already exists. Please select another file name.";
+    QTest::newRow("cancelled") << "" << QStringList({ "A", "NEWS", "sport" }) << "NEWS"
+                               << "";
+}
+
+void TestCaptureDialog::newFile()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, items);
+    QFETCH(QString, selected);
+    QFETCH(QString, message);
+    if (!typed.isEmpty())
+        m_ui.nameAnswers.enqueue({ typed, false });
+    m_state.dateTimeOption = 2;
+    runCapture([&](CaptureDialog *d) {
+        auto *list = Find<QComboBox>(d, "list1");
+        QTest::mouseClick(Find<QPushButton>(d, "cmdnew"), Qt::LeftButton);
+        QVERIFY(d->isVisible());
+        QCOMPARE(ListItems(list), items);
+        QCOMPARE(list->currentText(), selected);
+        QCOMPARE(d->focusWidget(), Find<QPushButton>(d, "cmdOK"));
+        QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+    });
+    QCOMPARE(m_ui.nameRequests.size(), 1);
+    QCOMPARE(m_ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList(message));
+    QCOMPARE(m_state.currentFileName, m_state.dataDirectory + selected.toUpper() + ".URL");
+    QVERIFY(ReadBytes(m_state.currentFileName)
+                .endsWith("http://x.example/page,http://x.example/page\r\n\r\n"));
+}
+
+void TestCaptureDialog::cancelAfterNewKeepsNewFile()
+{
+    m_ui.nameAnswers.enqueue({ QStringLiteral("Ideas"), false });
+    runCapture([&](CaptureDialog *d) {
+        QTest::mouseClick(Find<QPushButton>(d, "cmdnew"), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
+    });
+    QCOMPARE(ReadBytes(data(QStringLiteral("IDEAS.URL"))), QByteArray());
+    QCOMPARE(m_state.currentFileName, data(QStringLiteral("NEWS.URL")));
+}
+
+void TestCaptureDialog::tooLongFileChosenInList()
+{
+    const QByteArray big = QByteArray(31999, 'b') + "\r\n";
+    WriteBytes(data(QStringLiteral("BIG.URL")), big);
+    runCapture([&](CaptureDialog *d) {
+        auto *list = Find<QComboBox>(d, "list1");
+        QCOMPARE(ListItems(list), QStringList({ "A", "BIG", "NEWS", "sport" }));
+        QTest::keyClick(list, Qt::Key_Up);
+        QTRY_VERIFY(!d->isVisible());
+    });
+    QCOMPARE(m_ui.messages.size(), 2);
+    for (const auto &m : std::as_const(m_ui.messages)) {
+        QCOMPARE(m.title, QStringLiteral("File Error"));
+        QVERIFY(m.text.contains(QStringLiteral("32001")));
+    }
+    QCOMPARE(ReadBytes(data(QStringLiteral("BIG.URL"))), big);
+    QCOMPARE(m_state.currentFileName, QString());
+    QCOMPARE(m_ui.titles.constLast(), QStringLiteral("[No file]"));
+}
+
+void TestCaptureDialog::fileDeletedBeforeOk()
+{
+    // Chosen (preselected), then deleted by someone else before OK: the reload makes it
+    // again and the entry is filed, not lost.
+    m_state.dateTimeOption = 2;
+    runCapture([&](CaptureDialog *d) {
+        QVERIFY(QFile::remove(data(QStringLiteral("NEWS.URL"))));
+        QTest::mouseClick(Find<QPushButton>(d, "cmdOK"), Qt::LeftButton);
+    });
+    QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))),
+        QByteArray("\r\nhttp://x.example/page,http://x.example/page\r\n\r\n"));
+}
+
+void TestCaptureDialog::clipboardToFile_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("shownUrl");
+    QTest::addColumn<QByteArray>("filed");
+
+    QTest::newRow("trailing line breaks with blanks between")
+        << " http://a/  \r\n  \r\n\r\n \n "
+        << ""
+        << "http://a/" << QByteArray("\r\nhttp://a/,http://a/\r\n\r\n");
+    QTest::newRow("line break inside stays")
+        << "http://a/\r\nsecond\r\n"
+        << "T"
+        << "http://a/\r\nsecond" << QByteArray("\r\nhttp://a/\r\nsecond,T\r\n\r\n");
+    QTest::newRow("url with a comma")
+        << "http://a/?x=1,2"
+        << "T"
+        << "http://a/?x=1,2" << QByteArray("\r\nhttp://a/?x=1,2,T\r\n\r\n");
+    const QString meta = QStringLiteral("http://a/?q=$(touch pwned);`id`|&x=<b>\"'*\\ #");
+    QTest::newRow("shell and html metacharacters")
+        << meta << "<i>&amp;</i>" << meta
+        << QByteArray("\r\n") + meta.toLatin1() + ",<i>&amp;</i>\r\n\r\n";
+    QTest::newRow("outside the code page")
+        << QString::fromUtf8("http://a/\u0161\u03a9") << QString::fromUtf8("\u65e5\u672c caf\u00e9")
+        << QString::fromUtf8("http://a/\u0161\u03a9")
+        << QByteArray("\r\nhttp://a/\x9a&#937;,&#26085;&#26412; caf\xe9\r\n\r\n");
+}
+
+void TestCaptureDialog::clipboardToFile()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(QString, description);
+    QFETCH(QString, shownUrl);
+    QFETCH(QByteArray, filed);
+    m_ui.clipboard = clipboard;
+    m_state.dateTimeOption = 2;
+    runCapture([&](CaptureDialog *d) {
+        QCOMPARE(Find<QLineEdit>(d, "txtURL")->text(), shownUrl);
+        auto *text1 = Find<QPlainTextEdit>(d, "Text1");
+        text1->insertPlainText(description);
+        QTest::keyClick(text1, Qt::Key_Return);
+    });
+    QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), filed);
+    QCOMPARE(m_ui.messages.size(), 0);
+    // The next load hands the characters back as the references a page shows.
+    LoadCurrentFile(m_state, m_ui);
+    QCOMPARE(m_ui.messages.size(), 0);
+}
+
+void TestCaptureDialog::megabyteClipboard()
+{
+    // Filed whole; the file is then too long to load again, and stays as it is.
+    const QString url = QStringLiteral("http://a/") + QString(1 << 20, QLatin1Char('m'));
+    m_ui.clipboard = url + QStringLiteral("\r\n");
+    m_state.dateTimeOption = 2;
+    runCapture([&](CaptureDialog *d) {
+        QCOMPARE(Find<QLineEdit>(d, "txtURL")->text().size(), url.size());
+        QTest::keyClick(Find<QPlainTextEdit>(d, "Text1"), Qt::Key_Return);
+    });
+    const QByteArray written = ReadBytes(data(QStringLiteral("NEWS.URL")));
+    QCOMPARE(written, QByteArray("\r\n") + url.toLatin1() + ',' + url.toLatin1() + "\r\n\r\n");
+    QCOMPARE(m_ui.messages.size(), 0);
+
+    m_ui.clipboard = QStringLiteral("http://b/");
+    QTimer::singleShot(0, this, [] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
+    });
+    Capture(m_state, m_ui, nullptr);
+    QCOMPARE(m_ui.messages.size(), 1);
+    QCOMPARE(m_ui.lastMessage().title, QStringLiteral("File Error"));
+    QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), written);
+}
+
+void TestCaptureDialog::nothingToPaste_data()
+{
+    QTest::addColumn<QString>("currentFile");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("no current file") << ""
+                                     << "http://a/"
+                                     << "URL Vorrel 95";
+    QTest::newRow("empty clipboard") << "NEWS.URL"
+                                     << ""
+                                     << "URL VORREL";
+    QTest::newRow("only blanks and line breaks") << "NEWS.URL"
+                                                 << " \r\n  \n"
+                                                 << "URL VORREL";
+}
+
+void TestCaptureDialog::nothingToPaste()
+{
+    QFETCH(QString, currentFile);
+    QFETCH(QString, clipboard);
+    QFETCH(QString, title);
+    m_state.currentFileName = currentFile.isEmpty() ? QString() : data(currentFile);
+    m_ui.clipboard = clipboard;
+    bool dialogSeen = false;
+    QTimer::singleShot(0, this, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            dialogSeen = true;
+            d->reject();
+        }
+    });
+    Capture(m_state, m_ui, nullptr);
+    QCoreApplication::processEvents();
+    QVERIFY(!dialogSeen);
+    QCOMPARE(m_ui.messages.size(), 1);
+    QCOMPARE(m_ui.lastMessage().title, title);
+    QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), QByteArray());
+}
+
+void TestCaptureDialog::browseUrlNowKeepsDialogOpen()
+{
+    QStringList log;
+    m_state.browserPath = QStringLiteral("/opt/web/firefox");
+    m_state.dateTimeOption = 2;
+    runCapture([&](CaptureDialog *d) {
+        d->setConversation(std::make_unique<RecordingConversation>(&log));
+        auto *url = Find<QLineEdit>(d, "txtURL");
+        url->setText(QStringLiteral("  http://y/  "));
+        QTest::mouseClick(Find<QPushButton>(d, "cmdBrowseURLNow"), Qt::LeftButton);
+        QVERIFY(d->isVisible());
+        url->setText(QStringLiteral("http://z/"));
+        QTest::mouseClick(Find<QPushButton>(d, "cmdOK"), Qt::LeftButton);
+    });
+    QCOMPARE(log,
+        QStringList({ "firefox|WWW_Activate", "0xFFFFFFFF,0", "firefox|WWW_OpenURL",
+            "http://y/,,0xFFFFFFFF,0x3" }));
+    QCOMPARE(
+        ReadBytes(data(QStringLiteral("NEWS.URL"))), QByteArray("\r\nhttp://z/,http://z/\r\n\r\n"));
+}
+
+void TestCaptureDialog::browseUrlNowWithoutBrowser()
+{
+    QStringList log;
+    runCapture([&](CaptureDialog *d) {
+        d->setConversation(std::make_unique<RecordingConversation>(&log));
+        QTest::mouseClick(Find<QPushButton>(d, "cmdBrowseURLNow"), Qt::LeftButton);
+        QVERIFY(d->isVisible());
+        d->reject();
+    });
+    QCOMPARE(m_ui.openRequests.size(), 1);
+    QCOMPARE(m_ui.openRequests.constFirst().title, QStringLiteral("Select Browser"));
+    QCOMPARE(log, QStringList());
+    QCOMPARE(m_ui.messages.size(), 0);
+}
+
+void TestCaptureDialog::selectBrowser_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("noDDE");
+    QTest::newRow("another browser") << "/usr/bin/other"
+                                     << "/usr/bin/other" << false;
+    QTest::newRow("the same browser") << "/usr/bin/web"
+                                      << "/usr/bin/web" << true;
+    QTest::newRow("cancelled") << ""
+                               << "/usr/bin/web" << true;
+}
+
+void TestCaptureDialog::selectBrowser()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, path);
+    QFETCH(bool, noDDE);
+    m_state.browserPath = QStringLiteral("/usr/bin/web");
+    m_state.browserNoDDE = true;
+    m_ui.openAnswers.enqueue(chosen);
+    runCapture([&](CaptureDialog *d) {
+        // An access key clicks its button a moment later, as a click would look.
+        QTest::keyClick(d, Qt::Key_S, Qt::AltModifier);
+        QTRY_COMPARE(m_ui.openRequests.size(), 1);
+        QVERIFY(d->isVisible());
+        d->reject();
+    });
+    QCOMPARE(m_ui.openRequests.size(), 1);
+    QCOMPARE(m_state.browserPath, path);
+    QCOMPARE(m_state.browserNoDDE, noDDE);
+}
+
+void TestCaptureDialog::loadShowsUrlAndCurrentFile()
+{
+    // The current file is found whatever its letter case on disk; the URL box holds the
+    // clipboard's URL and the description starts empty, focused.
+    m_state.currentFileName = data(QStringLiteral("SPORT.URL"));
+    auto d = openDialog();
+    QCOMPARE(Find<QComboBox>(d.get(), "list1")->currentText(), QStringLiteral("sport"));
+    QCOMPARE(Find<QLineEdit>(d.get(), "txtURL")->text(), QStringLiteral("http://x.example/page"));
+    QCOMPARE(Find<QPlainTextEdit>(d.get(), "Text1")->toPlainText(), QString());
+    QCOMPARE(d->windowTitle(), QStringLiteral("URL Vorrel"));
+    QCOMPARE(d->objectName(), QStringLiteral("frmInquire"));
+    QCOMPARE(d->focusWidget(), Find<QPlainTextEdit>(d.get(), "Text1"));
+    // The program's own selection is no choice: nothing was filed, nothing reloaded.
+    QCOMPARE(ReadBytes(data(QStringLiteral("sport.url"))), QByteArray("s,S\r\n"));
+    QCOMPARE(m_ui.titles, QStringList());
+}
+
+void TestCaptureDialog::tabOrder()
+{
+    auto d = openDialog();
+    QApplication::setActiveWindow(d.get());
+    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    Find<QLineEdit>(d.get(), "txtURL")->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 11; ++i) {
+        visited.append(QApplication::focusWidget()->objectName());
+        // Coming to the URL box by Tab selects its whole text, ready to be replaced.
+        if (i == 9)
+            QCOMPARE(Find<QLineEdit>(d.get(), "txtURL")->selectedText(),
+                QStringLiteral("http://x.example/page"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(visited,
+        QStringList({ "txtURL", "Text1", "cmdOK", "cmdCancel", "list1", "cmdnew", "optDateTime0",
+            "cmdSelectBrowser", "cmdBrowseURLNow", "txtURL", "Text1" }));
+}
+
+void TestCaptureDialog::captionsFit()
+{
+    // Each caption fits its control at the fixed layout: beside the indicator of an option
+    // button, between the margins of a push button, within the width of a frame.
+    auto d = openDialog();
+    for (QRadioButton *option : d->findChildren<QRadioButton *>()) {
+        QStyleOptionButton look;
+        look.initFrom(option);
+        const int indicator
+            = option->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &look, option)
+            + option->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &look, option);
+        const QString caption = VisibleCaption(option->text());
+        QVERIFY2(indicator + option->fontMetrics().horizontalAdvance(caption) <= option->width(),
+            qPrintable(option->objectName()));
+        // Inside its frame.
+        QVERIFY(option->geometry().right() < option->parentWidget()->width());
+    }
+    for (QPushButton *button : d->findChildren<QPushButton *>()) {
+        const QString caption = VisibleCaption(button->text());
+        QStyleOptionButton look;
+        look.initFrom(button);
+        const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, &look, button);
+        QVERIFY2(button->fontMetrics().horizontalAdvance(caption) + margin <= button->width(),
+            qPrintable(button->objectName()));
+    }
+    for (QGroupBox *frame : d->findChildren<QGroupBox *>()) {
+        QVERIFY2(frame->fontMetrics().horizontalAdvance(frame->title()) + 16 <= frame->width(),
+            qPrintable(frame->objectName()));
+    }
+}
+
+QTEST_MAIN(TestCaptureDialog)
+#include "tst_capturedialog.moc"

@@ -1,0 +1,488 @@
+// The subject file entry format: building an entry line, filing it byte for byte, the
+// rules every reader uses, the date stamps and the capture steps around the dialog.
+
+#include "capture/capturesteps.h"
+#include "capture/entryformat.h"
+#include "common/appstate.h"
+#include "scripteduserinterface.h"
+#include "subjects/datadirectory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <clocale>
+
+namespace {
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return file.readAll();
+}
+
+bool WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(bytes) == bytes.size();
+}
+
+// "url|text" per entry, entries separated by " ; ".
+QString Describe(const QList<EntryParts> &entries)
+{
+    QStringList parts;
+    for (const EntryParts &e : entries)
+        parts.append(e.url + QLatin1Char('|') + e.text);
+    return parts.join(QStringLiteral(" ; "));
+}
+
+const DateFormats UnitedStates{ "%m/%d/%y", "%I:%M:%S %p" };
+
+} // namespace
+
+class TestEntryFormat : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void makeEntryLine_data();
+    void makeEntryLine();
+
+    void readEntries_data();
+    void readEntries();
+    void entryLineReadsBack_data();
+    void entryLineReadsBack();
+
+    void filingRewritesFile_data();
+    void filingRewritesFile();
+    void twoCapturesIntoEmptyFile();
+    void fileThatCouldNotBeLoadedIsNotWritten();
+    void largeEntryMakesFileTooLongButKeepsIt();
+    void fileDeletedBeforeFilingIsMadeAgain();
+    void writeFailureIsReportedAndFileKept();
+
+    void dateTexts_data();
+    void dateTexts();
+    void localeFormatsOfCLocale();
+    void localeFormatsOfUnitedStates();
+
+    void urlFromClipboard_data();
+    void urlFromClipboard();
+    void beginCapture_data();
+    void beginCapture();
+
+private:
+    QTemporaryDir m_dir;
+    AppState m_state;
+    ScriptedUserInterface m_ui;
+
+    QString subjectPath() const { return m_state.dataDirectory + QStringLiteral("NEWS.URL"); }
+    // What OK and Capture do once the dialog closed: reload the chosen file, then file.
+    void fileEntry(const QString &url, const QString &text, const QString &stamp = QString());
+};
+
+void TestEntryFormat::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_state = AppState();
+    m_state.dataDirectory = m_dir.path() + QLatin1Char('/');
+    m_ui = ScriptedUserInterface();
+    QFile::remove(subjectPath());
+}
+
+void TestEntryFormat::fileEntry(const QString &url, const QString &text, const QString &stamp)
+{
+    m_state.currentFileName = subjectPath();
+    LoadCurrentFile(m_state, m_ui);
+    m_state.captureUrl = url;
+    m_state.captureText = text;
+    m_state.captureDateStamp = stamp;
+    FileCapture(m_state, m_ui);
+}
+
+void TestEntryFormat::makeEntryLine_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stamp");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("url and text") << "http://a.example/"
+                                  << "A page"
+                                  << ""
+                                  << "http://a.example/,A page";
+    QTest::newRow("empty text takes the url") << "http://a/"
+                                              << ""
+                                              << ""
+                                              << "http://a/,http://a/";
+    QTest::newRow("blank text counts as empty") << "http://a/"
+                                                << "    "
+                                                << ""
+                                                << "http://a/,http://a/";
+    QTest::newRow("empty text with date") << "http://a/"
+                                          << ""
+                                          << "12/13/26"
+                                          << "http://a/,http://a/   [12/13/26]";
+    QTest::newRow("blanks around go, inside stay") << "  http://a/ b  "
+                                                   << "  two  words "
+                                                   << ""
+                                                   << "http://a/ b,two  words";
+    QTest::newRow("tabs are not blanks") << "\thttp://a/"
+                                         << "t\t"
+                                         << ""
+                                         << "\thttp://a/,t\t";
+    QTest::newRow("comma in url unchanged") << "http://a/?x=1,2"
+                                            << "T"
+                                            << ""
+                                            << "http://a/?x=1,2,T";
+    QTest::newRow("date and time") << "u"
+                                   << "t"
+                                   << "12/13/26 09:05:07 PM"
+                                   << "u,t   [12/13/26 09:05:07 PM]";
+    QTest::newRow("line break in text kept") << "u"
+                                             << "one\r\ntwo"
+                                             << ""
+                                             << "u,one\r\ntwo";
+}
+
+void TestEntryFormat::makeEntryLine()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, text);
+    QFETCH(QString, stamp);
+    QFETCH(QString, line);
+    QCOMPARE(MakeEntryLine(url, text, stamp), line);
+}
+
+void TestEntryFormat::readEntries_data()
+{
+    QTest::addColumn<QString>("fileText");
+    QTest::addColumn<QString>("entries");
+
+    QTest::newRow("empty file") << ""
+                                << "";
+    QTest::newRow("blank lines and lines of blanks") << "\r\n   \r\n\r\n  "
+                                                     << "";
+    QTest::newRow("two entries in order") << "b,B\r\na,A\r\n\r\n"
+                                          << "b|B ; a|A";
+    QTest::newRow("no comma: all url, text is url") << "http://x/\r\n"
+                                                    << "http://x/|http://x/";
+    QTest::newRow("leading comma skipped") << ",note\r\n  , more\r\nu,t\r\n"
+                                           << "u|t";
+    QTest::newRow("further commas belong to text") << "u,a,b , c\r\n"
+                                                   << "u|a,b , c";
+    QTest::newRow("parts trimmed, empty text is url") << "  u  ,   \r\n"
+                                                      << "u|u";
+    QTest::newRow("lone CR ends a line") << "a,A\rb,B"
+                                         << "a|A ; b|B";
+    QTest::newRow("lone LF stays in the line") << "a,A\nb,B\r\n"
+                                               << "a|A\nb,B";
+    QTest::newRow("date stamp is text") << "u,t   [12/13/26]\r\n"
+                                        << "u|t   [12/13/26]";
+    QTest::newRow("no terminator on last line") << "u,t"
+                                                << "u|t";
+    QTest::newRow("tab is not a blank") << "\t,x\r\n"
+                                        << "\t|x";
+}
+
+void TestEntryFormat::readEntries()
+{
+    QFETCH(QString, fileText);
+    QFETCH(QString, entries);
+    QCOMPARE(Describe(ReadEntries(fileText)), entries);
+}
+
+void TestEntryFormat::entryLineReadsBack_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("readUrl");
+    QTest::addColumn<QString>("readText");
+
+    QTest::newRow("plain") << " http://a/ "
+                           << " A "
+                           << "http://a/"
+                           << "A";
+    QTest::newRow("empty text") << "http://a/"
+                                << ""
+                                << "http://a/"
+                                << "http://a/";
+    // The reader cuts at the first comma: the rest of the URL starts the text.
+    QTest::newRow("comma in url") << "http://a/?x=1,2"
+                                  << "T"
+                                  << "http://a/?x=1"
+                                  << "2,T";
+}
+
+void TestEntryFormat::entryLineReadsBack()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, text);
+    QFETCH(QString, readUrl);
+    QFETCH(QString, readText);
+    const auto parts = ReadEntryLine(MakeEntryLine(url, text, QString()));
+    QVERIFY(parts.has_value());
+    QCOMPARE(parts->url, readUrl);
+    QCOMPARE(parts->text, readText);
+}
+
+void TestEntryFormat::filingRewritesFile_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("first capture into empty file") << QByteArray() << "http://a/"
+                                                   << "A" << QByteArray("\r\nhttp://a/,A\r\n\r\n");
+    QTest::newRow("second capture")
+        << QByteArray("\r\nhttp://a/,A\r\n\r\n") << "http://b/"
+        << "" << QByteArray("http://a/,A\r\nhttp://b/,http://b/\r\n\r\n");
+    QTest::newRow("lines starting with a comma kept")
+        << QByteArray("  ,my own note\r\n,\r\na,A\r\n\r\n\r\n") << "b"
+        << "B" << QByteArray(",my own note\r\n,\r\na,A\r\nb,B\r\n\r\n");
+    QTest::newRow("file without final line break") << QByteArray("a,A") << "b"
+                                                   << "B" << QByteArray("a,A\r\nb,B\r\n\r\n");
+    QTest::newRow("comma in url written unchanged")
+        << QByteArray() << "http://a/?q=1,2"
+        << "T" << QByteArray("\r\nhttp://a/?q=1,2,T\r\n\r\n");
+    QTest::newRow("shell and html metacharacters written unchanged")
+        << QByteArray() << "http://a/?x=$(rm -rf ~);`id`|&<b>\"'*\\"
+        << "<script>&amp;"
+        << QByteArray("\r\nhttp://a/?x=$(rm -rf ~);`id`|&<b>\"'*\\,<script>&amp;\r\n\r\n");
+    QTest::newRow("characters outside the code page as references")
+        << QByteArray() << "http://a/" << QString::fromUtf8("\u03a9 caf\u00e9 \u20ac \U0001F600")
+        << QByteArray("\r\nhttp://a/,&#937; caf\xe9 \x80 &#128512;\r\n\r\n");
+    QTest::newRow("line break typed in the description")
+        << QByteArray() << "u"
+        << "one\r\ntwo" << QByteArray("\r\nu,one\r\ntwo\r\n\r\n");
+}
+
+void TestEntryFormat::filingRewritesFile()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, url);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, after);
+    QVERIFY(WriteBytes(subjectPath(), before));
+    fileEntry(url, text);
+    QCOMPARE(ReadBytes(subjectPath()), after);
+    QCOMPARE(m_ui.messages.size(), 0);
+}
+
+void TestEntryFormat::twoCapturesIntoEmptyFile()
+{
+    QVERIFY(WriteBytes(subjectPath(), QByteArray()));
+    fileEntry(QStringLiteral("http://a/"), QStringLiteral("A"), QStringLiteral("12/13/26"));
+    fileEntry(QStringLiteral("http://b/"), QString());
+    QCOMPARE(ReadBytes(subjectPath()),
+        QByteArray("http://a/,A   [12/13/26]\r\nhttp://b/,http://b/\r\n\r\n"));
+    QCOMPARE(Describe(ReadEntries(m_state.currentFileText)),
+        QStringLiteral("http://a/|A   [12/13/26] ; http://b/|http://b/"));
+}
+
+void TestEntryFormat::fileThatCouldNotBeLoadedIsNotWritten()
+{
+    // 32001 bytes: one more than can be loaded.
+    const QByteArray big = QByteArray(31999, 'x') + "\r\n";
+    QCOMPARE(big.size(), 32001);
+    QVERIFY(WriteBytes(subjectPath(), big));
+    fileEntry(QStringLiteral("http://a/"), QStringLiteral("A"));
+    QCOMPARE(m_state.currentFileName, QString());
+    QCOMPARE(ReadBytes(subjectPath()), big);
+    QCOMPARE(m_ui.messages.size(), 1);
+    QCOMPARE(m_ui.lastMessage().title, QStringLiteral("File Error"));
+}
+
+void TestEntryFormat::largeEntryMakesFileTooLongButKeepsIt()
+{
+    // A 1 MB clipboard is filed (twice: the empty description takes the URL); the next
+    // load refuses the file and leaves it as it is.
+    QVERIFY(WriteBytes(subjectPath(), QByteArray("a,A\r\n")));
+    const QString url = QStringLiteral("http://a/") + QString(1 << 20, QLatin1Char('y'));
+    fileEntry(UrlFromClipboard(url + QStringLiteral("\n")), QString());
+    const QByteArray written = ReadBytes(subjectPath());
+    QCOMPARE(written.size(), qsizetype(5 + 2 * url.size() + 1 + 4));
+    QVERIFY(written.startsWith("a,A\r\nhttp://a/yyy"));
+    QVERIFY(written.endsWith("yyy\r\n\r\n"));
+    QCOMPARE(m_ui.messages.size(), 0);
+
+    fileEntry(QStringLiteral("http://b/"), QStringLiteral("B"));
+    QCOMPARE(m_ui.messages.size(), 1);
+    QVERIFY(m_ui.lastMessage().text.startsWith(QStringLiteral("Sorry...maximum allowable")));
+    QCOMPARE(ReadBytes(subjectPath()), written);
+}
+
+void TestEntryFormat::fileDeletedBeforeFilingIsMadeAgain()
+{
+    // The user chose the file, then it went away before OK: the reload makes it afresh
+    // and the entry is not lost.
+    QVERIFY(WriteBytes(subjectPath(), QByteArray("a,A\r\n")));
+    m_state.currentFileName = subjectPath();
+    LoadCurrentFile(m_state, m_ui);
+    QVERIFY(QFile::remove(subjectPath()));
+    fileEntry(QStringLiteral("http://b/"), QStringLiteral("B"));
+    QCOMPARE(ReadBytes(subjectPath()), QByteArray("\r\nhttp://b/,B\r\n\r\n"));
+}
+
+void TestEntryFormat::writeFailureIsReportedAndFileKept()
+{
+    // The path is a folder: the reload fails, the file is given up, nothing is written.
+    // With the file loaded first and the data folder gone, the write itself fails.
+    QVERIFY(WriteBytes(subjectPath(), QByteArray("a,A\r\n")));
+    m_state.currentFileName = subjectPath();
+    LoadCurrentFile(m_state, m_ui);
+    QVERIFY(QFile::remove(subjectPath()));
+    QVERIFY(QDir().mkdir(subjectPath()));
+    AppendEntry(m_state, m_ui, QStringLiteral("b,B"));
+    QCOMPARE(m_ui.messages.size(), 1);
+    QVERIFY(m_ui.lastMessage().text.startsWith(QStringLiteral("Error: ")));
+    QVERIFY(QFileInfo(subjectPath()).isDir());
+    QVERIFY(QDir().rmdir(subjectPath()));
+}
+
+void TestEntryFormat::dateTexts_data()
+{
+    QTest::addColumn<QDateTime>("moment");
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QString>("stamp");
+
+    const QDate day(2026, 12, 13);
+    QTest::newRow("date and time, evening")
+        << QDateTime(day, QTime(21, 5, 7)) << 0 << "12/13/26 09:05:07 PM";
+    QTest::newRow("date and time, exactly midnight")
+        << QDateTime(day, QTime(0, 0, 0)) << 0 << "12/13/26";
+    QTest::newRow("date and time, a second after midnight")
+        << QDateTime(day, QTime(0, 0, 1)) << 0 << "12/13/26 12:00:01 AM";
+    QTest::newRow("date and time, noon")
+        << QDateTime(day, QTime(12, 0, 0)) << 0 << "12/13/26 12:00:00 PM";
+    QTest::newRow("date only") << QDateTime(QDate(2027, 1, 5), QTime(8, 30, 0)) << 1 << "01/05/27";
+    QTest::newRow("no date") << QDateTime(day, QTime(8, 30, 0)) << 2 << "";
+    QTest::newRow("unknown option gives none") << QDateTime(day, QTime(8, 30, 0)) << 7 << "";
+}
+
+void TestEntryFormat::dateTexts()
+{
+    QFETCH(QDateTime, moment);
+    QFETCH(int, option);
+    QFETCH(QString, stamp);
+    QCOMPARE(DateStampText(option, moment, UnitedStates), stamp);
+}
+
+void TestEntryFormat::localeFormatsOfCLocale()
+{
+    const QByteArray saved = std::setlocale(LC_TIME, nullptr);
+    std::setlocale(LC_TIME, "C");
+    const DateFormats formats = LocaleDateFormats();
+    std::setlocale(LC_TIME, saved.constData());
+    QCOMPARE(formats.date, QByteArray("%m/%d/%y"));
+    QCOMPARE(formats.time, QByteArray("%H:%M:%S"));
+    QCOMPARE(GeneralDateText(QDateTime(QDate(2026, 12, 13), QTime(21, 5, 7)), formats),
+        QStringLiteral("12/13/26 21:05:07"));
+}
+
+void TestEntryFormat::localeFormatsOfUnitedStates()
+{
+    const QByteArray saved = std::setlocale(LC_TIME, nullptr);
+    if (!std::setlocale(LC_TIME, "en_US.UTF-8"))
+        QSKIP("the en_US.UTF-8 locale is not installed here");
+    const DateFormats formats = LocaleDateFormats();
+    const QString text = GeneralDateText(QDateTime(QDate(2026, 12, 13), QTime(21, 5, 7)), formats);
+    std::setlocale(LC_TIME, saved.constData());
+    QVERIFY2(text.startsWith(QStringLiteral("12/13/")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("09:05:07 PM")), qPrintable(text));
+}
+
+void TestEntryFormat::urlFromClipboard_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("url");
+
+    QTest::newRow("blanks around") << "   http://a/  "
+                                   << "http://a/";
+    QTest::newRow("trailing line breaks with blanks between") << " http://a/ \r\n  \r\n \r\n  "
+                                                              << "http://a/";
+    QTest::newRow("LF line ends of this platform") << "http://a/\n\n"
+                                                   << "http://a/";
+    QTest::newRow("line break inside stays") << "http://a/\r\nmore\r\n"
+                                             << "http://a/\r\nmore";
+    QTest::newRow("LF inside becomes CR LF") << "a\nb"
+                                             << "a\r\nb";
+    QTest::newRow("leading line break stays") << "\r\nhttp://a/"
+                                              << "\r\nhttp://a/";
+    QTest::newRow("only blanks and line breaks") << "  \r\n \n  "
+                                                 << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("tab is not a blank") << "http://a/\t"
+                                        << "http://a/\t";
+}
+
+void TestEntryFormat::urlFromClipboard()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(QString, url);
+    QCOMPARE(UrlFromClipboard(clipboard), url);
+}
+
+void TestEntryFormat::beginCapture_data()
+{
+    QTest::addColumn<QString>("currentFile");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("no current file")
+        << ""
+        << "http://a/" << false << int(UserInterface::Icon::Information) << "URL Vorrel 95"
+        << "Unable to paste. No file has been selected, so there is nothing to paste "
+           "into.\r\n\r\nYou can use the \"File...\" button to select a file.";
+    QTest::newRow("empty clipboard")
+        << "NEWS.URL"
+        << "" << false << int(UserInterface::Icon::Exclamation) << "URL VORREL"
+        << "No URL to paste!";
+    QTest::newRow("clipboard of blanks and line breaks")
+        << "NEWS.URL"
+        << " \r\n \r\n"
+        << false << int(UserInterface::Icon::Exclamation) << "URL VORREL"
+        << "No URL to paste!";
+    QTest::newRow("a URL") << "NEWS.URL"
+                           << " http://a/\r\n"
+                           << true << 0 << ""
+                           << "";
+}
+
+void TestEntryFormat::beginCapture()
+{
+    QFETCH(QString, currentFile);
+    QFETCH(QString, clipboard);
+    QFETCH(bool, goesOn);
+    QFETCH(int, icon);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    m_state.currentFileName = currentFile;
+    m_ui.clipboard = clipboard;
+    m_state.captureText = QStringLiteral("from before");
+    QCOMPARE(BeginCapture(m_state, m_ui), goesOn);
+    if (goesOn) {
+        QCOMPARE(m_ui.messages.size(), 0);
+        QCOMPARE(m_state.captureUrl, QStringLiteral("http://a/"));
+        QCOMPARE(m_state.captureText, QStringLiteral("http://a/"));
+    } else {
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(int(m_ui.lastMessage().icon), icon);
+        QCOMPARE(m_ui.lastMessage().title, title);
+        QCOMPARE(m_ui.lastMessage().text, text);
+        QCOMPARE(m_ui.lastMessage().buttons, UserInterface::Buttons::Ok);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestEntryFormat)
+#include "tst_entryformat.moc"
