@@ -7,6 +7,7 @@
 #include "settings/settings.h"
 #include "shell/startup.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -101,6 +102,14 @@ void AboutBox::buildControls()
     name->setObjectName(QStringLiteral("Label1"));
     name->setFont(FontOf(QStringLiteral("Times New Roman"), 20.25, true, QFont::Serif));
     name->setGeometry(Twips(450), Twips(45), Twips(3165), Twips(420));
+    // The serif face at hand may run wider than the one the layout was drawn for: step the
+    // size down until the name fits its label.
+    QFont nameFont = name->font();
+    while (QFontMetrics(nameFont).horizontalAdvance(name->text()) > name->width()
+           && nameFont.pointSizeF() > 8) {
+        nameFont.setPointSizeF(nameFont.pointSizeF() - 0.5);
+    }
+    name->setFont(nameFont);
     auto *mark = new QLabel(QStringLiteral("TM"), inner);
     mark->setObjectName(QStringLiteral("Label2"));
     mark->setFont(FontOf(QStringLiteral("Small Fonts"), 5.25, false, QFont::SansSerif));

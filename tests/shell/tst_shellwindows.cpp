@@ -177,6 +177,7 @@ void TestShellWindows::aboutBoxLayout()
     // The mark follows the product name and stays inside its panel.
     auto *name = Child<QLabel>(&box, "Label1");
     auto *mark = Child<QLabel>(&box, "Label2");
+    QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= name->width());
     QVERIFY(mark->x() >= name->x() + name->fontMetrics().horizontalAdvance(name->text()));
     QVERIFY(mark->geometry().right() < mark->parentWidget()->width());
 }
