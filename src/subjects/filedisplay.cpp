@@ -18,8 +18,8 @@ QString FileTextFromBoxText(const QString &boxText)
     return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
 }
 
-void SaveEditedText(AppState &state, UserInterface &ui, const QString &windowFile,
-                    const QString &fileText)
+void SaveEditedText(
+    AppState &state, UserInterface &ui, const QString &windowFile, const QString &fileText)
 {
     if (windowFile.isEmpty())
         return;

@@ -15,5 +15,5 @@ QString FileTextFromBoxText(const QString &boxText);
 
 // The edited text becomes CurrentFileText and is written to the window's file; a
 // failure is reported. Nothing is done when the window has no file.
-void SaveEditedText(AppState &state, UserInterface &ui, const QString &windowFile,
-                    const QString &fileText);
+void SaveEditedText(
+    AppState &state, UserInterface &ui, const QString &windowFile, const QString &fileText);

@@ -59,7 +59,7 @@ void FileDisplayWindow::done(int result)
         trap.run([&] {
             if (m_textModified)
                 SaveEditedText(m_state, m_ui, m_windowFile,
-                               FileTextFromBoxText(m_text->document()->toRawText()));
+                    FileTextFromBoxText(m_text->document()->toRawText()));
         });
     }
     // Closing is never refused; the window forgets its file.

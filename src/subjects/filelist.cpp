@@ -42,8 +42,8 @@ bool AddNewSubjectFile(AppState &state, UserInterface &ui)
 
 bool CopyFileIntoDataDirectory(AppState &state, UserInterface &ui, FailureTrap &trap)
 {
-    const QString chosen = AskOpenFileName(ui, QStringLiteral("Select a URL file"),
-                                           QStringLiteral("URL Files (*.url)|*.url"));
+    const QString chosen = AskOpenFileName(
+        ui, QStringLiteral("Select a URL file"), QStringLiteral("URL Files (*.url)|*.url"));
     if (chosen.isEmpty())
         return false;
     QString directory, baseName, extension;
@@ -57,8 +57,8 @@ bool CopyFileIntoDataDirectory(AppState &state, UserInterface &ui, FailureTrap &
     }
     if (Files::PathExists(target)) {
         ui.showMessage(UserInterface::Icon::Exclamation, Title,
-                       QStringLiteral("That file name already exists in the data directory. "
-                                      "Please rename the existing file, or select another file."));
+            QStringLiteral("That file name already exists in the data directory. "
+                           "Please rename the existing file, or select another file."));
         return false;
     }
     trap.run([&] { Files::CopyFile(chosen, target); });
@@ -71,8 +71,8 @@ bool RenameListedFile(AppState &state, UserInterface &ui, const QString &name)
     const QString path = SubjectFilePath(state, name);
     if (path == state.currentFileName) {
         ui.showMessage(UserInterface::Icon::Information, Title,
-                       QStringLiteral("The file you want to rename is in use and cannot be "
-                                      "renamed at this time."));
+            QStringLiteral("The file you want to rename is in use and cannot be "
+                           "renamed at this time."));
         return false;
     }
     RenameSubjectFile(state, ui, path);
@@ -84,17 +84,17 @@ bool RemoveListedFile(AppState &state, UserInterface &ui, const QString &name)
     const QString path = SubjectFilePath(state, name);
     if (path == state.currentFileName) {
         ui.showMessage(UserInterface::Icon::Information, Title,
-                       QStringLiteral("The file you want to remove is in use and cannot be "
-                                      "removed."));
+            QStringLiteral("The file you want to remove is in use and cannot be "
+                           "removed."));
         return false;
     }
     const QString question = QStringLiteral("The selected file, \"") + name
-                             + QStringLiteral("\", will not be deleted.  It will be moved to "
-                                              "the directory, \"")
-                             + state.dataDirectory + QStringLiteral("REMOVED")
-                             + QStringLiteral("\", and it will no longer appear on the list.");
+        + QStringLiteral("\", will not be deleted.  It will be moved to "
+                         "the directory, \"")
+        + state.dataDirectory + QStringLiteral("REMOVED")
+        + QStringLiteral("\", and it will no longer appear on the list.");
     if (ui.showMessage(UserInterface::Icon::Information, Title, question,
-                       UserInterface::Buttons::OkCancel, UserInterface::Answer::Ok)
+            UserInterface::Buttons::OkCancel, UserInterface::Answer::Ok)
         != UserInterface::Answer::Ok)
         return false;
     MoveToRemoved(state, ui, path);

@@ -6,7 +6,7 @@
 #include "subjects/formlook.h"
 
 #include <QEvent>
-#include <QFrame>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -26,20 +26,21 @@ FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *pare
     auto *menuBar = new QMenuBar(this);
     QMenu *mnuFile = menuBar->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    const auto addItem = [&](const char *name, const QString &caption, void (FileListWindow::*slot)()) {
-        QAction *action = mnuFile->addAction(caption);
-        action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, slot);
-        return action;
-    };
+    const auto addItem
+        = [&](const char *name, const QString &caption, void (FileListWindow::*slot)()) {
+              QAction *action = mnuFile->addAction(caption);
+              action->setObjectName(QLatin1String(name));
+              connect(action, &QAction::triggered, this, slot);
+              return action;
+          };
     addItem("mnuAddNew", QStringLiteral("Add a  &NEW subject file to the list"),
-            &FileListWindow::AddNewFile);
+        &FileListWindow::AddNewFile);
     addItem("mnuCopy", QStringLiteral("Add a &COPY of an existing file to the list"),
-            &FileListWindow::AddCopyOfFile);
-    addItem("mnuRename", QStringLiteral("RENA&ME selected file"),
-            &FileListWindow::RenameSelectedFile);
+        &FileListWindow::AddCopyOfFile);
+    addItem(
+        "mnuRename", QStringLiteral("RENA&ME selected file"), &FileListWindow::RenameSelectedFile);
     m_mnuRemove = addItem("mnuRemove", QStringLiteral("&REMOVE selected file name from list"),
-                          &FileListWindow::RemoveSelectedFile);
+        &FileListWindow::RemoveSelectedFile);
 
     // The client area below the menu bar, laid out in twips.
     auto *client = new QWidget(this);
@@ -51,9 +52,8 @@ FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *pare
     layout->addWidget(client);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto *frame = new QFrame(client);
+    auto *frame = new QGroupBox(client);
     frame->setObjectName(QStringLiteral("SSFrame1"));
-    frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     frame->setGeometry(Twips(45), Twips(0), Twips(3525), Twips(3705));
 
     auto *instruct = new QLabel(frame);
@@ -77,6 +77,16 @@ FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *pare
     m_cmdUseSelectedFile->setObjectName(QStringLiteral("cmdUseSelectedFile"));
     m_cmdUseSelectedFile->setGeometry(Twips(2115), Twips(3870), Twips(1455), Twips(330));
     m_cmdUseSelectedFile->setDefault(true);
+    // Where our font runs wider than the layout's, the button grows to the left (towards
+    // the free space beside Exit) so that its caption fits.
+    const int captionWidth
+        = m_cmdUseSelectedFile->fontMetrics().horizontalAdvance(QStringLiteral("Use selected file"))
+        + Twips(180);
+    if (captionWidth > m_cmdUseSelectedFile->width()) {
+        const QRect r = m_cmdUseSelectedFile->geometry();
+        m_cmdUseSelectedFile->setGeometry(
+            r.right() + 1 - captionWidth, r.y(), captionWidth, r.height());
+    }
 
     setTabOrder(m_cmdUseSelectedFile, m_cmdCancel);
     setTabOrder(m_cmdCancel, m_list);
@@ -87,8 +97,8 @@ FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *pare
 
     // The window sees these keys before whichever control has the focus. Not on the
     // window itself: a key a control ignores travels on to it and would act twice.
-    for (QWidget *w : {static_cast<QWidget *>(m_list), static_cast<QWidget *>(m_cmdCancel),
-                       static_cast<QWidget *>(m_cmdUseSelectedFile)})
+    for (QWidget *w : { static_cast<QWidget *>(m_list), static_cast<QWidget *>(m_cmdCancel),
+             static_cast<QWidget *>(m_cmdUseSelectedFile) })
         w->installEventFilter(this);
 
     RefreshFileList();
@@ -102,8 +112,8 @@ FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *pare
     if (needed > instruct->height()) {
         const int listBottom = m_list->geometry().bottom();
         instruct->resize(instruct->width(), needed);
-        m_list->setGeometry(m_list->x(), instruct->geometry().bottom() + Twips(30),
-                            m_list->width(), listBottom - instruct->geometry().bottom() - Twips(30));
+        m_list->setGeometry(m_list->x(), instruct->geometry().bottom() + Twips(30), m_list->width(),
+            listBottom - instruct->geometry().bottom() - Twips(30));
     }
     adjustSize();
     PlaceForm(this);
@@ -113,8 +123,7 @@ FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *pare
         m_list->setFocus();
 }
 
-template<typename Body>
-void FileListWindow::Handle(Body &&body)
+template <typename Body> void FileListWindow::Handle(Body &&body)
 {
     FailureTrap trap(m_ui);
     trap.run([&] { body(trap); });
@@ -192,8 +201,12 @@ bool FileListWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent *>(event)->key()) {
-        case Qt::Key_Delete: RemoveSelectedFile(); break;
-        case Qt::Key_Insert: AddNewFile(); break;
+        case Qt::Key_Delete:
+            RemoveSelectedFile();
+            break;
+        case Qt::Key_Insert:
+            AddNewFile();
+            break;
         case Qt::Key_Home:
             if (m_list->count() > 0)
                 m_list->setCurrentRow(0);
@@ -202,7 +215,8 @@ bool FileListWindow::eventFilter(QObject *watched, QEvent *event)
             if (m_list->count() > 0)
                 m_list->setCurrentRow(m_list->count() - 1);
             break;
-        default: break;
+        default:
+            break;
         }
     }
     // The key still reaches the control that has the focus.

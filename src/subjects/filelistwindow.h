@@ -33,8 +33,7 @@ private:
     // The selected entry; empty when nothing is selected.
     QString SelectedName() const;
     // Runs a handler body with failures trapped and reported once at its end.
-    template<typename Body>
-    void Handle(Body &&body);
+    template <typename Body> void Handle(Body &&body);
 
     AppState &m_state;
     UserInterface &m_ui;

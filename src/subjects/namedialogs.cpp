@@ -8,13 +8,18 @@ namespace {
 
 // OK hands back the name typed, Cancel an empty one; closing through the frame leaves
 // the caller's value as it was.
-template<typename Dialog>
+template <typename Dialog>
 void TakeOutcome(const Dialog &dialog, const QString &typed, QString &dialogFileName)
 {
     switch (dialog.outcome()) {
-    case Dialog::Outcome::Ok: dialogFileName = typed; break;
-    case Dialog::Outcome::Cancel: dialogFileName.clear(); break;
-    case Dialog::Outcome::Closed: break;
+    case Dialog::Outcome::Ok:
+        dialogFileName = typed;
+        break;
+    case Dialog::Outcome::Cancel:
+        dialogFileName.clear();
+        break;
+    case Dialog::Outcome::Closed:
+        break;
     }
 }
 

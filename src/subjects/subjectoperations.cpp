@@ -36,8 +36,7 @@ void CheckSubjectName(const QString &name)
 
 // The first "<prefix>N<suffix>" in `directory`, N from `first`, that names nothing there
 // (letter case ignored).
-QString FreeName(const QString &directory, const QString &prefix, const QString &suffix,
-                 int first)
+QString FreeName(const QString &directory, const QString &prefix, const QString &suffix, int first)
 {
     for (int n = first; n < first + 100000; ++n) {
         const QString candidate = directory + prefix + QString::number(n) + suffix;
@@ -51,7 +50,7 @@ QString FreeName(const QString &directory, const QString &prefix, const QString 
 // ignore case, so a plain copy would land on the file itself and the delete would then
 // take the only copy: go through a spare copy under another name instead.
 void ChangeLetterCase(UserInterface &ui, FailureTrap &trap, const QString &stored,
-                      const QString &target, const QString &directory)
+    const QString &target, const QString &directory)
 {
     QString spare;
     if (!trap.run([&] {
@@ -168,9 +167,9 @@ void MoveToRemoved(AppState &state, UserInterface &ui, const QString &path)
 
     QString target = removedDirectory + baseName + extension;
     // An earlier removed file of that name stays; this one takes the next free name.
-    if (Files::PathExists(target)
-        && !trap.run([&] { target = FreeName(removedDirectory, baseName + QLatin1Char('-'),
-                                             extension, 2); }))
+    if (Files::PathExists(target) && !trap.run([&] {
+            target = FreeName(removedDirectory, baseName + QLatin1Char('-'), extension, 2);
+        }))
         return;
     if (!trap.run([&] { Files::CopyFile(stored, target); }))
         return; // the file stays where it was

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <unistd.h>
 
 // A data directory of its own in a temporary folder, with helpers to lay out files and
@@ -63,8 +62,10 @@ struct SubjectFixture {
 
     static void collect(const QString &root, const QString &prefix, QStringList &out)
     {
-        const QFileInfoList infos = QDir(root + QLatin1Char('/') + prefix).entryInfoList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        const QFileInfoList infos = QDir(root + QLatin1Char('/') + prefix)
+                                        .entryInfoList(QDir::AllEntries | QDir::Hidden
+                                                | QDir::System | QDir::NoDotAndDotDot,
+                                            QDir::Name);
         for (const QFileInfo &info : infos) {
             const QString rel = prefix + info.fileName();
             if (info.isDir()) {

@@ -33,10 +33,10 @@ private slots:
 void TestFileList::readFileList()
 {
     SubjectFixture f;
-    for (const char *name : {"sport.url", "NEWS.URL", "Art.Url", "notes.txt"})
+    for (const char *name : { "sport.url", "NEWS.URL", "Art.Url", "notes.txt" })
         f.write(f.data(QString::fromLatin1(name)), "x");
     FailureTrap trap(f.ui);
-    QCOMPARE(ReadFileList(f.state, trap), (QStringList{"Art", "NEWS", "sport"}));
+    QCOMPARE(ReadFileList(f.state, trap), (QStringList{ "Art", "NEWS", "sport" }));
     QVERIFY(!trap.hasPending());
 }
 
@@ -72,7 +72,7 @@ void TestFileList::readFileListRecovers()
         QDir().mkpath(f.state.programDirectory + QStringLiteral("DATA"));
         f.write(f.state.programDirectory + QStringLiteral("DATA/NEWS.URL"), "x");
         expectedDirectory = f.state.programDirectory + QStringLiteral("DATA/");
-        expectedNames = QStringList{"NEWS"};
+        expectedNames = QStringList{ "NEWS" };
     }
 
     FailureTrap trap(f.ui);
@@ -102,7 +102,7 @@ void TestFileList::useSubjectFile()
     UseSubjectFile(f.state, f.ui, QStringLiteral("news"));
     QCOMPARE(f.state.currentFileName, f.data("NEWS.URL"));
     QCOMPARE(f.state.currentFileText, QStringLiteral("a,b\r\n"));
-    QCOMPARE(f.ui.titles, QStringList{"NEWS"});
+    QCOMPARE(f.ui.titles, QStringList{ "NEWS" });
     QCOMPARE(f.ui.viewEnabledCount, 1);
     QVERIFY(f.ui.messages.isEmpty());
 }
@@ -114,7 +114,7 @@ void TestFileList::useSubjectFileDeletedFromDisk()
     UseSubjectFile(f.state, f.ui, QStringLiteral("News"));
     QCOMPARE(f.state.currentFileName, f.data("NEWS.URL"));
     QCOMPARE(f.state.currentFileText, QStringLiteral("\r\n"));
-    QCOMPARE(f.entries(f.state.dataDirectory), QStringList{"NEWS.URL"});
+    QCOMPARE(f.entries(f.state.dataDirectory), QStringList{ "NEWS.URL" });
     QVERIFY(f.ui.messages.isEmpty());
 }
 
@@ -128,24 +128,25 @@ void TestFileList::copyIn_data()
     QTest::addColumn<bool>("refresh");
     QTest::addColumn<QString>("message");
 
-    const QString taken = QStringLiteral("That file name already exists in the data directory. "
-                                         "Please rename the existing file, or select another file.");
+    const QString taken
+        = QStringLiteral("That file name already exists in the data directory. "
+                         "Please rename the existing file, or select another file.");
     const QStringList none;
     QTest::newRow("cancelled") << "" << none << none << false << "";
-    QTest::newRow("letter case kept") << "Links.url" << none
-                                      << QStringList{"Links.url=links"} << true << "";
+    QTest::newRow("letter case kept")
+        << "Links.url" << none << QStringList{ "Links.url=links" } << true << "";
     QTest::newRow("name taken in another case")
-        << "Links.url" << QStringList{"LINKS.URL=mine"} << QStringList{"LINKS.URL=mine"}
+        << "Links.url" << QStringList{ "LINKS.URL=mine" } << QStringList{ "LINKS.URL=mine" }
         << false << taken;
     QTest::newRow("a file of the data directory itself")
-        << "<data>/LINKS.URL" << QStringList{"LINKS.URL=mine"}
-        << QStringList{"LINKS.URL=mine"} << false << taken;
-    QTest::newRow("not a .url file") << "notes.txt" << none << QStringList{"notes.txt=notes"}
-                                     << true << "";
-    QTest::newRow("no extension") << "README" << none << QStringList{"README=readme"} << true
+        << "<data>/LINKS.URL" << QStringList{ "LINKS.URL=mine" } << QStringList{ "LINKS.URL=mine" }
+        << false << taken;
+    QTest::newRow("not a .url file")
+        << "notes.txt" << none << QStringList{ "notes.txt=notes" } << true << "";
+    QTest::newRow("no extension") << "README" << none << QStringList{ "README=readme" } << true
                                   << "";
-    QTest::newRow("source vanished") << "gone.url" << none << none << true
-                                     << QStringLiteral("Error: 53. File not found");
+    QTest::newRow("source vanished")
+        << "gone.url" << none << none << true << QStringLiteral("Error: 53. File not found");
 }
 
 void TestFileList::copyIn()
@@ -164,7 +165,7 @@ void TestFileList::copyIn()
     f.write(outside + QStringLiteral("README"), "readme");
     for (const QString &entry : before)
         f.write(f.data(entry.section(QLatin1Char('='), 0, 0)),
-                entry.section(QLatin1Char('='), 1).toLatin1());
+            entry.section(QLatin1Char('='), 1).toLatin1());
     QString answer = chosen;
     if (answer.startsWith(QLatin1String("<data>/")))
         answer = f.state.dataDirectory + answer.mid(7);
@@ -180,7 +181,7 @@ void TestFileList::copyIn()
     for (const QString &name : f.entries(f.state.dataDirectory))
         actual.append(name + QLatin1Char('=') + QString::fromLatin1(f.read(f.data(name))));
     QCOMPARE(actual, after);
-    QCOMPARE(f.ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(f.ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList{ message });
     if (message.startsWith(QLatin1String("That file name"))) {
         QCOMPARE(f.ui.lastMessage().icon, Icon::Exclamation);
         QCOMPARE(f.ui.lastMessage().title, QStringLiteral("URL Vorrel"));
@@ -204,15 +205,15 @@ void TestFileList::renameListedFile()
     // The current file: a message and no dialog.
     QVERIFY(!RenameListedFile(f.state, f.ui, QStringLiteral("NEWS")));
     QCOMPARE(f.ui.messageTexts(),
-             QStringList{"The file you want to rename is in use and cannot be renamed at this time."});
+        QStringList{ "The file you want to rename is in use and cannot be renamed at this time." });
     QCOMPARE(f.ui.lastMessage().icon, Icon::Information);
     QCOMPARE(f.ui.lastMessage().title, QStringLiteral("URL Vorrel"));
     QVERIFY(f.ui.nameRequests.isEmpty());
 
-    f.ui.nameAnswers.enqueue({QStringLiteral("Games")});
+    f.ui.nameAnswers.enqueue({ QStringLiteral("Games") });
     QVERIFY(RenameListedFile(f.state, f.ui, QStringLiteral("SPORT")));
     QCOMPARE(f.ui.nameRequests.size(), 1);
-    QCOMPARE(f.entries(f.state.dataDirectory), (QStringList{"Games.URL", "NEWS.URL"}));
+    QCOMPARE(f.entries(f.state.dataDirectory), (QStringList{ "Games.URL", "NEWS.URL" }));
 }
 
 // The entry chosen, the answer to the confirmation, whether the list is read again, and
@@ -225,11 +226,11 @@ void TestFileList::removeListedFile_data()
     QTest::addColumn<QStringList>("after");
 
     QTest::newRow("OK") << "sport" << Answer::Ok << true
-                        << QStringList{"NEWS.URL", "REMOVED/", "REMOVED/sport.url"};
+                        << QStringList{ "NEWS.URL", "REMOVED/", "REMOVED/sport.url" };
     QTest::newRow("Cancel") << "sport" << Answer::Cancel << false
-                            << QStringList{"NEWS.URL", "sport.url"};
+                            << QStringList{ "NEWS.URL", "sport.url" };
     QTest::newRow("deleted from disk meanwhile")
-        << "Gone" << Answer::Ok << true << QStringList{"NEWS.URL", "sport.url"};
+        << "Gone" << Answer::Ok << true << QStringList{ "NEWS.URL", "sport.url" };
 }
 
 void TestFileList::removeListedFile()
@@ -249,12 +250,13 @@ void TestFileList::removeListedFile()
 
     QCOMPARE(f.ui.messages.size(), 1);
     const auto &question = f.ui.messages.at(0);
-    QCOMPARE(question.text, QStringLiteral("The selected file, \"") + name
-                                + QStringLiteral("\", will not be deleted.  It will be moved to "
-                                                 "the directory, \"")
-                                + f.state.dataDirectory
-                                + QStringLiteral("REMOVED\", and it will no longer appear on "
-                                                 "the list."));
+    QCOMPARE(question.text,
+        QStringLiteral("The selected file, \"") + name
+            + QStringLiteral("\", will not be deleted.  It will be moved to "
+                             "the directory, \"")
+            + f.state.dataDirectory
+            + QStringLiteral("REMOVED\", and it will no longer appear on "
+                             "the list."));
     QCOMPARE(question.icon, Icon::Information);
     QCOMPARE(question.title, QStringLiteral("URL Vorrel"));
     QCOMPARE(question.buttons, UserInterface::Buttons::OkCancel);
@@ -269,7 +271,7 @@ void TestFileList::removeListedFile()
     f.ui.messages.clear();
     QVERIFY(!RemoveListedFile(f.state, f.ui, QStringLiteral("news")));
     QCOMPARE(f.ui.messageTexts(),
-             QStringList{"The file you want to remove is in use and cannot be removed."});
+        QStringList{ "The file you want to remove is in use and cannot be removed." });
     QVERIFY(f.state.currentFileName == f.data("NEWS.URL") && QFile::exists(f.data("NEWS.URL")));
 }
 
@@ -283,13 +285,21 @@ void TestFileList::boxText_data()
     QTest::addColumn<QString>("fileBack");
 
     const QString ps(QChar::ParagraphSeparator);
-    QTest::newRow("lines") << "a\r\nb\r\n" << "a\nb\n" << "a" + ps + "b" + ps << "a\r\nb\r\n";
-    QTest::newRow("empty file") << "\r\n" << "\n" << ps << "\r\n";
-    QTest::newRow("nothing") << "" << "" << "" << "";
+    QTest::newRow("lines") << "a\r\nb\r\n"
+                           << "a\nb\n"
+                           << "a" + ps + "b" + ps << "a\r\nb\r\n";
+    QTest::newRow("empty file") << "\r\n"
+                                << "\n"
+                                << ps << "\r\n";
+    QTest::newRow("nothing") << ""
+                             << ""
+                             << ""
+                             << "";
     QTest::newRow("no-break space kept")
         << QStringLiteral("a\u00A0b\r\n") << QStringLiteral("a\u00A0b\n")
         << QStringLiteral("a\u00A0b") + ps << QStringLiteral("a\u00A0b\r\n");
-    QTest::newRow("line separator") << "a\r\n" << "a\n"
+    QTest::newRow("line separator") << "a\r\n"
+                                    << "a\n"
                                     << QStringLiteral("a") + QChar(QChar::LineSeparator) + "b"
                                     << "a\r\nb";
 }
@@ -321,7 +331,7 @@ void TestFileList::saveEditedText()
     // The folder is gone: reported once; the text stays in memory.
     QVERIFY(QDir(f.state.dataDirectory).removeRecursively());
     SaveEditedText(f.state, f.ui, f.data("NEWS.URL"), QStringLiteral("edited"));
-    QCOMPARE(f.ui.messageTexts(), QStringList{"Error: 76. Path not found"});
+    QCOMPARE(f.ui.messageTexts(), QStringList{ "Error: 76. Path not found" });
     QCOMPARE(f.state.currentFileText, QStringLiteral("edited"));
 }
 

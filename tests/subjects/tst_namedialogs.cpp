@@ -3,8 +3,8 @@
 
 #include <QGroupBox>
 #include <QLabel>
-#include <QMap>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTest>
 
@@ -43,23 +43,36 @@ void TestNameDialogs::exchange_data()
 
     const NameDialog nf = NameDialog::NewFile;
     const NameDialog rn = NameDialog::Rename;
-    QTest::newRow("new: OK keeps blanks") << nf << "" << " News " << Ending::OkClick << " News ";
-    QTest::newRow("new: Enter") << nf << "" << "News" << Ending::Enter << "News";
-    QTest::newRow("new: Alt+O") << nf << "" << "News" << Ending::AltO << "News";
-    QTest::newRow("new: OK on an empty box") << nf << "" << "" << Ending::Enter << "";
-    QTest::newRow("new: Cancel") << nf << "" << "News" << Ending::CancelClick << "";
-    QTest::newRow("new: Esc") << nf << "" << "News" << Ending::Escape << "";
-    QTest::newRow("new: Alt+C") << nf << "" << "News" << Ending::AltC << "";
-    QTest::newRow("new: close box") << nf << "" << "News" << Ending::CloseBox << "";
-    QTest::newRow("rename: OK") << rn << "NEWS" << "Sport" << Ending::OkClick << "Sport";
-    QTest::newRow("rename: Enter, blanks kept")
-        << rn << "NEWS" << " Sport " << Ending::Enter << " Sport ";
-    QTest::newRow("rename: Alt+O") << rn << "NEWS" << "Sport" << Ending::AltO << "Sport";
-    QTest::newRow("rename: Cancel") << rn << "NEWS" << "Sport" << Ending::CancelClick << "";
-    QTest::newRow("rename: Esc") << rn << "NEWS" << "Sport" << Ending::Escape << "";
-    QTest::newRow("rename: Alt+C") << rn << "NEWS" << "Sport" << Ending::AltC << "";
-    QTest::newRow("rename: close box keeps the old name")
-        << rn << "NEWS" << "Sport" << Ending::CloseBox << "NEWS";
+    QTest::newRow("new: OK keeps blanks") << nf << ""
+                                          << " News " << Ending::OkClick << " News ";
+    QTest::newRow("new: Enter") << nf << ""
+                                << "News" << Ending::Enter << "News";
+    QTest::newRow("new: Alt+O") << nf << ""
+                                << "News" << Ending::AltO << "News";
+    QTest::newRow("new: OK on an empty box") << nf << ""
+                                             << "" << Ending::Enter << "";
+    QTest::newRow("new: Cancel") << nf << ""
+                                 << "News" << Ending::CancelClick << "";
+    QTest::newRow("new: Esc") << nf << ""
+                              << "News" << Ending::Escape << "";
+    QTest::newRow("new: Alt+C") << nf << ""
+                                << "News" << Ending::AltC << "";
+    QTest::newRow("new: close box") << nf << ""
+                                    << "News" << Ending::CloseBox << "";
+    QTest::newRow("rename: OK") << rn << "NEWS"
+                                << "Sport" << Ending::OkClick << "Sport";
+    QTest::newRow("rename: Enter, blanks kept") << rn << "NEWS"
+                                                << " Sport " << Ending::Enter << " Sport ";
+    QTest::newRow("rename: Alt+O") << rn << "NEWS"
+                                   << "Sport" << Ending::AltO << "Sport";
+    QTest::newRow("rename: Cancel") << rn << "NEWS"
+                                    << "Sport" << Ending::CancelClick << "";
+    QTest::newRow("rename: Esc") << rn << "NEWS"
+                                 << "Sport" << Ending::Escape << "";
+    QTest::newRow("rename: Alt+C") << rn << "NEWS"
+                                   << "Sport" << Ending::AltC << "";
+    QTest::newRow("rename: close box keeps the old name") << rn << "NEWS"
+                                                          << "Sport" << Ending::CloseBox << "NEWS";
 }
 
 void TestNameDialogs::exchange()
@@ -77,8 +90,8 @@ void TestNameDialogs::exchange()
     WhenModalShown(
         [&](QWidget *form) {
             const bool isNew = dialog == NameDialog::NewFile;
-            auto *box = form->findChild<QLineEdit *>(isNew ? QStringLiteral("txtFileName")
-                                                           : QStringLiteral("txtNewFileName"));
+            auto *box = form->findChild<QLineEdit *>(
+                isNew ? QStringLiteral("txtFileName") : QStringLiteral("txtNewFileName"));
             if (!box)
                 return;
             boxBefore = box->text();
@@ -91,15 +104,25 @@ void TestNameDialogs::exchange()
             case Ending::OkClick:
                 QTest::mouseClick(form->findChild<QPushButton *>(ok), Qt::LeftButton);
                 break;
-            case Ending::Enter: QTest::keyClick(box, Qt::Key_Return); break;
-            case Ending::AltO: QTest::keyClick(box, Qt::Key_O, Qt::AltModifier); break;
-            case Ending::CancelClick:
-                QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("cmdCancel")),
-                                  Qt::LeftButton);
+            case Ending::Enter:
+                QTest::keyClick(box, Qt::Key_Return);
                 break;
-            case Ending::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
-            case Ending::AltC: QTest::keyClick(box, Qt::Key_C, Qt::AltModifier); break;
-            case Ending::CloseBox: form->close(); break;
+            case Ending::AltO:
+                QTest::keyClick(box, Qt::Key_O, Qt::AltModifier);
+                break;
+            case Ending::CancelClick:
+                QTest::mouseClick(
+                    form->findChild<QPushButton *>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+                break;
+            case Ending::Escape:
+                QTest::keyClick(box, Qt::Key_Escape);
+                break;
+            case Ending::AltC:
+                QTest::keyClick(box, Qt::Key_C, Qt::AltModifier);
+                break;
+            case Ending::CloseBox:
+                form->close();
+                break;
             }
             // An access key clicks its button a moment later, as a click is animated.
             (void)QTest::qWaitFor([form] { return !form->isVisible(); }, 1000);
@@ -141,7 +164,9 @@ static Seen Look(NameDialog dialog, const QString &given)
                 caption = b->text();
                 // The caption with the button's frame around it, not the style's
                 // preferred minimum width.
-                needed = b->fontMetrics().horizontalAdvance(QString(caption).remove(QLatin1Char('&'))) + 8;
+                needed
+                    = b->fontMetrics().horizontalAdvance(QString(caption).remove(QLatin1Char('&')))
+                    + 8;
                 if (b->isDefault())
                     seen.defaultButton = b->objectName();
             } else if (auto *l = qobject_cast<QLabel *>(w)) {
@@ -155,7 +180,8 @@ static Seen Look(NameDialog dialog, const QString &given)
             }
             seen.captions.insert(w->objectName(), caption);
             if (needed > w->width() || w->fontMetrics().height() + 2 > w->height())
-                seen.tooSmall.append(w->objectName() + QLatin1Char(' ') + QString::number(needed) + QLatin1Char('/') + QString::number(w->width()));
+                seen.tooSmall.append(w->objectName() + QLatin1Char(' ') + QString::number(needed)
+                    + QLatin1Char('/') + QString::number(w->width()));
         }
         form->close();
     });
@@ -181,9 +207,10 @@ void TestNameDialogs::renameLayout()
     const Seen seen = Look(NameDialog::Rename, QStringLiteral("NEWS"));
     QCOMPARE(seen.objectName, QStringLiteral("frmRename"));
     QCOMPARE(seen.title, QStringLiteral("Rename File"));
-    QCOMPARE(seen.captions.value(QStringLiteral("SSFrame1")), QStringLiteral("Existing file name:"));
-    QCOMPARE(seen.captions.value(QStringLiteral("SSFrame2")),
-             QStringLiteral("Enter new file name:"));
+    QCOMPARE(
+        seen.captions.value(QStringLiteral("SSFrame1")), QStringLiteral("Existing file name:"));
+    QCOMPARE(
+        seen.captions.value(QStringLiteral("SSFrame2")), QStringLiteral("Enter new file name:"));
     QCOMPARE(seen.captions.value(QStringLiteral("lblOldFileName")), QStringLiteral("NEWS"));
     QCOMPARE(seen.captions.value(QStringLiteral("cmdOK")), QStringLiteral("&OK"));
     QCOMPARE(seen.captions.value(QStringLiteral("cmdCancel")), QStringLiteral("&Cancel"));

@@ -45,6 +45,7 @@ private slots:
     void moveToRemoved();
     void moveToRemovedTwiceKeepsBoth();
     void moveToRemovedOfAMissingFileDoesNothing();
+    void moveToRemovedIntoAReadOnlyFolder();
 
     void listSubjectNames();
     void listSubjectNamesOfAMissingFolder();
@@ -60,28 +61,28 @@ void TestSubjectOperations::createSubjectFile_data()
     QTest::addColumn<QString>("message");
 
     const QStringList none;
-    QTest::newRow("plain name in capitals") << none << "News" << QStringList{"NEWS.URL"} << "";
+    QTest::newRow("plain name in capitals") << none << "News" << QStringList{ "NEWS.URL" } << "";
     QTest::newRow("blanks around are kept")
-        << none << " News " << QStringList{" NEWS .URL"} << "";
+        << none << " News " << QStringList{ " NEWS .URL" } << "";
     QTest::newRow("cancelled") << none << "" << none << "";
     QTest::newRow("existing in other case")
-        << QStringList{"news.url=x"} << "News" << QStringList{"news.url"} << Exists;
+        << QStringList{ "news.url=x" } << "News" << QStringList{ "news.url" } << Exists;
     QTest::newRow("star is an ordinary character")
-        << QStringList{"SPORT.URL=x"} << "a*" << QStringList{"A*.URL", "SPORT.URL"} << "";
+        << QStringList{ "SPORT.URL=x" } << "a*" << QStringList{ "A*.URL", "SPORT.URL" } << "";
     QTest::newRow("star matching an existing name exactly")
-        << QStringList{"A*.URL=x"} << "a*" << QStringList{"A*.URL"} << Exists;
-    QTest::newRow("question mark") << QStringList{"AB.URL=x"} << "a?"
-                                   << QStringList{"A?.URL", "AB.URL"} << "";
+        << QStringList{ "A*.URL=x" } << "a*" << QStringList{ "A*.URL" } << Exists;
+    QTest::newRow("question mark")
+        << QStringList{ "AB.URL=x" } << "a?" << QStringList{ "A?.URL", "AB.URL" } << "";
     QTest::newRow("slash") << none << "../x" << none << ErrorText(ErrorNumber::BadFileName);
     QTest::newRow("nul") << none << QStringLiteral("a%1b").arg(QChar(0)) << none
                          << ErrorText(ErrorNumber::BadFileName);
     QTest::newRow("blanks only") << none << "   " << none << ErrorText(ErrorNumber::BadFileName);
-    QTest::newRow("dots stay inside") << none << ".." << QStringList{"...URL"} << "";
-    QTest::newRow("dots inside a name") << none << "a..b" << QStringList{"A..B.URL"} << "";
-    QTest::newRow("over 255 bytes") << none << LongName() << none
-                                    << ErrorText(ErrorNumber::BadFileName);
+    QTest::newRow("dots stay inside") << none << ".." << QStringList{ "...URL" } << "";
+    QTest::newRow("dots inside a name") << none << "a..b" << QStringList{ "A..B.URL" } << "";
+    QTest::newRow("over 255 bytes")
+        << none << LongName() << none << ErrorText(ErrorNumber::BadFileName);
     QTest::newRow("a folder of that name")
-        << QStringList{"NEWS.URL/"} << "news" << QStringList{"NEWS.URL/"} << Exists;
+        << QStringList{ "NEWS.URL/" } << "news" << QStringList{ "NEWS.URL/" } << Exists;
 }
 
 void TestSubjectOperations::createSubjectFile()
@@ -97,22 +98,22 @@ void TestSubjectOperations::createSubjectFile()
             QDir().mkpath(f.data(entry));
         else
             f.write(f.data(entry.section(QLatin1Char('='), 0, 0)),
-                    entry.section(QLatin1Char('='), 1).toLatin1());
+                entry.section(QLatin1Char('='), 1).toLatin1());
     }
     const QStringList outside = f.entries(f.tmp.path());
-    f.ui.nameAnswers.enqueue({typed});
+    f.ui.nameAnswers.enqueue({ typed });
 
     CreateSubjectFile(f.state, f.ui);
 
     QCOMPARE(f.entries(f.state.dataDirectory), expected);
     QCOMPARE(f.entries(f.tmp.path()), outside); // nothing landed beside the data directory
-    QCOMPARE(f.ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(f.ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList{ message });
     // The name stays in DialogFileName whatever became of it.
     QCOMPARE(f.state.dialogFileName, typed);
     for (const QString &entry : existing) // existing content untouched
         if (!entry.endsWith(QLatin1Char('/')))
             QCOMPARE(f.read(f.data(entry.section(QLatin1Char('='), 0, 0))),
-                     entry.section(QLatin1Char('='), 1).toLatin1());
+                entry.section(QLatin1Char('='), 1).toLatin1());
     if (message == Exists) {
         QCOMPARE(f.ui.lastMessage().title, QStringLiteral("URL Vorrel"));
         QCOMPARE(f.ui.lastMessage().icon, Icon::Exclamation);
@@ -152,12 +153,12 @@ void TestSubjectOperations::createWithoutDataDirectory()
         f.state.dataDirectory.clear();
     const QString cwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(f.tmp.path()));
-    f.ui.nameAnswers.enqueue({QStringLiteral("News")});
+    f.ui.nameAnswers.enqueue({ QStringLiteral("News") });
 
     CreateSubjectFile(f.state, f.ui);
     QDir::setCurrent(cwd);
 
-    QCOMPARE(f.ui.messageTexts(), QStringList{ErrorText(ErrorNumber::PathNotFound)});
+    QCOMPARE(f.ui.messageTexts(), QStringList{ ErrorText(ErrorNumber::PathNotFound) });
     QCOMPARE(f.everything(), QStringList()); // not even in the working folder
     QCOMPARE(f.state.dialogFileName, QStringLiteral("News"));
 }
@@ -173,40 +174,45 @@ void TestSubjectOperations::renameSubjectFile_data()
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QString>("message");
 
-    const QStringList news{"NEWS.URL=n"};
-    QTest::newRow("new name in the case typed")
-        << news << "NEWS.URL" << "Sport" << QStringList{"Sport.URL=n"} << "";
-    QTest::newRow("typed name is trimmed")
-        << news << "NEWS.URL" << "  Sport  " << QStringList{"Sport.URL=n"} << "";
-    QTest::newRow("cancelled") << news << "NEWS.URL" << "" << news << "";
-    QTest::newRow("blanks only") << news << "NEWS.URL" << "   " << news << "";
-    QTest::newRow("same name") << news << "NEWS.URL" << "NEWS" << news << "";
-    QTest::newRow("closed through the frame") << news << "NEWS.URL" << "<closed>" << news << "";
+    const QStringList news{ "NEWS.URL=n" };
+    QTest::newRow("new name in the case typed") << news << "NEWS.URL"
+                                                << "Sport" << QStringList{ "Sport.URL=n" } << "";
+    QTest::newRow("typed name is trimmed") << news << "NEWS.URL"
+                                           << "  Sport  " << QStringList{ "Sport.URL=n" } << "";
+    QTest::newRow("cancelled") << news << "NEWS.URL"
+                               << "" << news << "";
+    QTest::newRow("blanks only") << news << "NEWS.URL"
+                                 << "   " << news << "";
+    QTest::newRow("same name") << news << "NEWS.URL"
+                               << "NEWS" << news << "";
+    QTest::newRow("closed through the frame") << news << "NEWS.URL"
+                                              << "<closed>" << news << "";
     QTest::newRow("onto another subject")
-        << QStringList{"NEWS.URL=n", "sport.url=s"} << "NEWS.URL" << "Sport"
-        << QStringList{"NEWS.URL=n", "sport.url=s"} << Exists;
+        << QStringList{ "NEWS.URL=n", "sport.url=s" } << "NEWS.URL"
+        << "Sport" << QStringList{ "NEWS.URL=n", "sport.url=s" } << Exists;
     QTest::newRow("onto another subject, same case")
-        << QStringList{"NEWS.URL=n", "SPORT.URL=s"} << "NEWS.URL" << "SPORT"
-        << QStringList{"NEWS.URL=n", "SPORT.URL=s"} << Exists;
-    QTest::newRow("letter case only") << news << "NEWS.URL" << "News"
-                                      << QStringList{"News.URL=n"} << "";
+        << QStringList{ "NEWS.URL=n", "SPORT.URL=s" } << "NEWS.URL"
+        << "SPORT" << QStringList{ "NEWS.URL=n", "SPORT.URL=s" } << Exists;
+    QTest::newRow("letter case only") << news << "NEWS.URL"
+                                      << "News" << QStringList{ "News.URL=n" } << "";
     QTest::newRow("letter case only, stored in lower case")
-        << QStringList{"news.url=n"} << "NEWS.URL" << "News" << QStringList{"News.URL=n"} << "";
-    QTest::newRow("stored already as typed")
-        << QStringList{"News.URL=n"} << "NEWS.URL" << "News" << QStringList{"News.URL=n"} << "";
+        << QStringList{ "news.url=n" } << "NEWS.URL"
+        << "News" << QStringList{ "News.URL=n" } << "";
+    QTest::newRow("stored already as typed") << QStringList{ "News.URL=n" } << "NEWS.URL"
+                                             << "News" << QStringList{ "News.URL=n" } << "";
     QTest::newRow("case twin on disk is another file")
-        << QStringList{"NEWS.URL=n", "News.URL=m"} << "NEWS.URL" << "News"
-        << QStringList{"NEWS.URL=n", "News.URL=m"} << Exists;
-    QTest::newRow("star is ordinary")
-        << QStringList{"NEWS.URL=n", "SPORT.URL=s"} << "NEWS.URL" << "*"
-        << QStringList{"*.URL=n", "SPORT.URL=s"} << "";
-    QTest::newRow("slash") << news << "NEWS.URL" << "../Sport" << news
-                           << ErrorText(ErrorNumber::BadFileName);
+        << QStringList{ "NEWS.URL=n", "News.URL=m" } << "NEWS.URL"
+        << "News" << QStringList{ "NEWS.URL=n", "News.URL=m" } << Exists;
+    QTest::newRow("star is ordinary") << QStringList{ "NEWS.URL=n", "SPORT.URL=s" } << "NEWS.URL"
+                                      << "*" << QStringList{ "*.URL=n", "SPORT.URL=s" } << "";
+    QTest::newRow("slash") << news << "NEWS.URL"
+                           << "../Sport" << news << ErrorText(ErrorNumber::BadFileName);
     QTest::newRow("over 255 bytes: the copy fails")
         << news << "NEWS.URL" << LongName() << news << ErrorText(ErrorNumber::BadFileName);
-    QTest::newRow("dots stay inside") << news << "NEWS.URL" << ".." << QStringList{"...URL=n"}
-                                      << "";
-    QTest::newRow("empty path") << news << "" << "Sport" << news << "";
+    QTest::newRow("dots stay inside") << news << "NEWS.URL"
+                                      << ".." << QStringList{ "...URL=n" } << "";
+    QTest::newRow("empty path") << news << ""
+                                << "Sport" << news << "";
 }
 
 void TestSubjectOperations::renameSubjectFile()
@@ -220,19 +226,19 @@ void TestSubjectOperations::renameSubjectFile()
     SubjectFixture f;
     for (const QString &entry : existing)
         f.write(f.data(entry.section(QLatin1Char('='), 0, 0)),
-                entry.section(QLatin1Char('='), 1).toLatin1());
+            entry.section(QLatin1Char('='), 1).toLatin1());
     if (typed == QLatin1String("<closed>"))
-        f.ui.nameAnswers.enqueue({QString(), true});
+        f.ui.nameAnswers.enqueue({ QString(), true });
     else
-        f.ui.nameAnswers.enqueue({typed});
+        f.ui.nameAnswers.enqueue({ typed });
 
     RenameSubjectFile(f.state, f.ui, path.isEmpty() ? QString() : f.data(path));
 
-    QStringList expectedAll{QStringLiteral("DATA/")};
+    QStringList expectedAll{ QStringLiteral("DATA/") };
     for (const QString &entry : expected)
         expectedAll.append(QStringLiteral("DATA/") + entry);
     QCOMPARE(f.everything(), expectedAll);
-    QCOMPARE(f.ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(f.ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList{ message });
     if (!message.isEmpty() && message == Exists)
         QCOMPARE(f.ui.lastMessage().title, QStringLiteral("URL Vorrel"));
 }
@@ -246,17 +252,17 @@ void TestSubjectOperations::renameOffersTheBaseNameOfThePath()
     QCOMPARE(f.ui.nameRequests.size(), 1);
     QCOMPARE(f.ui.nameRequests.at(0).dialog, UserInterface::NameDialog::Rename);
     QCOMPARE(f.ui.nameRequests.at(0).given, QStringLiteral("NEWS"));
-    QCOMPARE(f.entries(f.state.dataDirectory), QStringList{"news.url"});
+    QCOMPARE(f.entries(f.state.dataDirectory), QStringList{ "news.url" });
 }
 
 void TestSubjectOperations::renameOfAMissingFileDoesNothing()
 {
     SubjectFixture f;
-    f.ui.nameAnswers.enqueue({QStringLiteral("Sport")});
+    f.ui.nameAnswers.enqueue({ QStringLiteral("Sport") });
     RenameSubjectFile(f.state, f.ui, f.data("NEWS.URL"));
     QVERIFY(f.ui.nameRequests.isEmpty());
     QVERIFY(f.ui.messages.isEmpty());
-    QCOMPARE(f.everything(), QStringList{"DATA/"});
+    QCOMPARE(f.everything(), QStringList{ "DATA/" });
 }
 
 // A case-only rename goes through a spare copy; when the file cannot be written under
@@ -265,7 +271,7 @@ void TestSubjectOperations::renameCaseOnlyKeepsContentWhenTheLastStepFails()
 {
     SubjectFixture f;
     f.write(f.data("NEWS.URL"), "precious");
-    f.ui.nameAnswers.enqueue({QStringLiteral("News")});
+    f.ui.nameAnswers.enqueue({ QStringLiteral("News") });
     // While the spare copy is being made, a folder takes the new name.
     f.ui.onProcessEvents = [&] { QDir().mkdir(f.data("News.URL")); };
 
@@ -286,16 +292,15 @@ void TestSubjectOperations::renameIntoAReadOnlyFolder()
         QSKIP("permissions do not hold for root");
     SubjectFixture f;
     f.write(f.data("NEWS.URL"), "n");
-    QVERIFY(QFile::setPermissions(f.state.dataDirectory,
-                                  QFile::ReadOwner | QFile::ExeOwner));
-    f.ui.nameAnswers.enqueue({QStringLiteral("Sport")});
+    QVERIFY(QFile::setPermissions(f.state.dataDirectory, QFile::ReadOwner | QFile::ExeOwner));
+    f.ui.nameAnswers.enqueue({ QStringLiteral("Sport") });
 
     RenameSubjectFile(f.state, f.ui, f.data("NEWS.URL"));
 
-    QFile::setPermissions(f.state.dataDirectory,
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(f.ui.messageTexts(), QStringList{ErrorText(ErrorNumber::PermissionDenied)});
-    QCOMPARE(f.everything(), (QStringList{"DATA/", "DATA/NEWS.URL=n"}));
+    QFile::setPermissions(
+        f.state.dataDirectory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(f.ui.messageTexts(), QStringList{ ErrorText(ErrorNumber::PermissionDenied) });
+    QCOMPARE(f.everything(), (QStringList{ "DATA/", "DATA/NEWS.URL=n" }));
 }
 
 // Files before, the file to remove, all files afterwards, the message.
@@ -307,28 +312,28 @@ void TestSubjectOperations::moveToRemoved_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("REMOVED made when missing")
-        << QStringList{"NEWS.URL=n", "SPORT.URL=s"} << "NEWS.URL"
-        << QStringList{"DATA/", "DATA/REMOVED/", "DATA/REMOVED/NEWS.URL=n", "DATA/SPORT.URL=s"}
+        << QStringList{ "NEWS.URL=n", "SPORT.URL=s" } << "NEWS.URL"
+        << QStringList{ "DATA/", "DATA/REMOVED/", "DATA/REMOVED/NEWS.URL=n", "DATA/SPORT.URL=s" }
         << "";
     QTest::newRow("name as stored on disk")
-        << QStringList{"news.url=n", "REMOVED/"} << "NEWS.URL"
-        << QStringList{"DATA/", "DATA/REMOVED/", "DATA/REMOVED/news.url=n"} << "";
+        << QStringList{ "news.url=n", "REMOVED/" } << "NEWS.URL"
+        << QStringList{ "DATA/", "DATA/REMOVED/", "DATA/REMOVED/news.url=n" } << "";
     QTest::newRow("earlier removed file kept")
-        << QStringList{"NEWS.URL=new", "REMOVED/", "REMOVED/news.url=old"} << "NEWS.URL"
-        << QStringList{"DATA/", "DATA/REMOVED/", "DATA/REMOVED/NEWS-2.URL=new",
-                       "DATA/REMOVED/news.url=old"}
+        << QStringList{ "NEWS.URL=new", "REMOVED/", "REMOVED/news.url=old" } << "NEWS.URL"
+        << QStringList{ "DATA/", "DATA/REMOVED/", "DATA/REMOVED/NEWS-2.URL=new",
+               "DATA/REMOVED/news.url=old" }
         << "";
     QTest::newRow("removed folder in lower case")
-        << QStringList{"NEWS.URL=n", "removed/"} << "NEWS.URL"
-        << QStringList{"DATA/", "DATA/removed/", "DATA/removed/NEWS.URL=n"} << "";
+        << QStringList{ "NEWS.URL=n", "removed/" } << "NEWS.URL"
+        << QStringList{ "DATA/", "DATA/removed/", "DATA/removed/NEWS.URL=n" } << "";
     QTest::newRow("REMOVED is a file")
-        << QStringList{"NEWS.URL=n", "REMOVED=r"} << "NEWS.URL"
-        << QStringList{"DATA/", "DATA/NEWS.URL=n", "DATA/REMOVED=r"}
+        << QStringList{ "NEWS.URL=n", "REMOVED=r" } << "NEWS.URL"
+        << QStringList{ "DATA/", "DATA/NEWS.URL=n", "DATA/REMOVED=r" }
         << ErrorText(ErrorNumber::PathFileAccessError);
-    QTest::newRow("missing file") << QStringList{"SPORT.URL=s"} << "NEWS.URL"
-                                  << QStringList{"DATA/", "DATA/SPORT.URL=s"} << "";
-    QTest::newRow("empty path") << QStringList{"SPORT.URL=s"} << ""
-                                << QStringList{"DATA/", "DATA/SPORT.URL=s"} << "";
+    QTest::newRow("missing file") << QStringList{ "SPORT.URL=s" } << "NEWS.URL"
+                                  << QStringList{ "DATA/", "DATA/SPORT.URL=s" } << "";
+    QTest::newRow("empty path") << QStringList{ "SPORT.URL=s" } << ""
+                                << QStringList{ "DATA/", "DATA/SPORT.URL=s" } << "";
 }
 
 void TestSubjectOperations::moveToRemoved()
@@ -344,25 +349,25 @@ void TestSubjectOperations::moveToRemoved()
             QDir().mkpath(f.data(entry));
         else
             f.write(f.data(entry.section(QLatin1Char('='), 0, 0)),
-                    entry.section(QLatin1Char('='), 1).toLatin1());
+                entry.section(QLatin1Char('='), 1).toLatin1());
     }
     MoveToRemoved(f.state, f.ui, path.isEmpty() ? QString() : f.data(path));
 
     QCOMPARE(f.everything(), expected);
-    QCOMPARE(f.ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(f.ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList{ message });
 }
 
 void TestSubjectOperations::moveToRemovedTwiceKeepsBoth()
 {
     SubjectFixture f;
-    for (const char *content : {"first", "second", "third"}) {
+    for (const char *content : { "first", "second", "third" }) {
         f.write(f.data("NEWS.URL"), content);
         MoveToRemoved(f.state, f.ui, SubjectFilePath(f.state, QStringLiteral("news")));
     }
     QVERIFY(f.ui.messages.isEmpty());
     QCOMPARE(f.everything(),
-             (QStringList{"DATA/", "DATA/REMOVED/", "DATA/REMOVED/NEWS-2.URL=second",
-                          "DATA/REMOVED/NEWS-3.URL=third", "DATA/REMOVED/NEWS.URL=first"}));
+        (QStringList{ "DATA/", "DATA/REMOVED/", "DATA/REMOVED/NEWS-2.URL=second",
+            "DATA/REMOVED/NEWS-3.URL=third", "DATA/REMOVED/NEWS.URL=first" }));
 }
 
 void TestSubjectOperations::moveToRemovedOfAMissingFileDoesNothing()
@@ -374,16 +379,32 @@ void TestSubjectOperations::moveToRemovedOfAMissingFileDoesNothing()
     QCOMPARE(f.everything(), QStringList());
 }
 
+void TestSubjectOperations::moveToRemovedIntoAReadOnlyFolder()
+{
+    if (SubjectFixture::isRoot())
+        QSKIP("permissions do not hold for root");
+    SubjectFixture f;
+    f.write(f.data("NEWS.URL"), "n");
+    QDir().mkpath(f.data("REMOVED"));
+    QVERIFY(QFile::setPermissions(f.data("REMOVED"), QFile::ReadOwner | QFile::ExeOwner));
+
+    MoveToRemoved(f.state, f.ui, f.data("NEWS.URL"));
+
+    QFile::setPermissions(
+        f.data("REMOVED"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(f.ui.messageTexts(), QStringList{ ErrorText(ErrorNumber::PermissionDenied) });
+    QCOMPARE(f.everything(), (QStringList{ "DATA/", "DATA/NEWS.URL=n", "DATA/REMOVED/" }));
+}
+
 void TestSubjectOperations::listSubjectNames()
 {
     SubjectFixture f;
-    for (const char *name : {"b.url", "A.URL", "c.txt", "D.Url", ".url", "a.url", "..url",
-                             "e.url.bak", "url"})
+    for (const char *name :
+        { "b.url", "A.URL", "c.txt", "D.Url", ".url", "a.url", "..url", "e.url.bak", "url" })
         f.write(f.data(QString::fromLatin1(name)), "x");
     QDir().mkpath(f.data("folder.url"));
 
-    QCOMPARE(ListSubjectNames(f.state.dataDirectory),
-             (QStringList{".", "A", "a", "b", "D"}));
+    QCOMPARE(ListSubjectNames(f.state.dataDirectory), (QStringList{ ".", "A", "a", "b", "D" }));
     // The folder is found whatever the letter case of the path.
     QCOMPARE(ListSubjectNames(f.tmp.path() + QStringLiteral("/data/")).size(), 5);
 }

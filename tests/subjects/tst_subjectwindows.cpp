@@ -1,0 +1,559 @@
+#include "common/qtuserinterface.h"
+#include "common/windowhelpers.h"
+#include "modalhelper.h"
+#include "subjectfixture.h"
+#include "subjects/datadirectory.h"
+#include "subjects/filedisplaywindow.h"
+#include "subjects/filelistwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using Answer = UserInterface::Answer;
+
+namespace {
+
+template <typename T> T *Child(QWidget *form, const char *name)
+{
+    T *child = form->findChild<T *>(QLatin1String(name));
+    if (!child)
+        qWarning("no %s", name);
+    return child;
+}
+
+QStringList Entries(QWidget *form)
+{
+    QStringList names;
+    auto *list = Child<QListWidget>(form, "List1");
+    for (int i = 0; i < list->count(); ++i)
+        names.append(list->item(i)->text());
+    return names;
+}
+
+QString Selected(QWidget *form)
+{
+    auto *list = Child<QListWidget>(form, "List1");
+    return list->currentRow() >= 0 ? list->currentItem()->text() : QString();
+}
+
+void Show(QWidget *form)
+{
+    form->show();
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+}
+
+// Fills the data directory with subject files whose content is their own name.
+void Lay(SubjectFixture &f, const QStringList &names)
+{
+    for (const QString &name : names)
+        f.write(f.data(name), name.toLatin1());
+}
+
+} // namespace
+
+class TestSubjectWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void listLayout();
+    void listOfAnEmptyFolder();
+    void listKeys_data();
+    void listKeys();
+    void deleteKeyAsksOnce();
+    void insertKeyAddsAFile();
+    void useSelectedFile_data();
+    void useSelectedFile();
+    void exitChangesNothing_data();
+    void exitChangesNothing();
+    void inUseMessages();
+    void renameShowsTheNewName();
+    void fileDeletedWhileOpen();
+    void dataDirectoryRemovedWhileOpen();
+    void copyInShowsTheCopy();
+    void realDialogsOverTheList();
+
+    void viewerLayout();
+    void viewerWritesOnlyAfterAChange_data();
+    void viewerWritesOnlyAfterAChange();
+    void viewerEscDoesNotClose();
+    void viewerWriteFails();
+};
+
+void TestSubjectWindows::listLayout()
+{
+    SubjectFixture f;
+    Lay(f, { "sport.url", "NEWS.URL", "Art.url", "notes.txt" });
+    FileListWindow w(f.state, f.ui);
+    Show(&w);
+
+    QCOMPARE(w.objectName(), QStringLiteral("frmFileList"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("URL Vorrel Data"));
+    QCOMPARE(Entries(&w), (QStringList{ "Art", "NEWS", "sport" }));
+    QCOMPARE(Selected(&w), QStringLiteral("Art"));
+    QCOMPARE(Child<QLabel>(&w, "lblInstruct")->text(),
+        QStringLiteral("Select a \"subject\" file for saving your URLs. You may select from "
+                       "the existing list, or use the \"File\" menu to add one or more files "
+                       "to the list before making your selection."));
+    auto *use = Child<QPushButton>(&w, "cmdUseSelectedFile");
+    auto *exit = Child<QPushButton>(&w, "cmdCancel");
+    QCOMPARE(use->text(), QStringLiteral("&Use selected file"));
+    QCOMPARE(exit->text(), QStringLiteral("E&xit"));
+    QVERIFY(use->isDefault() && use->isEnabled() && use->hasFocus());
+    QCOMPARE(Child<QMenu>(&w, "mnuFile")->title(), QStringLiteral("&File"));
+    QCOMPARE(Child<QAction>(&w, "mnuAddNew")->text(),
+        QStringLiteral("Add a  &NEW subject file to the list"));
+    QCOMPARE(Child<QAction>(&w, "mnuCopy")->text(),
+        QStringLiteral("Add a &COPY of an existing file to the list"));
+    QCOMPARE(Child<QAction>(&w, "mnuRename")->text(), QStringLiteral("RENA&ME selected file"));
+    QCOMPARE(Child<QAction>(&w, "mnuRemove")->text(),
+        QStringLiteral("&REMOVE selected file name from list"));
+    QVERIFY(Child<QAction>(&w, "mnuRemove")->isEnabled());
+
+    // Captions fit: the instruction text in its label, the buttons' captions in them.
+    auto *instruct = Child<QLabel>(&w, "lblInstruct");
+    QVERIFY(instruct->heightForWidth(instruct->width()) <= instruct->height());
+    QVERIFY(!instruct->geometry().intersects(Child<QListWidget>(&w, "List1")->geometry()));
+    for (QPushButton *b : { use, exit })
+        QVERIFY2(b->fontMetrics().horizontalAdvance(QString(b->text()).remove(QLatin1Char('&'))) + 8
+                <= b->width(),
+            qPrintable(b->objectName()));
+    // The client area below the menu bar is the size laid out.
+    QCOMPARE(w.width(), Twips(3630));
+}
+
+void TestSubjectWindows::listOfAnEmptyFolder()
+{
+    SubjectFixture f;
+    FileListWindow w(f.state, f.ui);
+    Show(&w);
+    QCOMPARE(Entries(&w), QStringList());
+    QVERIFY(!Child<QPushButton>(&w, "cmdUseSelectedFile")->isEnabled());
+    QVERIFY(!Child<QAction>(&w, "mnuRemove")->isEnabled());
+    QVERIFY(Child<QAction>(&w, "mnuRename")->isEnabled());
+    QVERIFY(Child<QAction>(&w, "mnuAddNew")->isEnabled());
+    QVERIFY(Child<QAction>(&w, "mnuCopy")->isEnabled());
+
+    // Enter, Home, End and Delete do nothing visible.
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    for (Qt::Key key : { Qt::Key_Return, Qt::Key_Home, Qt::Key_End, Qt::Key_Delete })
+        QTest::keyClick(focus, key);
+    QVERIFY(w.isVisible());
+    QVERIFY(f.ui.messages.isEmpty());
+    QCOMPARE(w.result(), 0);
+    // Using, renaming and removing need a selection: nothing is asked.
+    Child<QAction>(&w, "mnuRename")->trigger();
+    Child<QAction>(&w, "mnuRemove")->trigger();
+    QVERIFY(f.ui.nameRequests.isEmpty() && f.ui.messages.isEmpty());
+    QVERIFY(f.state.currentFileName.isEmpty());
+}
+
+// Which control has the focus, the key, and the entry selected afterwards (from "b").
+void TestSubjectWindows::listKeys_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("selected");
+    for (const char *focus : { "List1", "cmdUseSelectedFile", "cmdCancel" }) {
+        QTest::addRow("%s: Home", focus) << focus << int(Qt::Key_Home) << "a";
+        QTest::addRow("%s: End", focus) << focus << int(Qt::Key_End) << "c";
+    }
+}
+
+void TestSubjectWindows::listKeys()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(QString, selected);
+    SubjectFixture f;
+    Lay(f, { "a.url", "b.url", "c.url" });
+    FileListWindow w(f.state, f.ui);
+    Show(&w);
+    auto *list = Child<QListWidget>(&w, "List1");
+    list->setCurrentRow(1);
+    QWidget *target = w.findChild<QWidget *>(focus);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key(key));
+    QCOMPARE(Selected(&w), selected);
+    QVERIFY(w.isVisible());
+}
+
+void TestSubjectWindows::deleteKeyAsksOnce()
+{
+    for (const char *focus : { "List1", "cmdUseSelectedFile", "cmdCancel" }) {
+        SubjectFixture f;
+        Lay(f, { "a.url", "b.url" });
+        FileListWindow w(f.state, f.ui);
+        Show(&w);
+        Child<QListWidget>(&w, "List1")->setCurrentRow(1);
+        f.ui.answers.enqueue(Answer::Ok);
+        QWidget *target = w.findChild<QWidget *>(QLatin1String(focus));
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Delete);
+        QCOMPARE(f.ui.messages.size(), 1);
+        QVERIFY(f.ui.messages.at(0).text.startsWith(QLatin1String("The selected file, \"b\"")));
+        QCOMPARE(Entries(&w), QStringList{ "a" });
+        QCOMPARE(f.read(f.data("REMOVED/b.url")), QByteArray("b.url"));
+    }
+}
+
+void TestSubjectWindows::insertKeyAddsAFile()
+{
+    SubjectFixture f;
+    Lay(f, { "b.url" });
+    FileListWindow w(f.state, f.ui);
+    Show(&w);
+    f.ui.nameAnswers.enqueue({ QStringLiteral("a new one") });
+    QTest::keyClick(Child<QListWidget>(&w, "List1"), Qt::Key_Insert);
+    QCOMPARE(f.ui.nameRequests.size(), 1);
+    QCOMPARE(Entries(&w), (QStringList{ "A NEW ONE", "b" }));
+    QCOMPARE(Selected(&w), QStringLiteral("A NEW ONE"));
+    // The menu command does the same; a cancelled dialog changes nothing.
+    Child<QAction>(&w, "mnuAddNew")->trigger();
+    QCOMPARE(f.ui.nameRequests.size(), 2);
+    QCOMPARE(Entries(&w), (QStringList{ "A NEW ONE", "b" }));
+}
+
+void TestSubjectWindows::useSelectedFile_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("button") << "button";
+    QTest::newRow("Enter") << "enter";
+    QTest::newRow("Alt+U") << "alt";
+    QTest::newRow("double-click") << "double";
+}
+
+void TestSubjectWindows::useSelectedFile()
+{
+    QFETCH(QString, how);
+    SubjectFixture f;
+    Lay(f, { "news.url", "sport.url" });
+    f.write(f.data("sport.url"), "http://x/,X\r\n\r\n");
+    FileListWindow w(f.state, f.ui);
+    Show(&w);
+    auto *list = Child<QListWidget>(&w, "List1");
+    list->setCurrentRow(1);
+    if (how == QLatin1String("button")) {
+        QTest::mouseClick(Child<QPushButton>(&w, "cmdUseSelectedFile"), Qt::LeftButton);
+    } else if (how == QLatin1String("enter")) {
+        QTest::keyClick(list, Qt::Key_Return);
+    } else if (how == QLatin1String("alt")) {
+        QTest::keyClick(list, Qt::Key_U, Qt::AltModifier);
+        QTRY_VERIFY(!w.isVisible());
+    } else {
+        const QRect r = list->visualItemRect(list->item(1));
+        // An item view takes a double-click only on the entry the press went to.
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    QVERIFY(!w.isVisible());
+    QCOMPARE(w.result(), int(QDialog::Accepted));
+    QCOMPARE(f.state.currentFileName, f.data("SPORT.URL"));
+    QCOMPARE(f.state.currentFileText, QStringLiteral("http://x/,X\r\n"));
+    QCOMPARE(f.ui.titles, QStringList{ "SPORT" });
+}
+
+void TestSubjectWindows::exitChangesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("button") << "button";
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("Alt+X") << "alt";
+}
+
+void TestSubjectWindows::exitChangesNothing()
+{
+    QFETCH(QString, how);
+    SubjectFixture f;
+    Lay(f, { "news.url" });
+    FileListWindow w(f.state, f.ui);
+    Show(&w);
+    auto *list = Child<QListWidget>(&w, "List1");
+    if (how == QLatin1String("button"))
+        QTest::mouseClick(Child<QPushButton>(&w, "cmdCancel"), Qt::LeftButton);
+    else if (how == QLatin1String("esc"))
+        QTest::keyClick(list, Qt::Key_Escape);
+    else
+        QTest::keyClick(list, Qt::Key_X, Qt::AltModifier);
+    QTRY_VERIFY(!w.isVisible());
+    QCOMPARE(w.result(), int(QDialog::Rejected));
+    QVERIFY(f.state.currentFileName.isEmpty());
+    QVERIFY(f.ui.titles.isEmpty());
+}
+
+void TestSubjectWindows::inUseMessages()
+{
+    SubjectFixture f;
+    Lay(f, { "news.url", "sport.url" });
+    f.state.currentFileName = SubjectFilePath(f.state, QStringLiteral("news"));
+    FileListWindow w(f.state, f.ui);
+    Show(&w);
+    QCOMPARE(Selected(&w), QStringLiteral("news")); // the current file is not preselected...
+    Child<QAction>(&w, "mnuRename")->trigger();
+    Child<QAction>(&w, "mnuRemove")->trigger();
+    QCOMPARE(f.ui.messageTexts(),
+        (QStringList{ "The file you want to rename is in use and cannot be renamed at this time.",
+            "The file you want to remove is in use and cannot be removed." }));
+    QVERIFY(f.ui.nameRequests.isEmpty());
+    QCOMPARE(f.entries(f.state.dataDirectory), (QStringList{ "news.url", "sport.url" }));
+}
+
+void TestSubjectWindows::renameShowsTheNewName()
+{
+    SubjectFixture f;
+    Lay(f, { "NEWS.URL", "Art.url" });
+    FileListWindow w(f.state, f.ui);
+    Show(&w);
+    Child<QListWidget>(&w, "List1")->setCurrentRow(1);
+    f.ui.nameAnswers.enqueue({ QStringLiteral(" Sport ") });
+    Child<QAction>(&w, "mnuRename")->trigger();
+    QCOMPARE(f.ui.nameRequests.size(), 1);
+    QCOMPARE(f.ui.nameRequests.at(0).given, QStringLiteral("NEWS"));
+    QCOMPARE(Entries(&w), (QStringList{ "Art", "Sport" }));
+    QCOMPARE(f.read(f.data("Sport.URL")), QByteArray("NEWS.URL"));
+    QVERIFY(f.ui.messages.isEmpty());
+}
+
+void TestSubjectWindows::fileDeletedWhileOpen()
+{
+    SubjectFixture f;
+    Lay(f, { "a.url", "b.url" });
+    FileListWindow w(f.state, f.ui);
+    Show(&w);
+    QVERIFY(QFile::remove(f.data("a.url")));
+
+    // Renaming a file that is gone asks nothing and shows the list as it now is.
+    Child<QAction>(&w, "mnuRename")->trigger();
+    QVERIFY(f.ui.nameRequests.isEmpty());
+    QVERIFY(f.ui.messages.isEmpty());
+    QCOMPARE(Entries(&w), QStringList{ "b" });
+
+    // Removing one that is gone: the question, then nothing to move and no error.
+    QVERIFY(QFile::remove(f.data("b.url")));
+    f.ui.answers.enqueue(Answer::Ok);
+    Child<QAction>(&w, "mnuRemove")->trigger();
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(Entries(&w), QStringList());
+    QVERIFY(!Child<QPushButton>(&w, "cmdUseSelectedFile")->isEnabled());
+    QVERIFY(!QFileInfo::exists(f.data("REMOVED/b.url")));
+}
+
+void TestSubjectWindows::dataDirectoryRemovedWhileOpen()
+{
+    SubjectFixture f;
+    Lay(f, { "a.url" });
+    FileListWindow w(f.state, f.ui);
+    Show(&w);
+    QVERIFY(QDir(f.state.dataDirectory).removeRecursively());
+
+    // Creating fails where the folder was; the list then comes from the new folder.
+    f.ui.nameAnswers.enqueue({ QStringLiteral("News") });
+    QTest::keyClick(Child<QListWidget>(&w, "List1"), Qt::Key_Insert);
+    QCOMPARE(f.ui.messageTexts(), QStringList{ "Error: 76. Path not found" });
+    QCOMPARE(f.state.dataDirectory, f.state.programDirectory + QStringLiteral("data/"));
+    QCOMPARE(Entries(&w), QStringList());
+
+    f.ui.nameAnswers.enqueue({ QStringLiteral("News") });
+    QTest::keyClick(Child<QListWidget>(&w, "List1"), Qt::Key_Insert);
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(Entries(&w), QStringList{ "NEWS" });
+    QVERIFY(QFileInfo::exists(f.state.programDirectory + QStringLiteral("data/NEWS.URL")));
+}
+
+void TestSubjectWindows::copyInShowsTheCopy()
+{
+    SubjectFixture f;
+    Lay(f, { "b.url" });
+    f.write(f.tmp.path() + QStringLiteral("/Away.url"), "away");
+    FileListWindow w(f.state, f.ui);
+    Show(&w);
+    f.ui.openAnswers.enqueue(f.tmp.path() + QStringLiteral("/Away.url"));
+    Child<QAction>(&w, "mnuCopy")->trigger();
+    QCOMPARE(Entries(&w), (QStringList{ "Away", "b" }));
+    QCOMPARE(f.read(f.data("Away.url")), QByteArray("away"));
+    // The source vanished before the copy: reported once, the list as it was.
+    f.ui.openAnswers.enqueue(f.tmp.path() + QStringLiteral("/Gone.url"));
+    Child<QAction>(&w, "mnuCopy")->trigger();
+    QCOMPARE(f.ui.messageTexts(), QStringList{ "Error: 53. File not found" });
+    QCOMPARE(Entries(&w), (QStringList{ "Away", "b" }));
+}
+
+// The list window with the program's own dialogs: "New File" and the confirmation open
+// over it and are answered there.
+void TestSubjectWindows::realDialogsOverTheList()
+{
+    SubjectFixture f;
+    QtUserInterface ui;
+    FileListWindow w(f.state, ui);
+    Show(&w);
+
+    QWidget *parentSeen = nullptr;
+    WhenModalShown([&](QWidget *form) {
+        parentSeen = form->parentWidget();
+        if (auto *box = form->findChild<QLineEdit *>(QStringLiteral("txtFileName"))) {
+            QTest::keyClicks(box, QStringLiteral("News"));
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        if (form->isVisible())
+            form->close();
+    });
+    QTest::keyClick(Child<QListWidget>(&w, "List1"), Qt::Key_Insert);
+    QCOMPARE(parentSeen, static_cast<QWidget *>(&w));
+    QCOMPARE(Entries(&w), QStringList{ "NEWS" });
+
+    QString question;
+    WhenModalShown([&](QWidget *form) {
+        if (auto *box = qobject_cast<QMessageBox *>(form)) {
+            question = box->text();
+            box->button(QMessageBox::Ok)->click();
+        } else {
+            form->close();
+        }
+    });
+    QTest::keyClick(Child<QListWidget>(&w, "List1"), Qt::Key_Delete);
+    QVERIFY(question.startsWith(QLatin1String("The selected file, \"NEWS\"")));
+    QCOMPARE(Entries(&w), QStringList());
+    QVERIFY(QFileInfo::exists(f.data("REMOVED/NEWS.URL")));
+}
+
+void TestSubjectWindows::viewerLayout()
+{
+    SubjectFixture f;
+    f.state.currentFileName = SubjectFilePath(f.state, QStringLiteral("news"));
+    f.state.currentFileText = QStringLiteral("\r\n");
+    FileDisplayWindow w(f.state, f.ui);
+    Show(&w);
+    QCOMPARE(w.objectName(), QStringLiteral("frmFileDisplay"));
+    QCOMPARE(w.windowTitle(), f.data("NEWS.URL"));
+    auto *text = Child<QPlainTextEdit>(&w, "Text1");
+    QVERIFY(text->hasFocus());
+    // An empty file shows as one empty line.
+    QCOMPARE(text->toPlainText(), QStringLiteral("\n"));
+    QVERIFY(!w.textModified());
+    QVERIFY(!text->isReadOnly());
+    QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    // The text box covers everything below the menu bar.
+    auto *bar = w.findChild<QMenuBar *>();
+    QVERIFY(bar);
+    QCOMPARE(text->geometry(), QRect(0, bar->height(), w.width(), w.height() - bar->height()));
+    QCOMPARE(text->size(), QSize(Twips(7365), Twips(4020)));
+    QCOMPARE(Child<QAction>(&w, "mnuClose")->text(), QStringLiteral("&Close!"));
+    QVERIFY(!Child<QAction>(&w, "mnuClose")->menu());
+    QVERIFY(f.ui.cursorChanges.contains(UserInterface::Cursor::Busy));
+    QCOMPARE(f.ui.currentCursor, UserInterface::Cursor::Default);
+    w.close();
+}
+
+// What the user does, how the window is closed, and what is on disk and in memory after.
+void TestSubjectWindows::viewerWritesOnlyAfterAChange_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("closing");
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<QString>("inMemory");
+
+    const QByteArray untouched("on disk\r\n");
+    const QString loaded = QStringLiteral("a,A\r\nb,B\r\n");
+    QTest::newRow("nothing, Close!") << ""
+                                     << "menu" << untouched << loaded;
+    QTest::newRow("nothing, close box") << ""
+                                        << "box" << untouched << loaded;
+    QTest::newRow("type and delete, Close!")
+        << "x\b"
+        << "menu" << QByteArray("a,A\r\nb,B\r\n\r\n") << loaded;
+    QTest::newRow("type and delete, Alt+C") << "x\b"
+                                            << "alt" << QByteArray("a,A\r\nb,B\r\n\r\n") << loaded;
+    QTest::newRow("type and delete, close box")
+        << "x\b"
+        << "box" << QByteArray("a,A\r\nb,B\r\n\r\n") << loaded;
+    QTest::newRow("new line typed at the end")
+        << "c,C"
+        << "menu" << QByteArray("a,A\r\nb,B\r\nc,C\r\n") << "a,A\r\nb,B\r\nc,C";
+    QTest::newRow("everything deleted") << "<all>"
+                                        << "menu" << QByteArray("\r\n") << "";
+    QTest::newRow("no-break space typed")
+        << QStringLiteral("\u00A0") << "menu" << QByteArray("a,A\r\nb,B\r\n\xA0\r\n")
+        << QStringLiteral("a,A\r\nb,B\r\n\u00A0");
+}
+
+void TestSubjectWindows::viewerWritesOnlyAfterAChange()
+{
+    QFETCH(QString, edit);
+    QFETCH(QString, closing);
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QString, inMemory);
+
+    SubjectFixture f;
+    f.write(f.data("NEWS.URL"), "on disk\r\n");
+    f.state.currentFileName = f.data("NEWS.URL");
+    f.state.currentFileText = QStringLiteral("a,A\r\nb,B\r\n");
+    FileDisplayWindow w(f.state, f.ui);
+    Show(&w);
+    auto *text = Child<QPlainTextEdit>(&w, "Text1");
+    text->moveCursor(QTextCursor::End);
+    if (edit == QLatin1String("<all>")) {
+        text->selectAll();
+        QTest::keyClick(text, Qt::Key_Delete);
+    } else {
+        for (const QChar c : edit) {
+            if (c == QLatin1Char('\b'))
+                QTest::keyClick(text, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(text, QString(c));
+        }
+    }
+    QCOMPARE(w.textModified(), !edit.isEmpty());
+    if (closing == QLatin1String("menu"))
+        Child<QAction>(&w, "mnuClose")->trigger();
+    else if (closing == QLatin1String("alt"))
+        QTest::keyClick(text, Qt::Key_C, Qt::AltModifier);
+    else
+        w.close();
+    QTRY_VERIFY(!w.isVisible());
+
+    QCOMPARE(f.read(f.data("NEWS.URL")), onDisk);
+    QCOMPARE(f.state.currentFileText, inMemory);
+    QVERIFY(f.ui.messages.isEmpty());
+}
+
+void TestSubjectWindows::viewerEscDoesNotClose()
+{
+    SubjectFixture f;
+    f.state.currentFileName = f.data("NEWS.URL");
+    f.state.currentFileText = QStringLiteral("a\r\n");
+    FileDisplayWindow w(f.state, f.ui);
+    Show(&w);
+    QTest::keyClick(Child<QPlainTextEdit>(&w, "Text1"), Qt::Key_Escape);
+    QVERIFY(w.isVisible());
+    w.close();
+}
+
+void TestSubjectWindows::viewerWriteFails()
+{
+    SubjectFixture f;
+    f.state.currentFileName = f.data("NEWS.URL");
+    f.state.currentFileText = QStringLiteral("a\r\n");
+    FileDisplayWindow w(f.state, f.ui);
+    Show(&w);
+    QVERIFY(QDir(f.state.dataDirectory).removeRecursively());
+    QTest::keyClicks(Child<QPlainTextEdit>(&w, "Text1"), QStringLiteral("z"));
+    w.close();
+    // Reported once; the window closes anyway and memory holds the edit.
+    QVERIFY(!w.isVisible());
+    QCOMPARE(f.ui.messageTexts(), QStringList{ "Error: 76. Path not found" });
+    QCOMPARE(f.state.currentFileText, QStringLiteral("za\r\n"));
+}
+
+QTEST_MAIN(TestSubjectWindows)
+#include "tst_subjectwindows.moc"
