@@ -18,8 +18,8 @@ const QString CrLf = QStringLiteral("\r\n");
 // The retries on time-out one DDEOpenURL call allows, both requests together.
 constexpr int MaxTimeoutRetries = 10;
 
-const QString StartErrorText =
-    QStringLiteral("Error starting browser. If your browser is running, close it and try again.");
+const QString StartErrorText
+    = QStringLiteral("Error starting browser. If your browser is running, close it and try again.");
 
 QString TrimBlanks(const QString &text)
 {
@@ -35,13 +35,13 @@ QString TrimBlanks(const QString &text)
 void ShowDdeError(UserInterface &ui, const QString &description)
 {
     ui.showMessage(UserInterface::Icon::Critical, QStringLiteral("URL Vorrel 95 DDE Error"),
-                   QStringLiteral("URL Vorrel Error while attempting DDE: ") + CrLf + CrLf
-                       + description + CrLf + CrLf
-                       + QStringLiteral("The browser you have selected is already running. It "
-                                        "seems that your browser does not support Dynamic Data "
-                                        "Exchange (DDE). This means that it will have to be "
-                                        "closed after each page display. Please close it and "
-                                        "try again."));
+        QStringLiteral("URL Vorrel Error while attempting DDE: ") + CrLf + CrLf + description + CrLf
+            + CrLf
+            + QStringLiteral("The browser you have selected is already running. It "
+                             "seems that your browser does not support Dynamic Data "
+                             "Exchange (DDE). This means that it will have to be "
+                             "closed after each page display. Please close it and "
+                             "try again."));
 }
 
 void ShowStartError(UserInterface &ui, const QString &title)
@@ -101,15 +101,15 @@ void ChooseBrowser(AppState &state, UserInterface &ui)
 }
 
 bool DDEOpenURL(AppState &state, UserInterface &ui, BrowserConversation &conversation,
-                const QString &url, const QString &serviceName)
+    const QString &url, const QString &serviceName)
 {
     struct Step {
         QString topic;
         QString item;
     };
     const Step steps[] = {
-        {QStringLiteral("WWW_Activate"), QStringLiteral("0xFFFFFFFF,0")},
-        {QStringLiteral("WWW_OpenURL"), url + QStringLiteral(",,0xFFFFFFFF,0x3")},
+        { QStringLiteral("WWW_Activate"), QStringLiteral("0xFFFFFFFF,0") },
+        { QStringLiteral("WWW_OpenURL"), url + QStringLiteral(",,0xFFFFFFFF,0x3") },
     };
 
     ui.setCursor(UserInterface::Cursor::Busy);
@@ -148,7 +148,7 @@ bool DDEOpenURL(AppState &state, UserInterface &ui, BrowserConversation &convers
 }
 
 void BrowseURL(AppState &state, UserInterface &ui, BrowserConversation &conversation,
-               const QString &url, const QString &browserPath)
+    const QString &url, const QString &browserPath)
 {
     state.browserName = BaseName(browserPath);
     if (url.isEmpty())
@@ -165,8 +165,8 @@ void BrowseURL(AppState &state, UserInterface &ui, BrowserConversation &conversa
         ReportError(ui, error);
 }
 
-bool ShowPageInBrowser(AppState &state, UserInterface &ui, BrowserConversation &conversation,
-                       const QString &pageText)
+bool ShowPageInBrowser(
+    AppState &state, UserInterface &ui, BrowserConversation &conversation, const QString &pageText)
 {
     // The box may have been edited since the page was written: show what it holds now.
     // With no page file there is nothing to write to (and nothing to show below).
@@ -196,8 +196,8 @@ bool ShowPageInBrowser(AppState &state, UserInterface &ui, BrowserConversation &
     }
 
     // Over the conversation every browser gets the address form, IEXPLORE too.
-    if (!DDEOpenURL(state, ui, conversation, PageAddress(state.currentPageFile),
-                    state.browserName)) {
+    if (!DDEOpenURL(
+            state, ui, conversation, PageAddress(state.currentPageFile), state.browserName)) {
         const int error = StartBrowser(state.browserPath, argument);
         if (error == ErrorNumber::InvalidProcedureCall) {
             ShowStartError(ui, QStringLiteral("URL VORREL 95"));
@@ -223,10 +223,10 @@ QString PageAddress(const QString &pagePath)
     // Bytes as the file system names them; "/" and the characters a path segment may
     // hold literally stay, everything else (blank, "%", "#", "?", non-ASCII ...) is
     // percent-encoded.
-    const QString absolute =
-        pagePath.startsWith(PathSeparator) ? pagePath : QFileInfo(pagePath).absoluteFilePath();
-    const QByteArray encoded =
-        QFile::encodeName(absolute).toPercentEncoding(QByteArrayLiteral("/!$&'()*+,;=:@"));
+    const QString absolute
+        = pagePath.startsWith(PathSeparator) ? pagePath : QFileInfo(pagePath).absoluteFilePath();
+    const QByteArray encoded
+        = QFile::encodeName(absolute).toPercentEncoding(QByteArrayLiteral("/!$&'()*+,;=:@"));
     return QStringLiteral("file://localhost") + QString::fromLatin1(encoded);
 }
 

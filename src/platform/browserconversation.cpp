@@ -25,9 +25,7 @@ bool IsDigit(QChar c)
 VorrelError ConversationError(const QDBusMessage &reply)
 {
     const QString name = reply.errorName();
-    const auto is = [&name](const char *errorName) {
-        return name == QLatin1String(errorName);
-    };
+    const auto is = [&name](const char *errorName) { return name == QLatin1String(errorName); };
     if (is("org.freedesktop.DBus.Error.ServiceUnknown")
         || is("org.freedesktop.DBus.Error.NameHasNoOwner")
         // The bus went away: nobody is there to answer.

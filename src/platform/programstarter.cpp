@@ -8,6 +8,6 @@ void StartProgram(const QString &program, const QString &argument)
 {
     if (program.isEmpty() || argument.startsWith(QLatin1Char('-')))
         throw VorrelError(ErrorNumber::InvalidProcedureCall);
-    if (!QProcess::startDetached(program, {argument}))
+    if (!QProcess::startDetached(program, { argument }))
         throw VorrelError(ErrorNumber::InvalidProcedureCall);
 }

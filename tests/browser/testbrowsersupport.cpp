@@ -10,9 +10,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QTest>
-
 #include <csignal>
-
 #include <sys/types.h>
 
 TestBrowser::TestBrowser()
@@ -104,8 +102,8 @@ bool TestBrowser::waitForInstances(int count, int timeoutMs) const
     return QTest::qWaitFor(
         [&] {
             return records(QStringLiteral("ready")).size()
-                    + records(QStringLiteral("nameTaken")).size()
-                    + records(QStringLiteral("nobus")).size()
+                + records(QStringLiteral("nameTaken")).size()
+                + records(QStringLiteral("nobus")).size()
                 >= count;
         },
         timeoutMs);
@@ -116,8 +114,7 @@ bool TestBrowser::startRunning(const QString &path)
     const qsizetype before = records(QStringLiteral("ready")).size();
     if (!QProcess::startDetached(path, {}))
         return false;
-    return QTest::qWaitFor(
-        [&] { return records(QStringLiteral("ready")).size() > before; }, 15000);
+    return QTest::qWaitFor([&] { return records(QStringLiteral("ready")).size() > before; }, 15000);
 }
 
 bool TestBrowser::stopAll()

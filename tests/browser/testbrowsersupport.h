@@ -14,10 +14,10 @@ public:
         QString event; // start, ready, nameTaken, nobus, request, exit
         qint64 pid = 0;
         QStringList arguments; // start: the command line, program first
-        QString busName;       // ready, nameTaken
-        QString topic;         // request
-        QString item;          // request
-        QString action;        // request
+        QString busName; // ready, nameTaken
+        QString topic; // request
+        QString item; // request
+        QString action; // request
     };
 
     TestBrowser();

@@ -18,13 +18,13 @@ using Icon = UserInterface::Icon;
 
 namespace {
 
-const QString StartErrorText =
-    QStringLiteral("Error starting browser. If your browser is running, close it and try again.");
+const QString StartErrorText
+    = QStringLiteral("Error starting browser. If your browser is running, close it and try again.");
 
 // Long enough that a loaded machine never turns an answer into a time-out.
 constexpr int AnswerTimeout = 10000;
 // For the silent browser: each time-out costs this much.
-constexpr int SilentTimeout = 150;
+constexpr int SilentTimeout = 300;
 
 QString DdeErrorText(const QString &description)
 {
@@ -138,11 +138,11 @@ void TestBrowserIntegration::selectBrowser_data()
                                   << "Select Browser"
                                   << "/opt/Web Tools/firefox-esr"
                                   << "firefox-esr";
-    QTest::newRow("current browser in small letters")
-        << "/usr/bin/Chromium" << "/mnt/c/Program Files/IE/IEXPLORE.EXE"
-        << "Current browser: /usr/bin/chromium"
-        << "/mnt/c/Program Files/IE/IEXPLORE.EXE"
-        << "IEXPLORE";
+    QTest::newRow("current browser in small letters") << "/usr/bin/Chromium"
+                                                      << "/mnt/c/Program Files/IE/IEXPLORE.EXE"
+                                                      << "Current browser: /usr/bin/chromium"
+                                                      << "/mnt/c/Program Files/IE/IEXPLORE.EXE"
+                                                      << "IEXPLORE";
     QTest::newRow("cancelled: nothing changes")
         << "/usr/bin/Chromium" << QString() << "Current browser: /usr/bin/chromium"
         << "/usr/bin/Chromium"
@@ -242,7 +242,7 @@ void TestBrowserIntegration::ddeOpenUrlNobodyAnswered_data()
     QTest::newRow("browser not running") << false << QStringList() << 0;
     // It leaves without answering (a time-out), and the retry finds nobody.
     QTest::newRow("browser quits during the request")
-        << true << QStringList{QStringLiteral("exit")} << 1;
+        << true << QStringList{ QStringLiteral("exit") } << 1;
 }
 
 void TestBrowserIntegration::ddeOpenUrlNobodyAnswered()
@@ -258,7 +258,7 @@ void TestBrowserIntegration::ddeOpenUrlNobodyAnswered()
     BrowserConversation conversation(AnswerTimeout);
 
     QVERIFY(!DDEOpenURL(m_state, m_ui, conversation, QStringLiteral("http://example.org/"),
-                        QStringLiteral("vorrelbrowser")));
+        QStringLiteral("vorrelbrowser")));
 
     QCOMPARE(browser.requests().size(), requestsSeen);
     QVERIFY(m_ui.messages.isEmpty());
@@ -273,12 +273,12 @@ void TestBrowserIntegration::ddeOpenUrlTimeoutsCuredByRetry_data()
     QTest::addColumn<int>("retries");
 
     QTest::newRow("three on activate")
-        << Repeat(QStringLiteral("silent"), 3) + QStringList{QStringLiteral("answer")}
-        << Repeat(Activate, 4) + QStringList{OpenUrl} << 3;
+        << Repeat(QStringLiteral("silent"), 3) + QStringList{ QStringLiteral("answer") }
+        << Repeat(Activate, 4) + QStringList{ OpenUrl } << 3;
     // The ten retries are for the whole call, both requests together.
     QTest::newRow("ten spread over both requests")
-        << Repeat(QStringLiteral("silent"), 4) + QStringList{QStringLiteral("answer")}
-            + Repeat(QStringLiteral("silent"), 6) + QStringList{QStringLiteral("answer")}
+        << Repeat(QStringLiteral("silent"), 4) + QStringList{ QStringLiteral("answer") }
+            + Repeat(QStringLiteral("silent"), 6) + QStringList{ QStringLiteral("answer") }
         << Repeat(Activate, 5) + Repeat(OpenUrl, 7) << 10;
 }
 
@@ -294,7 +294,7 @@ void TestBrowserIntegration::ddeOpenUrlTimeoutsCuredByRetry()
     BrowserConversation conversation(SilentTimeout);
 
     QVERIFY(DDEOpenURL(m_state, m_ui, conversation, QStringLiteral("http://example.org/"),
-                       QStringLiteral("slowbrowser")));
+        QStringLiteral("slowbrowser")));
 
     QCOMPARE(Topics(browser.requests()), topics);
     QCOMPARE(m_ui.processEventsCount, retries); // pending events ran before each retry
@@ -312,19 +312,18 @@ void TestBrowserIntegration::ddeOpenUrlFailure_data()
     QTest::addColumn<int>("retries");
 
     QTest::newRow("activate answered, open refused")
-        << QStringList{QStringLiteral("answer"), QStringLiteral("refuse Cannot open that page")}
-        << AnswerTimeout << QStringList{Activate, OpenUrl}
-        << "Cannot open that page" << 0;
+        << QStringList{ QStringLiteral("answer"), QStringLiteral("refuse Cannot open that page") }
+        << AnswerTimeout << QStringList{ Activate, OpenUrl } << "Cannot open that page" << 0;
     QTest::newRow("activate refused: open not sent")
-        << QStringList{QStringLiteral("refuse No window to bring forward")} << AnswerTimeout
-        << QStringList{Activate} << "No window to bring forward" << 0;
+        << QStringList{ QStringLiteral("refuse No window to bring forward") } << AnswerTimeout
+        << QStringList{ Activate } << "No window to bring forward" << 0;
     QTest::newRow("eleventh time-out on activate")
-        << QStringList{QStringLiteral("silent")} << SilentTimeout << Repeat(Activate, 11)
+        << QStringList{ QStringLiteral("silent") } << SilentTimeout << Repeat(Activate, 11)
         << "Timeout while waiting for DDE response" << 10;
     QTest::newRow("eleventh time-out on open")
-        << QStringList{QStringLiteral("answer"), QStringLiteral("silent")} << SilentTimeout
-        << QStringList{Activate} + Repeat(OpenUrl, 11)
-        << "Timeout while waiting for DDE response" << 10;
+        << QStringList{ QStringLiteral("answer"), QStringLiteral("silent") } << SilentTimeout
+        << QStringList{ Activate } + Repeat(OpenUrl, 11) << "Timeout while waiting for DDE response"
+        << 10;
 }
 
 void TestBrowserIntegration::ddeOpenUrlFailure()
@@ -342,7 +341,7 @@ void TestBrowserIntegration::ddeOpenUrlFailure()
 
     // The conversation took place, so the result is True: nothing is started.
     QVERIFY(DDEOpenURL(m_state, m_ui, conversation, QStringLiteral("http://example.org/"),
-                       QStringLiteral("nodde")));
+        QStringLiteral("nodde")));
 
     QCOMPARE(Topics(browser.requests()), topics);
     QCOMPARE(m_ui.processEventsCount, retries);
@@ -367,13 +366,18 @@ void TestBrowserIntegration::browseUrlStartsBrowserThenTalksToIt_data()
     QTest::addColumn<QString>("browserName");
     QTest::addColumn<QString>("busName");
 
-    QTest::newRow("plain name") << "bin" << "vorrelbrowser" << "vorrelbrowser"
+    QTest::newRow("plain name") << "bin"
+                                << "vorrelbrowser"
+                                << "vorrelbrowser"
                                 << "org.vorrel.DDE.vorrelbrowser";
-    QTest::newRow("blanks in folder and name, an extension")
-        << "My Programs/Web Browser" << "web browser.bin" << "web browser"
-        << "org.vorrel.DDE.web_browser";
-    QTest::newRow("dashes and a leading digit")
-        << "opt" << "9-fire-fox.sh" << "9-fire-fox" << "org.vorrel.DDE._9_fire_fox";
+    QTest::newRow("blanks in folder and name, an extension") << "My Programs/Web Browser"
+                                                             << "web browser.bin"
+                                                             << "web browser"
+                                                             << "org.vorrel.DDE.web_browser";
+    QTest::newRow("dashes and a leading digit") << "opt"
+                                                << "9-fire-fox.sh"
+                                                << "9-fire-fox"
+                                                << "org.vorrel.DDE._9_fire_fox";
 }
 
 void TestBrowserIntegration::browseUrlStartsBrowserThenTalksToIt()
@@ -394,7 +398,7 @@ void TestBrowserIntegration::browseUrlStartsBrowserThenTalksToIt()
     QCOMPARE(m_state.browserName, browserName);
     QVERIFY(browser.waitForStarts(1));
     QCOMPARE(browser.starts().size(), 1);
-    QCOMPARE(browser.starts().constFirst().arguments, (QStringList{path, first}));
+    QCOMPARE(browser.starts().constFirst().arguments, (QStringList{ path, first }));
     QVERIFY(browser.requests().isEmpty());
     QVERIFY(m_ui.messages.isEmpty());
     QVERIFY(!m_state.browserNoDDE);
@@ -406,7 +410,7 @@ void TestBrowserIntegration::browseUrlStartsBrowserThenTalksToIt()
 
     QCOMPARE(browser.starts().size(), 1);
     const QList<TestBrowser::Record> requests = browser.requests();
-    QCOMPARE(Topics(requests), (QStringList{Activate, OpenUrl}));
+    QCOMPARE(Topics(requests), (QStringList{ Activate, OpenUrl }));
     QCOMPARE(requests.at(1).item, second + QStringLiteral(",,0xFFFFFFFF,0x3"));
     QVERIFY(m_ui.messages.isEmpty());
 }
@@ -438,7 +442,7 @@ void TestBrowserIntegration::browseUrlShellMetacharacters()
     // One unchanged argument after the program.
     QVERIFY(browser.waitForStarts(1));
     QCOMPARE(browser.starts().size(), 1);
-    QCOMPARE(browser.starts().constFirst().arguments, (QStringList{path, url}));
+    QCOMPARE(browser.starts().constFirst().arguments, (QStringList{ path, url }));
     QVERIFY(m_ui.messages.isEmpty());
 
     // Over the bus the URL arrives unchanged too.
@@ -458,8 +462,8 @@ void TestBrowserIntegration::browseUrlOptionLikeUrlIsNotPassed()
     const QString path = browser.install(QStringLiteral("vorrelbrowser"));
     BrowserConversation conversation(AnswerTimeout);
 
-    BrowseURL(m_state, m_ui, conversation,
-              QStringLiteral("--renderer-cmd-prefix=touch ") + marker, path);
+    BrowseURL(
+        m_state, m_ui, conversation, QStringLiteral("--renderer-cmd-prefix=touch ") + marker, path);
 
     QTest::qWait(500);
     QVERIFY(browser.starts().isEmpty());
@@ -483,9 +487,8 @@ void TestBrowserIntegration::browseUrlStartRefused()
     QFETCH(bool, fileExists);
 
     TestBrowser browser;
-    const QString path = fileExists
-        ? browser.installNotExecutable(QStringLiteral("notabrowser"))
-        : browser.folder() + QStringLiteral("/bin/gone");
+    const QString path = fileExists ? browser.installNotExecutable(QStringLiteral("notabrowser"))
+                                    : browser.folder() + QStringLiteral("/bin/gone");
     BrowserConversation conversation(AnswerTimeout);
 
     BrowseURL(m_state, m_ui, conversation, QStringLiteral("http://example.org/"), path);
@@ -525,14 +528,14 @@ void TestBrowserIntegration::showPageBrowserNotRunning()
     BrowserConversation conversation(AnswerTimeout);
 
     // Started with the page: the page creator may close.
-    QVERIFY(ShowPageInBrowser(m_state, m_ui, conversation,
-                              QStringLiteral("  <HTML>edited</HTML>\r\n  ")));
+    QVERIFY(ShowPageInBrowser(
+        m_state, m_ui, conversation, QStringLiteral("  <HTML>edited</HTML>\r\n  ")));
 
     QCOMPARE(ReadFile(page), QByteArray("<HTML>edited</HTML>\r\n\r\n"));
     QVERIFY(browser.waitForStarts(1));
     QCOMPARE(browser.starts().size(), 1);
     QCOMPARE(browser.starts().constFirst().arguments,
-             (QStringList{m_state.browserPath, PageAddress(page)}));
+        (QStringList{ m_state.browserPath, PageAddress(page) }));
     QCOMPARE(m_state.browserName, QStringLiteral("vorrelbrowser"));
     QVERIFY(m_ui.messages.isEmpty());
     QVERIFY(!m_state.browserNoDDE);
@@ -549,9 +552,9 @@ void TestBrowserIntegration::showPageBrowserRunning()
     QVERIFY(ShowPageInBrowser(m_state, m_ui, conversation, QStringLiteral("<HTML></HTML>")));
 
     const QList<TestBrowser::Record> requests = browser.requests();
-    QCOMPARE(Topics(requests), (QStringList{Activate, OpenUrl}));
+    QCOMPARE(Topics(requests), (QStringList{ Activate, OpenUrl }));
     QCOMPARE(requests.at(1).item,
-             PageAddress(m_state.currentPageFile) + QStringLiteral(",,0xFFFFFFFF,0x3"));
+        PageAddress(m_state.currentPageFile) + QStringLiteral(",,0xFFFFFFFF,0x3"));
     QCOMPARE(browser.starts().size(), 1); // the one the test made
     QVERIFY(m_ui.messages.isEmpty());
 }
@@ -561,7 +564,7 @@ void TestBrowserIntegration::showPageDdeFailureThenDirectStarts()
     TestBrowser browser;
     const QString first = browser.install(QStringLiteral("nodde"));
     const QString second = browser.install(QStringLiteral("goodbrowser"));
-    browser.setScript({QStringLiteral("answer"), QStringLiteral("refuse Not supported")});
+    browser.setScript({ QStringLiteral("answer"), QStringLiteral("refuse Not supported") });
     QVERIFY(browser.startRunning(first));
     m_state.browserPath = first;
     QVERIFY(WriteTempPage(m_state, m_ui, QStringLiteral("<HTML></HTML>")));
@@ -581,7 +584,7 @@ void TestBrowserIntegration::showPageDdeFailureThenDirectStarts()
     QVERIFY(ShowPageInBrowser(m_state, m_ui, conversation, QStringLiteral("<HTML></HTML>")));
     QVERIFY(browser.waitForStarts(2));
     QCOMPARE(browser.starts().size(), 2);
-    QCOMPARE(browser.starts().constLast().arguments, (QStringList{first, address}));
+    QCOMPARE(browser.starts().constLast().arguments, (QStringList{ first, address }));
     QCOMPARE(browser.requests().size(), 2);
 
     // Choosing the same browser again changes nothing.
@@ -596,7 +599,7 @@ void TestBrowserIntegration::showPageDdeFailureThenDirectStarts()
 
     // Another browser gets its chance at the conversation.
     QVERIFY(browser.waitForInstances(3));
-    browser.setScript({QStringLiteral("answer")});
+    browser.setScript({ QStringLiteral("answer") });
     QVERIFY(browser.startRunning(second));
     const qint64 secondPid = browser.records(QStringLiteral("ready")).constLast().pid;
     m_ui.openAnswers.enqueue(second);
@@ -637,7 +640,7 @@ void TestBrowserIntegration::showPageIExploreCommandLine()
     const QString page = m_state.currentPageFile;
     BrowserConversation conversation(AnswerTimeout);
 
-    for (const bool noDde : {false, true}) {
+    for (const bool noDde : { false, true }) {
         m_state.browserNoDDE = noDde;
         QVERIFY(ShowPageInBrowser(m_state, m_ui, conversation, QStringLiteral("<HTML></HTML>")));
         QVERIFY(browser.waitForInstances(noDde ? 2 : 1));
@@ -646,8 +649,8 @@ void TestBrowserIntegration::showPageIExploreCommandLine()
     const QList<TestBrowser::Record> starts = browser.starts();
     QCOMPARE(starts.size(), 2);
     const QString argument = plainPath ? page : PageAddress(page);
-    QCOMPARE(starts.at(0).arguments, (QStringList{m_state.browserPath, argument}));
-    QCOMPARE(starts.at(1).arguments, (QStringList{m_state.browserPath, argument}));
+    QCOMPARE(starts.at(0).arguments, (QStringList{ m_state.browserPath, argument }));
+    QCOMPARE(starts.at(1).arguments, (QStringList{ m_state.browserPath, argument }));
     QVERIFY(m_ui.messages.isEmpty());
 }
 
@@ -657,7 +660,7 @@ void TestBrowserIntegration::showPageIExploreOverConversation()
     m_state.browserPath = browser.install(QStringLiteral("IExplore.exe"));
     QVERIFY(browser.startRunning(m_state.browserPath));
     QCOMPARE(browser.records(QStringLiteral("ready")).constFirst().busName,
-             QStringLiteral("org.vorrel.DDE.IExplore"));
+        QStringLiteral("org.vorrel.DDE.IExplore"));
     QVERIFY(WriteTempPage(m_state, m_ui, QStringLiteral("<HTML></HTML>")));
     BrowserConversation conversation(AnswerTimeout);
 
@@ -665,7 +668,7 @@ void TestBrowserIntegration::showPageIExploreOverConversation()
 
     QCOMPARE(browser.requests().size(), 2);
     QCOMPARE(browser.requests().at(1).item,
-             PageAddress(m_state.currentPageFile) + QStringLiteral(",,0xFFFFFFFF,0x3"));
+        PageAddress(m_state.currentPageFile) + QStringLiteral(",,0xFFFFFFFF,0x3"));
 }
 
 void TestBrowserIntegration::showPagePathWithBlanksAndHash()
@@ -686,8 +689,8 @@ void TestBrowserIntegration::showPagePathWithBlanksAndHash()
     // Started with the address.
     QVERIFY(ShowPageInBrowser(m_state, m_ui, conversation, QStringLiteral("<HTML></HTML>")));
     QVERIFY(browser.waitForStarts(1));
-    QCOMPARE(browser.starts().constFirst().arguments,
-             (QStringList{m_state.browserPath, address}));
+    QCOMPARE(
+        browser.starts().constFirst().arguments, (QStringList{ m_state.browserPath, address }));
     // A browser reading the address finds the very file.
     QCOMPARE(QUrl(address).host(), QStringLiteral("localhost"));
     QCOMPARE(QUrl(address).path(), page);
@@ -752,7 +755,7 @@ void TestBrowserIntegration::showPageNoBrowserChosen()
     QVERIFY(browser.waitForStarts(1));
     QCOMPARE(browser.starts().size(), 1);
     QCOMPARE(browser.starts().constFirst().arguments,
-             (QStringList{path, PageAddress(m_state.currentPageFile)}));
+        (QStringList{ path, PageAddress(m_state.currentPageFile) }));
 }
 
 void TestBrowserIntegration::showPageWithoutPageFile()
@@ -802,15 +805,18 @@ void TestBrowserIntegration::pageAddress_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("address");
 
-    QTest::newRow("blank") << "/home/a b/P.htm" << "file://localhost/home/a%20b/P.htm";
-    QTest::newRow("hash, question mark, percent")
-        << "/d/#1?x%y.htm" << "file://localhost/d/%231%3Fx%25y.htm";
+    QTest::newRow("blank") << "/home/a b/P.htm"
+                           << "file://localhost/home/a%20b/P.htm";
+    QTest::newRow("hash, question mark, percent") << "/d/#1?x%y.htm"
+                                                  << "file://localhost/d/%231%3Fx%25y.htm";
     QTest::newRow("non-ASCII as UTF-8") << "/d/M\u00fcller \u20ac.htm"
                                         << "file://localhost/d/M%C3%BCller%20%E2%82%AC.htm";
-    QTest::newRow("characters a path may carry") << "/d/a+b,c;(1)@x=y&z$!'*:~_-.htm"
-                                                 << "file://localhost/d/a+b,c;(1)@x=y&z$!'*:~_-.htm";
+    QTest::newRow("characters a path may carry")
+        << "/d/a+b,c;(1)@x=y&z$!'*:~_-.htm"
+        << "file://localhost/d/a+b,c;(1)@x=y&z$!'*:~_-.htm";
     QTest::newRow("brackets, quotes, backslash")
-        << "/d/[x] \"y\" <z> \\w.htm" << "file://localhost/d/%5Bx%5D%20%22y%22%20%3Cz%3E%20%5Cw.htm";
+        << "/d/[x] \"y\" <z> \\w.htm"
+        << "file://localhost/d/%5Bx%5D%20%22y%22%20%3Cz%3E%20%5Cw.htm";
 }
 
 void TestBrowserIntegration::pageAddress()

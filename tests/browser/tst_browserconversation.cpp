@@ -28,12 +28,18 @@ void TestBrowserConversation::busName_data()
     QTest::addColumn<QString>("browserName");
     QTest::addColumn<QString>("busName");
 
-    QTest::newRow("plain") << "chromium" << "org.vorrel.DDE.chromium";
-    QTest::newRow("case kept") << "IEXPLORE" << "org.vorrel.DDE.IEXPLORE";
-    QTest::newRow("dash") << "firefox-esr" << "org.vorrel.DDE.firefox_esr";
-    QTest::newRow("blank, dot, plus") << "my web.browser+" << "org.vorrel.DDE.my_web_browser_";
-    QTest::newRow("leading digit") << "4chan" << "org.vorrel.DDE._4chan";
-    QTest::newRow("empty") << "" << "org.vorrel.DDE._";
+    QTest::newRow("plain") << "chromium"
+                           << "org.vorrel.DDE.chromium";
+    QTest::newRow("case kept") << "IEXPLORE"
+                               << "org.vorrel.DDE.IEXPLORE";
+    QTest::newRow("dash") << "firefox-esr"
+                          << "org.vorrel.DDE.firefox_esr";
+    QTest::newRow("blank, dot, plus") << "my web.browser+"
+                                      << "org.vorrel.DDE.my_web_browser_";
+    QTest::newRow("leading digit") << "4chan"
+                                   << "org.vorrel.DDE._4chan";
+    QTest::newRow("empty") << ""
+                           << "org.vorrel.DDE._";
     QTest::newRow("non-ASCII letters")
         << QStringLiteral("br\u00f8wser\u4e2d") << "org.vorrel.DDE.br_wser_";
     QTest::newRow("outside the basic plane: one _ per UTF-16 unit")
@@ -84,12 +90,13 @@ void TestBrowserConversation::outcome_data()
     QTest::addColumn<QString>("description");
 
     QTest::newRow("answered") << "answer" << 0 << QString();
-    QTest::newRow("refused") << "refuse The page is not allowed" << int(BrowserConversation::RequestFailed)
+    QTest::newRow("refused") << "refuse The page is not allowed"
+                             << int(BrowserConversation::RequestFailed)
                              << "The page is not allowed";
     QTest::newRow("silent") << "silent" << ErrorNumber::DdeTimeout
                             << "Timeout while waiting for DDE response";
-    QTest::newRow("quits without answering") << "exit" << ErrorNumber::DdeTimeout
-                                             << "Timeout while waiting for DDE response";
+    QTest::newRow("quits without answering")
+        << "exit" << ErrorNumber::DdeTimeout << "Timeout while waiting for DDE response";
 }
 
 void TestBrowserConversation::outcome()
@@ -99,7 +106,7 @@ void TestBrowserConversation::outcome()
     QFETCH(QString, description);
 
     TestBrowser browser;
-    browser.setScript({action});
+    browser.setScript({ action });
     QVERIFY(browser.startRunning(browser.install(QStringLiteral("web-browser.exe"))));
     BrowserConversation conversation(error == ErrorNumber::DdeTimeout ? 300 : 10000);
 

@@ -27,13 +27,13 @@ void TestBrowserWithoutBus::noBusMeansNobodyAnswered()
     BrowserConversation conversation(5000);
 
     QVERIFY(!DDEOpenURL(state, ui, conversation, QStringLiteral("http://example.org/"),
-                        QStringLiteral("vorrelbrowser")));
+        QStringLiteral("vorrelbrowser")));
     QVERIFY(ui.messages.isEmpty());
 
     BrowseURL(state, ui, conversation, QStringLiteral("http://example.org/"), path);
     QVERIFY(browser.waitForStarts(1));
     QCOMPARE(browser.starts().constFirst().arguments,
-             (QStringList{path, QStringLiteral("http://example.org/")}));
+        (QStringList{ path, QStringLiteral("http://example.org/") }));
     QVERIFY(ui.messages.isEmpty());
     QVERIFY(!state.browserNoDDE);
     QCOMPARE(ui.currentCursor, UserInterface::Cursor::Default);

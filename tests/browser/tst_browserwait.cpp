@@ -31,7 +31,7 @@ private slots:
 void TestBrowserWait::windowsStayAliveWhileWaiting()
 {
     TestBrowser browser;
-    browser.setScript({QStringLiteral("silent")});
+    browser.setScript({ QStringLiteral("silent") });
     QVERIFY(browser.startRunning(browser.install(QStringLiteral("slowbrowser"))));
 
     PaintCounter window;

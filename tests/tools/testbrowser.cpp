@@ -29,7 +29,6 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QTimer>
-
 #include <unistd.h>
 
 namespace {
@@ -58,8 +57,8 @@ QString OwnBusName(const QString &argv0)
         name.truncate(dot);
     for (QChar &c : name) {
         const char16_t u = c.unicode();
-        const bool keep = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')
-            || (u >= '0' && u <= '9') || u == '_';
+        const bool keep = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')
+            || u == '_';
         if (!keep)
             c = QLatin1Char('_');
     }
@@ -73,8 +72,8 @@ QString ActionFor(int requestNumber)
     QFile script(qEnvironmentVariable("TESTBROWSER_SCRIPT"));
     if (script.fileName().isEmpty() || !script.open(QIODevice::ReadOnly))
         return QStringLiteral("answer");
-    const QStringList lines = QString::fromUtf8(script.readAll()).split(QLatin1Char('\n'),
-                                                                         Qt::SkipEmptyParts);
+    const QStringList lines
+        = QString::fromUtf8(script.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (lines.isEmpty())
         return QStringLiteral("answer");
     return lines.at(qMin<qsizetype>(requestNumber, lines.size() - 1)).trimmed();
@@ -90,19 +89,18 @@ public slots:
     QString Request(const QString &topic, const QString &item, const QDBusMessage &message)
     {
         const QString action = ActionFor(m_requests++);
-        Record({{QStringLiteral("event"), QStringLiteral("request")},
-                {QStringLiteral("topic"), topic},
-                {QStringLiteral("item"), item},
-                {QStringLiteral("action"), action}});
+        Record({ { QStringLiteral("event"), QStringLiteral("request") },
+            { QStringLiteral("topic"), topic }, { QStringLiteral("item"), item },
+            { QStringLiteral("action"), action } });
         if (action == QLatin1String("silent")) {
             message.setDelayedReply(true);
             return {};
         }
         if (action.startsWith(QLatin1String("refuse"))) {
             message.setDelayedReply(true);
-            QDBusConnection::sessionBus().send(message.createErrorReply(
-                QStringLiteral("org.vorrel.DDE.Error.Refused"),
-                action.mid(int(sizeof("refuse"))).trimmed()));
+            QDBusConnection::sessionBus().send(
+                message.createErrorReply(QStringLiteral("org.vorrel.DDE.Error.Refused"),
+                    action.mid(int(sizeof("refuse"))).trimmed()));
             return {};
         }
         if (action == QLatin1String("exit")) {
@@ -127,8 +125,8 @@ int main(int argc, char **argv)
     g_logPath = qEnvironmentVariable("TESTBROWSER_LOG");
 
     QCoreApplication app(argc, argv);
-    Record({{QStringLiteral("event"), QStringLiteral("start")},
-            {QStringLiteral("arguments"), arguments}});
+    Record({ { QStringLiteral("event"), QStringLiteral("start") },
+        { QStringLiteral("arguments"), arguments } });
 
     bool ok = false;
     int lifetime = qEnvironmentVariableIntValue("TESTBROWSER_LIFETIME_MS", &ok);
@@ -137,23 +135,23 @@ int main(int argc, char **argv)
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString busName = OwnBusName(QString::fromLocal8Bit(argv[0]));
     if (!bus.isConnected()) {
-        Record({{QStringLiteral("event"), QStringLiteral("nobus")}});
-        Record({{QStringLiteral("event"), QStringLiteral("exit")}});
+        Record({ { QStringLiteral("event"), QStringLiteral("nobus") } });
+        Record({ { QStringLiteral("event"), QStringLiteral("exit") } });
         return 0;
     }
     Browser browser;
     if (!bus.registerObject(QStringLiteral("/"), &browser, QDBusConnection::ExportAllSlots)
         || !bus.registerService(busName)) {
         // Another instance has the name: like a real browser, this one just ends.
-        Record({{QStringLiteral("event"), QStringLiteral("nameTaken")},
-                {QStringLiteral("busName"), busName}});
-        Record({{QStringLiteral("event"), QStringLiteral("exit")}});
+        Record({ { QStringLiteral("event"), QStringLiteral("nameTaken") },
+            { QStringLiteral("busName"), busName } });
+        Record({ { QStringLiteral("event"), QStringLiteral("exit") } });
         return 0;
     }
-    Record({{QStringLiteral("event"), QStringLiteral("ready")},
-            {QStringLiteral("busName"), busName}});
+    Record({ { QStringLiteral("event"), QStringLiteral("ready") },
+        { QStringLiteral("busName"), busName } });
     const int result = app.exec();
-    Record({{QStringLiteral("event"), QStringLiteral("exit")}});
+    Record({ { QStringLiteral("event"), QStringLiteral("exit") } });
     return result;
 }
 
