@@ -1,0 +1,567 @@
+#include "browser/browser.h"
+#include "common/appstate.h"
+#include "common/windowhelpers.h"
+#include "pages/pagecreatorwindow.h"
+#include "platform/browserconversation.h"
+#include "scripteduserinterface.h"
+#include "testbrowsersupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The page creator driven through its controls' names, with a subject file on disk, the
+// scripted user interface for messages and dialogs, and the test browser on the test's
+// own session bus for "Open browser".
+class TestPageCreatorWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void opensCompactWithDefaults_data();
+    void opensCompactWithDefaults();
+    void captionsAndPositions_data();
+    void captionsAndPositions();
+    void tabOrder();
+    void focusSelectsAll();
+    void create_data();
+    void create();
+    void createAgainReplacesEdits();
+    void createWithoutEntries();
+    void createWhenPreviewCannotBeWritten();
+    void save_data();
+    void save();
+    void saveEmptyText();
+    void enterSavesAndEscCloses();
+    void listStyleAndSpacingAreSettings();
+    void chooseBrowser_data();
+    void chooseBrowser();
+    void openBrowserShowsEditedPage();
+    void openBrowserStartsBrowserAndCloses();
+    void openBrowserWithoutBrowserChosen();
+
+private:
+    std::unique_ptr<PageCreatorWindow> makeWindow();
+    template<typename T>
+    T *find(const char *name) const
+    {
+        T *widget = m_window->findChild<T *>(QLatin1String(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    QByteArray readFile(const QString &path) const;
+    void writeFile(const QString &path, const QByteArray &content) const;
+    QString previewPath() const { return m_state.dataDirectory + QStringLiteral("~htmltst.htm"); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    AppState m_state;
+    ScriptedUserInterface m_ui;
+    std::unique_ptr<PageCreatorWindow> m_window;
+};
+
+namespace {
+
+constexpr int AnswerTimeout = 10000;
+
+const QByteArray SubjectText = "http://a.example/,Alpha\r\nhttp://b.example/,Beta   [12/13/2026]\r\n";
+
+// The page for SubjectText with the window's defaults and the given heading and subheading.
+QString DefaultPage(const QString &heading, const QString &subheading)
+{
+    return QStringLiteral("<HTML>\n<BODY>\n<h1>") + heading + QStringLiteral("</h1>\n<h3>")
+        + subheading
+        + QStringLiteral("</h3>\n<hr>\n<UL>\n<LI><a href=\"http://a.example/\">Alpha</a>\n"
+                         "<LI><a href=\"http://b.example/\">Beta   [12/13/2026]</a>\n</UL>\n"
+                         "</BODY>\n</HTML>\n");
+}
+
+QByteArray Crlf(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toLatin1();
+}
+
+} // namespace
+
+void TestPageCreatorWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_state = AppState();
+    m_state.dataDirectory = m_dir->path() + QLatin1Char('/');
+    m_state.currentFileName = m_state.dataDirectory + QStringLiteral("Links.URL");
+    writeFile(m_state.currentFileName, SubjectText);
+    m_ui = ScriptedUserInterface();
+    m_window = makeWindow();
+}
+
+void TestPageCreatorWindow::cleanup()
+{
+    m_window.reset();
+}
+
+std::unique_ptr<PageCreatorWindow> TestPageCreatorWindow::makeWindow()
+{
+    auto window = std::make_unique<PageCreatorWindow>(m_state, m_ui);
+    window->setConversation(std::make_unique<BrowserConversation>(AnswerTimeout));
+    return window;
+}
+
+QByteArray TestPageCreatorWindow::readFile(const QString &path) const
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void TestPageCreatorWindow::writeFile(const QString &path, const QByteArray &content) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+void TestPageCreatorWindow::opensCompactWithDefaults_data()
+{
+    QTest::addColumn<qint16>("numbered");
+    QTest::addColumn<qint16>("doubleSpace");
+    QTest::newRow("unnumbered, single") << qint16(0) << qint16(0);
+    QTest::newRow("numbered, double") << qint16(-1) << qint16(-1);
+}
+
+void TestPageCreatorWindow::opensCompactWithDefaults()
+{
+    QFETCH(qint16, numbered);
+    QFETCH(qint16, doubleSpace);
+    m_state.numberedListFlag = numbered;
+    m_state.doubleSpaceFlag = doubleSpace;
+    m_state.currentPageFile = QStringLiteral("/some/earlier/page.htm");
+    m_window = makeWindow();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+
+    QCOMPARE(m_window->objectName(), QStringLiteral("frmAutoPageCreate"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("URL Vorrel 95 - WWW Page Creator"));
+    QCOMPARE(m_window->size(), QSize(Twips(5655), Twips(3120)));
+    QCOMPARE(m_window->minimumSize(), m_window->maximumSize()); // not resizable
+    QVERIFY(!find<QPushButton>("cmdSave")->isEnabled());
+    QVERIFY(!find<QPushButton>("cmdBrowser")->isEnabled());
+    QVERIFY(!find<QCheckBox>("chkSeparator_0")->isChecked());
+    QVERIFY(find<QCheckBox>("chkSeparator_1")->isChecked());
+    QCOMPARE(find<QLineEdit>("txtHeading1")->text(), QStringLiteral("Links"));
+    QVERIFY(!find<QLineEdit>("txtSubHead")->text().isEmpty());
+    QCOMPARE(find<QRadioButton>("optNumbered")->isChecked(), numbered != 0);
+    QCOMPARE(find<QRadioButton>("optUnnumbered")->isChecked(), numbered == 0);
+    QCOMPARE(find<QCheckBox>("chkUseSpaces")->isChecked(), doubleSpace != 0);
+    QVERIFY(find<QPlainTextEdit>("Text1")->toPlainText().isEmpty());
+    // Opening changes no setting and keeps the current page file.
+    QCOMPARE(m_state.numberedListFlag, numbered);
+    QCOMPARE(m_state.doubleSpaceFlag, doubleSpace);
+    QCOMPARE(m_state.currentPageFile, QStringLiteral("/some/earlier/page.htm"));
+    QVERIFY(m_ui.messages.isEmpty());
+}
+
+void TestPageCreatorWindow::captionsAndPositions_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("twips");
+
+    QTest::newRow("Label3") << "Label3" << "Document Title:" << QRect(120, 60, 1395, 195);
+    QTest::newRow("txtTitle") << "txtTitle" << "" << QRect(105, 300, 3915, 300);
+    QTest::newRow("Label4") << "Label4" << "Main Heading:" << QRect(105, 30, 1275, 195);
+    QTest::newRow("txtHeading1") << "txtHeading1" << "" << QRect(120, 240, 3900, 285);
+    QTest::newRow("chkSeparator_0") << "chkSeparator_0" << "Horizontal L&ine" << QRect(1680, 540, 1575, 195);
+    QTest::newRow("Label5") << "Label5" << "Subheading:" << QRect(120, 570, 1095, 195);
+    QTest::newRow("txtSubHead") << "txtSubHead" << "" << QRect(120, 780, 3915, 315);
+    QTest::newRow("chkSeparator_1") << "chkSeparator_1" << "Horizontal Li&ne" << QRect(1680, 1125, 1515, 195);
+    QTest::newRow("optUnnumbered") << "optUnnumbered" << "&Unnumbered List" << QRect(45, 135, 1695, 195);
+    QTest::newRow("optNumbered") << "optNumbered" << "&Numbered List" << QRect(1935, 135, 1515, 195);
+    QTest::newRow("chkUseSpaces") << "chkUseSpaces" << "&Double Space" << QRect(3780, 150, 1515, 255);
+    QTest::newRow("cmdCreateInvisible") << "cmdCreateInvisible" << "Command1" << QRect(2400, 3780, 915, 375);
+    QTest::newRow("Text1") << "Text1" << "" << QRect(120, 3675, 5415, 1320);
+    QTest::newRow("Label2") << "Label2" << "Create &HTML Page" << QRect(90, 1035, 1035, 435);
+    QTest::newRow("cmdCreatePage") << "cmdCreatePage" << "" << QRect(60, 60, 1035, 915);
+    QTest::newRow("cmdSave") << "cmdSave" << "&Save HTML file ..." << QRect(3825, 3240, 1710, 330);
+    QTest::newRow("cmdExit") << "cmdExit" << "E&xit" << QRect(4380, 1680, 1155, 675);
+    QTest::newRow("cmdBrowser") << "cmdBrowser" << "&Open browser" << QRect(2385, 3240, 1335, 330);
+    QTest::newRow("cmdChooseBrowser") << "cmdChooseBrowser" << "&Choose Browser..." << QRect(120, 3240, 1755, 330);
+    QTest::newRow("p3dTitles") << "p3dTitles" << "" << QRect(120, 60, 4140, 795);
+    QTest::newRow("p3dText") << "p3dText" << "" << QRect(120, 960, 4155, 1395);
+    QTest::newRow("p3dURL") << "p3dURL" << "" << QRect(120, 2460, 5415, 555);
+    QTest::newRow("Frame3D1") << "Frame3D1" << "" << QRect(135, 45, 3480, 375);
+    QTest::newRow("Panel3D1") << "Panel3D1" << "" << QRect(4380, 60, 1155, 1515);
+}
+
+void TestPageCreatorWindow::captionsAndPositions()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, twips);
+    const QWidget *widget = find<QWidget>(name.toLatin1().constData());
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        QCOMPARE(button->text(), caption);
+    else if (const auto *label = qobject_cast<const QLabel *>(widget))
+        QCOMPARE(label->text(), caption);
+    else
+        QVERIFY(caption.isEmpty());
+    QCOMPARE(widget->geometry(), QRect(Twips(twips.x()), Twips(twips.y()), Twips(twips.width()),
+                                       Twips(twips.height())));
+    // Every caption fits its control.
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+        QVERIFY2(button->sizeHint().width() <= widget->width() + 2
+                     || qobject_cast<const QPushButton *>(button),
+                 qPrintable(QStringLiteral("%1 needs %2 px, has %3")
+                                .arg(name)
+                                .arg(button->sizeHint().width())
+                                .arg(widget->width())));
+    }
+    if (const auto *label = qobject_cast<const QLabel *>(widget); label && !label->wordWrap())
+        QVERIFY(label->sizeHint().width() <= widget->width());
+}
+
+void TestPageCreatorWindow::tabOrder()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const QStringList expected{"txtTitle",       "txtHeading1",   "chkSeparator_0", "txtSubHead",
+                               "chkSeparator_1", "optUnnumbered", "chkUseSpaces",
+                               "cmdCreateInvisible", "Text1",     "cmdCreatePage",  "cmdExit",
+                               "cmdChooseBrowser"};
+    // Walked with the Tab key: disabled buttons and the unselected option are passed over.
+    find<QLineEdit>("txtTitle")->setFocus();
+    QStringList seen{QApplication::focusWidget()->objectName()};
+    for (qsizetype i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        // The text box takes Tab as a character only when asked to; it is not here.
+        seen.append(focus ? focus->objectName() : QString());
+    }
+    QCOMPARE(seen, expected);
+    QVERIFY(find<QPlainTextEdit>("Text1")->toPlainText().isEmpty());
+}
+
+void TestPageCreatorWindow::focusSelectsAll()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    for (const char *name : {"txtTitle", "txtHeading1", "txtSubHead"}) {
+        auto *box = find<QLineEdit>(name);
+        box->setText(QStringLiteral("some text"));
+        box->deselect();
+        find<QPushButton>("cmdExit")->setFocus();
+        box->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(box->selectedText(), QStringLiteral("some text"));
+    }
+}
+
+void TestPageCreatorWindow::create_data()
+{
+    QTest::addColumn<int>("trigger");
+    QTest::newRow("create button") << 0;
+    QTest::newRow("Command1 from the keyboard") << 1;
+    QTest::newRow("Alt+H of its label") << 2;
+}
+
+void TestPageCreatorWindow::create()
+{
+    QFETCH(int, trigger);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    const int compactOuter = m_window->frameGeometry().height();
+    find<QLineEdit>("txtSubHead")->setText(QStringLiteral("Today"));
+
+    if (trigger == 1) {
+        auto *invisible = find<QPushButton>("cmdCreateInvisible");
+        find<QCheckBox>("chkUseSpaces")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), invisible);
+        QTest::keyClick(invisible, Qt::Key_Space);
+    } else if (trigger == 2) {
+        QTest::keyClick(m_window.get(), Qt::Key_H, Qt::AltModifier);
+        QTRY_VERIFY(m_window->isExpanded());
+    } else {
+        QTest::mouseClick(find<QPushButton>("cmdCreatePage"), Qt::LeftButton);
+    }
+
+    const QString page = DefaultPage(QStringLiteral("Links"), QStringLiteral("Today"));
+    QCOMPARE(find<QPlainTextEdit>("Text1")->toPlainText(), page);
+    QVERIFY(m_window->isExpanded());
+    QVERIFY(m_window->frameGeometry().height() > compactOuter);
+    QVERIFY(m_window->height() >= Twips(3675 + 1320));
+    QVERIFY(find<QPushButton>("cmdSave")->isEnabled());
+    QVERIFY(find<QPushButton>("cmdBrowser")->isEnabled());
+    // The preview: the page and the line break the writer adds.
+    QCOMPARE(m_state.currentPageFile, previewPath());
+    QCOMPARE(readFile(previewPath()), Crlf(page) + "\r\n");
+    QVERIFY(readFile(previewPath()).endsWith("</HTML>\r\n\r\n"));
+    QVERIFY(m_ui.messages.isEmpty());
+}
+
+void TestPageCreatorWindow::createAgainReplacesEdits()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    find<QLineEdit>("txtSubHead")->setText(QStringLiteral("S"));
+    auto *text1 = find<QPlainTextEdit>("Text1");
+    QTest::mouseClick(find<QPushButton>("cmdCreatePage"), Qt::LeftButton);
+    const int expandedHeight = m_window->height();
+    // A page saved elsewhere, then edited and created again.
+    m_state.currentPageFile = m_dir->filePath(QStringLiteral("saved.htm"));
+    text1->setPlainText(QStringLiteral("edited"));
+    find<QLineEdit>("txtTitle")->setText(QStringLiteral("T"));
+    QTest::mouseClick(find<QPushButton>("cmdCreatePage"), Qt::LeftButton);
+
+    QVERIFY(text1->toPlainText().startsWith(QStringLiteral("<HTML>\n<HEAD>\n<title>T</title>\n")));
+    QCOMPARE(m_window->height(), expandedHeight);
+    QCOMPARE(m_state.currentPageFile, previewPath());
+    QCOMPARE(readFile(previewPath()), Crlf(text1->toPlainText()) + "\r\n");
+}
+
+void TestPageCreatorWindow::createWithoutEntries()
+{
+    writeFile(m_state.currentFileName, "\r\n   \r\n,no url\r\n");
+    find<QLineEdit>("txtSubHead")->setText(QString());
+    QTest::mouseClick(find<QPushButton>("cmdCreatePage"), Qt::LeftButton);
+
+    QCOMPARE(m_ui.messages.size(), 1);
+    QCOMPARE(m_ui.lastMessage().title, QStringLiteral("HTML ASSISTANT"));
+    QCOMPARE(m_ui.lastMessage().text,
+             m_state.currentFileName + QStringLiteral(" could not be converted to HTML."));
+    // Everything goes on as with a list.
+    const QString skeleton = QStringLiteral("<HTML>\n<BODY>\n<h1>Links</h1>\n<hr>\n</BODY>\n</HTML>\n");
+    QCOMPARE(find<QPlainTextEdit>("Text1")->toPlainText(), skeleton);
+    QVERIFY(m_window->isExpanded());
+    QVERIFY(find<QPushButton>("cmdBrowser")->isEnabled());
+    QCOMPARE(readFile(previewPath()), Crlf(skeleton) + "\r\n");
+}
+
+void TestPageCreatorWindow::createWhenPreviewCannotBeWritten()
+{
+    m_state.dataDirectory = m_dir->filePath(QStringLiteral("gone")) + QLatin1Char('/');
+    m_state.currentPageFile = QStringLiteral("/earlier.htm");
+    QTest::mouseClick(find<QPushButton>("cmdCreatePage"), Qt::LeftButton);
+
+    QCOMPARE(m_ui.messageTexts(), QStringList{QStringLiteral("Error: 76. Path not found")});
+    QVERIFY(!find<QPlainTextEdit>("Text1")->toPlainText().isEmpty());
+    QVERIFY(m_window->isExpanded());
+    QVERIFY(find<QPushButton>("cmdSave")->isEnabled());
+    QVERIFY(!find<QPushButton>("cmdBrowser")->isEnabled());
+    QCOMPARE(m_state.currentPageFile, QStringLiteral("/earlier.htm"));
+}
+
+void TestPageCreatorWindow::save_data()
+{
+    QTest::addColumn<QString>("answer"); // the name picked in the dialog, relative to the folder
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("with extension") << "page.htm" << true << QString();
+    QTest::newRow("without extension stays without") << "page" << true << QString();
+    QTest::newRow("replaces an existing file") << "Links.URL" << true << QString();
+    QTest::newRow("cancelled") << QString() << false << QString();
+    QTest::newRow("folder missing") << "gone/page.htm" << false << "Error: 76. Path not found";
+}
+
+void TestPageCreatorWindow::save()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, written);
+    QFETCH(QString, error);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseClick(find<QPushButton>("cmdCreatePage"), Qt::LeftButton);
+    auto *text1 = find<QPlainTextEdit>("Text1");
+    // Blanks typed around the page are not saved; the line breaks are.
+    text1->setPlainText(QStringLiteral("   <HTML>edited</HTML>\n  "));
+    const QString path = answer.isEmpty() ? QString() : m_dir->filePath(answer);
+    m_ui.saveAnswers.enqueue(path);
+    QTest::mouseClick(find<QPushButton>("cmdSave"), Qt::LeftButton);
+
+    QCOMPARE(m_ui.saveRequests.size(), 1);
+    const UserInterface::FileDialogRequest &request = m_ui.saveRequests.constFirst();
+    QCOMPARE(request.title, QStringLiteral("Save HTML File as..."));
+    QCOMPARE(request.filter, QStringLiteral("HTML file (*.htm)|*.htm"));
+    QCOMPARE(request.filterIndex, 1);
+    QVERIFY(request.hideReadOnly && request.pathMustExist && request.noChangeDirectory);
+    QVERIFY(!request.fileMustExist);
+    QVERIFY(request.fileName.isEmpty());
+    QCOMPARE(request.initialDirectory, m_state.dataDirectory);
+
+    if (written) {
+        QCOMPARE(readFile(path), QByteArray("<HTML>edited</HTML>\r\n\r\n"));
+        QCOMPARE(m_state.currentPageFile, path);
+    } else {
+        QCOMPARE(m_state.currentPageFile, previewPath());
+        QVERIFY(path.isEmpty() || !QFile::exists(path));
+    }
+    QCOMPARE(m_ui.messageTexts(), error.isEmpty() ? QStringList() : QStringList{error});
+    QVERIFY(find<QPushButton>("cmdBrowser")->isEnabled());
+}
+
+void TestPageCreatorWindow::saveEmptyText()
+{
+    QTest::mouseClick(find<QPushButton>("cmdCreatePage"), Qt::LeftButton);
+    find<QPlainTextEdit>("Text1")->setPlainText(QStringLiteral("    "));
+    QTest::mouseClick(find<QPushButton>("cmdSave"), Qt::LeftButton);
+    QCOMPARE(m_ui.messages.size(), 1);
+    QCOMPARE(m_ui.lastMessage().icon, UserInterface::Icon::Exclamation);
+    QCOMPARE(m_ui.lastMessage().title, QStringLiteral("URL VORREL"));
+    QCOMPARE(m_ui.lastMessage().text, QStringLiteral("No text available. There is nothing to save!"));
+    QVERIFY(m_ui.saveRequests.isEmpty());
+}
+
+void TestPageCreatorWindow::enterSavesAndEscCloses()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *title = find<QLineEdit>("txtTitle");
+    // Enter does nothing while Save is disabled.
+    QTest::keyClick(title, Qt::Key_Return);
+    QVERIFY(m_ui.saveRequests.isEmpty());
+    QVERIFY(m_window->isVisible());
+
+    QTest::mouseClick(find<QPushButton>("cmdCreatePage"), Qt::LeftButton);
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_Return);
+    QCOMPARE(m_ui.saveRequests.size(), 1);
+
+    QTest::keyClick(title, Qt::Key_Escape);
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(m_window->result(), int(QDialog::Rejected));
+}
+
+void TestPageCreatorWindow::listStyleAndSpacingAreSettings()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseClick(find<QRadioButton>("optNumbered"), Qt::LeftButton);
+    QCOMPARE(m_state.numberedListFlag, qint16(-1));
+    QTest::mouseClick(find<QCheckBox>("chkUseSpaces"), Qt::LeftButton);
+    QCOMPARE(m_state.doubleSpaceFlag, qint16(-1));
+    QTest::mouseClick(find<QCheckBox>("chkSeparator_0"), Qt::LeftButton);
+    QTest::mouseClick(find<QCheckBox>("chkSeparator_1"), Qt::LeftButton);
+
+    // The page follows the choices.
+    QTest::mouseClick(find<QPushButton>("cmdCreatePage"), Qt::LeftButton);
+    const QString page = find<QPlainTextEdit>("Text1")->toPlainText();
+    QVERIFY(page.contains(QStringLiteral("<h1>Links</h1>\n<hr>\n<h3>")));
+    QVERIFY(page.contains(QStringLiteral("</h3>\n<OL>\n<LI><a href=\"http://a.example/\">Alpha</a><p>\n")));
+
+    // Closed without saving: the settings stay, the line boxes start afresh.
+    QTest::mouseClick(find<QPushButton>("cmdExit"), Qt::LeftButton);
+    QVERIFY(!m_window->isVisible());
+    m_window = makeWindow();
+    QVERIFY(find<QRadioButton>("optNumbered")->isChecked());
+    QVERIFY(find<QCheckBox>("chkUseSpaces")->isChecked());
+    QVERIFY(!find<QCheckBox>("chkSeparator_0")->isChecked());
+    QVERIFY(find<QCheckBox>("chkSeparator_1")->isChecked());
+
+    QTest::mouseClick(find<QRadioButton>("optUnnumbered"), Qt::LeftButton);
+    QTest::mouseClick(find<QCheckBox>("chkUseSpaces"), Qt::LeftButton);
+    QCOMPARE(m_state.numberedListFlag, qint16(0));
+    QCOMPARE(m_state.doubleSpaceFlag, qint16(0));
+}
+
+void TestPageCreatorWindow::chooseBrowser_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("noDdeAfter");
+    QTest::newRow("another browser clears the flag") << "/usr/bin/one" << "/usr/bin/two" << "/usr/bin/two" << false;
+    QTest::newRow("the same browser keeps it") << "/usr/bin/one" << "/usr/bin/one" << "/usr/bin/one" << true;
+    QTest::newRow("cancelled keeps it") << "/usr/bin/one" << "" << "/usr/bin/one" << true;
+    QTest::newRow("first choice") << "" << "/usr/bin/two" << "/usr/bin/two" << false;
+}
+
+void TestPageCreatorWindow::chooseBrowser()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, answer);
+    QFETCH(QString, after);
+    QFETCH(bool, noDdeAfter);
+    m_state.browserPath = before;
+    m_state.browserNoDDE = true;
+    m_ui.openAnswers.enqueue(answer);
+    QTest::mouseClick(find<QPushButton>("cmdChooseBrowser"), Qt::LeftButton);
+    QCOMPARE(m_ui.openRequests.size(), 1);
+    QCOMPARE(m_ui.openRequests.constFirst().title,
+             before.isEmpty() ? QStringLiteral("Select Browser")
+                              : QStringLiteral("Current browser: ") + before);
+    QCOMPARE(m_state.browserPath, after);
+    QCOMPARE(m_state.browserNoDDE, noDdeAfter);
+    QVERIFY(m_ui.messages.isEmpty());
+}
+
+void TestPageCreatorWindow::openBrowserShowsEditedPage()
+{
+    TestBrowser browser;
+    QVERIFY(browser.isValid());
+    m_state.browserPath = browser.install(QStringLiteral("pagebrowser"));
+    QVERIFY(browser.startRunning(m_state.browserPath));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseClick(find<QPushButton>("cmdCreatePage"), Qt::LeftButton);
+    find<QPlainTextEdit>("Text1")->setPlainText(QStringLiteral(" <HTML>edited</HTML>\n "));
+
+    QTest::mouseClick(find<QPushButton>("cmdBrowser"), Qt::LeftButton);
+
+    QCOMPARE(readFile(previewPath()), QByteArray("<HTML>edited</HTML>\r\n\r\n"));
+    const QList<TestBrowser::Record> requests = browser.requests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.at(0).topic, QStringLiteral("WWW_Activate"));
+    QCOMPARE(requests.at(1).topic, QStringLiteral("WWW_OpenURL"));
+    QCOMPARE(requests.at(1).item, PageAddress(previewPath()) + QStringLiteral(",,0xFFFFFFFF,0x3"));
+    QVERIFY(m_ui.messages.isEmpty());
+    // Delivered: the page creator closes.
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(m_window->result(), int(QDialog::Accepted));
+}
+
+void TestPageCreatorWindow::openBrowserStartsBrowserAndCloses()
+{
+    TestBrowser browser;
+    QVERIFY(browser.isValid());
+    m_state.browserPath = browser.install(QStringLiteral("notrunning"));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseClick(find<QPushButton>("cmdCreatePage"), Qt::LeftButton);
+    m_ui.saveAnswers.enqueue(m_dir->filePath(QStringLiteral("mine.htm")));
+    QTest::mouseClick(find<QPushButton>("cmdSave"), Qt::LeftButton);
+
+    QTest::mouseClick(find<QPushButton>("cmdBrowser"), Qt::LeftButton);
+
+    QVERIFY(browser.waitForStarts(1));
+    QCOMPARE(browser.starts().constFirst().arguments,
+             (QStringList{m_state.browserPath, PageAddress(m_dir->filePath(QStringLiteral("mine.htm")))}));
+    QVERIFY(m_ui.messages.isEmpty());
+    QVERIFY(!m_window->isVisible());
+}
+
+void TestPageCreatorWindow::openBrowserWithoutBrowserChosen()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseClick(find<QPushButton>("cmdCreatePage"), Qt::LeftButton);
+    // The user is asked for a browser and cancels: nothing happens, the window stays.
+    QTest::mouseClick(find<QPushButton>("cmdBrowser"), Qt::LeftButton);
+    QCOMPARE(m_ui.openRequests.size(), 1);
+    QCOMPARE(m_ui.openRequests.constFirst().title, QStringLiteral("Select Browser"));
+    QVERIFY(m_state.browserPath.isEmpty());
+    QVERIFY(m_ui.messages.isEmpty());
+    QVERIFY(m_window->isVisible());
+}
+
+QTEST_MAIN(TestPageCreatorWindow)
+#include "tst_pagecreatorwindow.moc"

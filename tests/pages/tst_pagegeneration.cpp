@@ -1,0 +1,367 @@
+#include "pages/pagegeneration.h"
+#include "scripteduserinterface.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(PageOptions)
+
+// The page is checked whole, line by line, from subject files written to disk: the
+// generator reads the file itself, so every rule of reading, splitting and markup shows
+// in the result.
+class TestPageGeneration : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void entries_data();
+    void entries();
+    void skeleton_data();
+    void skeleton();
+    void noUsableEntry_data();
+    void noUsableEntry();
+    void blankPathReadsNothing_data();
+    void blankPathReadsNothing();
+    void unreadableFileReportsThenBuildsSkeleton();
+    void largeFileHasNoLimit();
+    void convertSubjectFileBody_data();
+    void convertSubjectFileBody();
+    void workListSteps_data();
+    void workListSteps();
+    void makeHtmlLink_data();
+    void makeHtmlLink();
+
+private:
+    QString writeFile(const QByteArray &content, const QString &name = QStringLiteral("LINKS.URL"));
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedUserInterface m_ui;
+};
+
+namespace {
+
+QString Lines(const QStringList &lines)
+{
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+PageOptions Options(const QString &title, const QString &heading, const QString &subheading,
+                    ListStyle style, bool doubleSpace, bool line1, bool line2)
+{
+    PageOptions options;
+    options.title = title;
+    options.heading = heading;
+    options.subheading = subheading;
+    options.listStyle = style;
+    options.doubleSpace = doubleSpace;
+    options.lineAfterHeading = line1;
+    options.lineAfterSubheading = line2;
+    return options;
+}
+
+PageOptions BareOptions()
+{
+    return Options({}, {}, {}, ListStyle::Unnumbered, false, false, false);
+}
+
+} // namespace
+
+void TestPageGeneration::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_ui = ScriptedUserInterface();
+}
+
+QString TestPageGeneration::writeFile(const QByteArray &content, const QString &name)
+{
+    const QString path = m_dir->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write the test file");
+    return path;
+}
+
+void TestPageGeneration::entries_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("items");
+
+    QTest::newRow("url and text") << QByteArray("http://a.b/,Alpha\r\n")
+                                  << QStringList{"<LI><a href=\"http://a.b/\">Alpha</a>"};
+    QTest::newRow("no comma") << QByteArray("http://a.b/\r\n")
+                              << QStringList{"<LI><a href=\"http://a.b/\">http://a.b/</a>"};
+    QTest::newRow("trailing comma") << QByteArray("http://a.b/,\r\n")
+                                    << QStringList{"<LI><a href=\"http://a.b/\">http://a.b/</a>"};
+    QTest::newRow("trailing comma and blanks")
+        << QByteArray("http://a.b/,    \r\n")
+        << QStringList{"<LI><a href=\"http://a.b/\">http://a.b/</a>"};
+    QTest::newRow("commas in the text")
+        << QByteArray("http://a.b/?x=1,one, two,three\r\n")
+        << QStringList{"<LI><a href=\"http://a.b/?x=1\">one, two,three</a>"};
+    QTest::newRow("date stamp is part of the text")
+        << QByteArray("u,News   [12/13/2026 18:53:56]\r\n")
+        << QStringList{"<LI><a href=\"u\">News   [12/13/2026 18:53:56]</a>"};
+    QTest::newRow("blanks around url and text removed, inside kept")
+        << QByteArray("   u x  ,   some  text   \r\n")
+        << QStringList{"<LI><a href=\"u x\">some  text</a>"};
+    QTest::newRow("blank lines and comma-first lines dropped")
+        << QByteArray("\r\n    \r\n,orphan\r\n  ,orphan\r\nu,t\r\n\r\n")
+        << QStringList{"<LI><a href=\"u\">t</a>"};
+    QTest::newRow("file order kept, last line without a break")
+        << QByteArray("z,1\r\na,2\r\nm,3")
+        << QStringList{"<LI><a href=\"z\">1</a>", "<LI><a href=\"a\">2</a>",
+                       "<LI><a href=\"m\">3</a>"};
+    QTest::newRow("lone CR ends a line") << QByteArray("u1,t1\ru2,t2\r")
+                                         << QStringList{"<LI><a href=\"u1\">t1</a>",
+                                                        "<LI><a href=\"u2\">t2</a>"};
+    QTest::newRow("LF inside a line starts a new item")
+        << QByteArray("u1,t1\nmore\r\nu2,t2\r\n")
+        << QStringList{"<LI><a href=\"u1\">t1\n<LI>more</a>", "<LI><a href=\"u2\">t2</a>"};
+    QTest::newRow("LF and blanks at the end of a text removed")
+        << QByteArray("u,t \n \n\r\nv,w\r\n")
+        << QStringList{"<LI><a href=\"u\">t</a>", "<LI><a href=\"v\">w</a>"};
+    QTest::newRow("text of only a line break becomes empty")
+        << QByteArray("u,\n\r\n") << QStringList{"<LI><a href=\"u\"></a>"};
+    QTest::newRow("double quote in the url escaped")
+        << QByteArray("http://x/\"onmouseover=\"alert(1),Hi\r\n")
+        << QStringList{"<LI><a href=\"http://x/&quot;onmouseover=&quot;alert(1)\">Hi</a>"};
+    QTest::newRow("markup and ampersands in the text kept")
+        << QByteArray("http://x/?a=1&b=2,<b>bold</b> & \"q\" <i>\r\n")
+        << QStringList{"<LI><a href=\"http://x/?a=1&b=2\"><b>bold</b> & \"q\" <i></a>"};
+    QTest::newRow("Windows-1252 text") << QByteArray("u,caf\xe9 \x80\r\n")
+                                       << QStringList{QStringLiteral("<LI><a href=\"u\">caf\u00e9 \u20ac</a>")};
+    QTest::newRow("UTF-8 text") << QByteArray("u,caf\xc3\xa9 \xe2\x82\xac\r\n")
+                                << QStringList{QStringLiteral("<LI><a href=\"u\">caf\u00e9 \u20ac</a>")};
+}
+
+void TestPageGeneration::entries()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, items);
+    const QString page = CreateHtmlPage(m_ui, writeFile(file), BareOptions());
+    QStringList expected{"<HTML>", "<BODY>", "<UL>"};
+    expected << items << QStringList{"</UL>", "</BODY>", "</HTML>"};
+    QCOMPARE(page, Lines(expected));
+    QVERIFY(m_ui.messages.isEmpty());
+    QCOMPARE(m_ui.currentCursor, UserInterface::Cursor::Default);
+}
+
+void TestPageGeneration::skeleton_data()
+{
+    QTest::addColumn<PageOptions>("options");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString link1 = "<a href=\"U1\">T1</a>";
+    const QString link2 = "<a href=\"U2\">T2</a>";
+    QTest::newRow("typical fourteen lines")
+        << Options("A", "B", "C", ListStyle::Unnumbered, false, false, true)
+        << QStringList{"<HTML>", "<HEAD>", "<title>A</title>", "</HEAD>", "<BODY>",
+                       "<h1>B</h1>", "<h3>C</h3>", "<hr>", "<UL>", "<LI>" + link1,
+                       "<LI>" + link2, "</UL>", "</BODY>", "</HTML>"};
+    QTest::newRow("numbered")
+        << Options("A", "B", "C", ListStyle::Numbered, false, false, true)
+        << QStringList{"<HTML>", "<HEAD>", "<title>A</title>", "</HEAD>", "<BODY>",
+                       "<h1>B</h1>", "<h3>C</h3>", "<hr>", "<OL>", "<LI>" + link1,
+                       "<LI>" + link2, "</OL>", "</BODY>", "</HTML>"};
+    QTest::newRow("double spacing marks every link, the last one too")
+        << Options("A", "B", "C", ListStyle::Unnumbered, true, false, true)
+        << QStringList{"<HTML>", "<HEAD>", "<title>A</title>", "</HEAD>", "<BODY>",
+                       "<h1>B</h1>", "<h3>C</h3>", "<hr>", "<UL>", "<LI>" + link1 + "<p>",
+                       "<LI>" + link2 + "<p>", "</UL>", "</BODY>", "</HTML>"};
+    QTest::newRow("line after each heading")
+        << Options("A", "B", "C", ListStyle::Numbered, false, true, true)
+        << QStringList{"<HTML>", "<HEAD>", "<title>A</title>", "</HEAD>", "<BODY>",
+                       "<h1>B</h1>", "<hr>", "<h3>C</h3>", "<hr>", "<OL>", "<LI>" + link1,
+                       "<LI>" + link2, "</OL>", "</BODY>", "</HTML>"};
+    QTest::newRow("blank title and headings write nothing")
+        << Options("   ", " ", "", ListStyle::Unnumbered, false, false, false)
+        << QStringList{"<HTML>", "<BODY>", "<UL>", "<LI>" + link1, "<LI>" + link2, "</UL>",
+                       "</BODY>", "</HTML>"};
+    QTest::newRow("both lines without headings")
+        << Options("", "  ", "  ", ListStyle::Unnumbered, false, true, true)
+        << QStringList{"<HTML>", "<BODY>", "<hr>", "<hr>", "<UL>", "<LI>" + link1,
+                       "<LI>" + link2, "</UL>", "</BODY>", "</HTML>"};
+    QTest::newRow("texts copied as typed, blanks and markup included")
+        << Options(" A & B ", " <i>B</i> ", "\tC ", ListStyle::Unnumbered, false, false, false)
+        << QStringList{"<HTML>", "<HEAD>", "<title> A & B </title>", "</HEAD>", "<BODY>",
+                       "<h1> <i>B</i> </h1>", "<h3>\tC </h3>", "<UL>", "<LI>" + link1,
+                       "<LI>" + link2, "</UL>", "</BODY>", "</HTML>"};
+    QTest::newRow("default options")
+        << PageOptions()
+        << QStringList{"<HTML>", "<BODY>", "<hr>", "<UL>", "<LI>" + link1, "<LI>" + link2,
+                       "</UL>", "</BODY>", "</HTML>"};
+}
+
+void TestPageGeneration::skeleton()
+{
+    QFETCH(PageOptions, options);
+    QFETCH(QStringList, expected);
+    const QString path = writeFile("U1,T1\r\nU2,T2\r\n");
+    QCOMPARE(CreateHtmlPage(m_ui, path, options), Lines(expected));
+    QVERIFY(m_ui.messages.isEmpty());
+}
+
+void TestPageGeneration::noUsableEntry_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("blank lines") << QByteArray("\r\n   \r\n\r\n");
+    QTest::newRow("only comma-first lines") << QByteArray(",a\r\n   ,b\r\n");
+}
+
+void TestPageGeneration::noUsableEntry()
+{
+    QFETCH(QByteArray, file);
+    const QString path = writeFile(file);
+    const QString page = CreateHtmlPage(m_ui, path, Options("T", "", "", ListStyle::Numbered,
+                                                            true, true, false));
+    QCOMPARE(page, Lines({"<HTML>", "<HEAD>", "<title>T</title>", "</HEAD>", "<BODY>", "<hr>",
+                          "</BODY>", "</HTML>"}));
+    QCOMPARE(m_ui.messages.size(), 1);
+    const auto &message = m_ui.lastMessage();
+    QCOMPARE(message.icon, UserInterface::Icon::Exclamation);
+    QCOMPARE(message.title, QStringLiteral("HTML ASSISTANT"));
+    QCOMPARE(message.text, path + QStringLiteral(" could not be converted to HTML."));
+    QCOMPARE(message.buttons, UserInterface::Buttons::Ok);
+    QCOMPARE(message.cursorWhileShown, UserInterface::Cursor::Default);
+    QCOMPARE(m_ui.currentCursor, UserInterface::Cursor::Default);
+}
+
+void TestPageGeneration::blankPathReadsNothing_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blanks") << QStringLiteral("   ");
+}
+
+void TestPageGeneration::blankPathReadsNothing()
+{
+    QFETCH(QString, path);
+    const QString page = CreateHtmlPage(m_ui, path, Options("", "H", "", ListStyle::Unnumbered,
+                                                            false, false, false));
+    QCOMPARE(page, Lines({"<HTML>", "<BODY>", "<h1>H</h1>", "</BODY>", "</HTML>"}));
+    QVERIFY(m_ui.messages.isEmpty());
+    QCOMPARE(m_ui.currentCursor, UserInterface::Cursor::Default);
+}
+
+void TestPageGeneration::unreadableFileReportsThenBuildsSkeleton()
+{
+    const QString path = m_dir->filePath(QStringLiteral("MISSING.URL"));
+    const QString page = CreateHtmlPage(m_ui, path, BareOptions());
+    QCOMPARE(page, Lines({"<HTML>", "<BODY>", "</BODY>", "</HTML>"}));
+    QCOMPARE(m_ui.messageTexts(),
+             QStringList({QStringLiteral("Error: 53. File not found"),
+                          path + QStringLiteral(" could not be converted to HTML.")}));
+    QCOMPARE(m_ui.messages.first().title, QStringLiteral("URL VORREL"));
+    QCOMPARE(m_ui.currentCursor, UserInterface::Cursor::Default);
+    QVERIFY(!QFile::exists(path)); // reading never creates the file
+}
+
+void TestPageGeneration::largeFileHasNoLimit()
+{
+    // Far beyond the 32000 bytes the subject file viewer loads.
+    QByteArray file;
+    const int count = 5000;
+    for (int i = 0; i < count; ++i)
+        file += "http://example.org/page/" + QByteArray::number(i) + ",Entry number "
+            + QByteArray::number(i) + "\r\n";
+    QVERIFY(file.size() > 100000);
+    const QString page = CreateHtmlPage(m_ui, writeFile(file), BareOptions());
+    QVERIFY(m_ui.messages.isEmpty());
+    QCOMPARE(page.count(QStringLiteral("<LI>")), count);
+    const qsizetype first = page.indexOf(QStringLiteral(">Entry number 0</a>\r\n"));
+    const qsizetype last = page.indexOf(QStringLiteral(">Entry number 4999</a>\r\n</UL>\r\n"));
+    QVERIFY(first > 0);
+    QVERIFY(last > first);
+}
+
+void TestPageGeneration::convertSubjectFileBody_data()
+{
+    QTest::addColumn<bool>("doubleSpace");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("single") << false << "<a href=\"u1\">t1</a>\r\n<a href=\"u2\">u2</a>\r\n";
+    QTest::newRow("double") << true << "<a href=\"u1\">t1</a><p>\r\n<a href=\"u2\">u2</a><p>\r\n";
+}
+
+void TestPageGeneration::convertSubjectFileBody()
+{
+    QFETCH(bool, doubleSpace);
+    QFETCH(QString, expected);
+    QCOMPARE(ConvertSubjectFile(m_ui, writeFile(" u1 , t1 \r\nu2"), doubleSpace), expected);
+    QVERIFY(m_ui.messages.isEmpty());
+}
+
+void TestPageGeneration::workListSteps_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QStringList>("links");
+
+    QTest::newRow("missing texts and blank urls")
+        << QByteArray("a,1\r\n,x\r\nb\r\nc ,  \r\n")
+        << QStringList{"a,1", "b,b", "c,c"}
+        << QStringList{"<a href=\"a\">1</a>", "<a href=\"b\">b</a>", "<a href=\"c\">c</a>"};
+    QTest::newRow("links that grow by escaping")
+        << QByteArray("a\"b\"c,1\r\nd,2")
+        << QStringList{"a\"b\"c,1", "d,2"}
+        << QStringList{"<a href=\"a&quot;b&quot;c\">1</a>", "<a href=\"d\">2</a>"};
+    // The first link is shorter than its item, so it cannot be built in place from the back.
+    QTest::newRow("a link shorter than its item")
+        << QByteArray("u," + QByteArray(40, '\n') + "\r\nv,w\r\n")
+        << QStringList{"u," + QString(40, QLatin1Char('\n')), "v,w"}
+        << QStringList{"<a href=\"u\"></a>", "<a href=\"v\">w</a>"};
+    QTest::newRow("nothing usable") << QByteArray(",a\r\n\r\n") << QStringList() << QStringList();
+}
+
+void TestPageGeneration::workListSteps()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, items);
+    QFETCH(QStringList, links);
+
+    SubjectEntries records = ReadSubjectEntries(m_ui, writeFile(file));
+    QVERIFY(!records.isEmpty());
+    WorkList workList;
+    workList.append(u"left over from before");
+    FillWorkList(records, workList);
+    QCOMPARE(workList.toStringList(), items);
+    QVERIFY(records.isEmpty());
+    ConvertWorkList(workList);
+    QCOMPARE(workList.toStringList(), links);
+    const QString joined = workList.takeJoined(u"<p>\r\n");
+    const QString mark = QStringLiteral("<p>\r\n");
+    QCOMPARE(joined, links.isEmpty() ? QString() : links.join(mark) + mark);
+    QVERIFY(workList.isEmpty());
+}
+
+void TestPageGeneration::makeHtmlLink_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "http://a/" << "A" << "<a href=\"http://a/\">A</a>";
+    QTest::newRow("CR LF at the end") << "u" << "A\r\n" << "<a href=\"u\">A</a>";
+    QTest::newRow("CR and blanks at the end") << "u" << " A \r \r" << "<a href=\"u\">A</a>";
+    QTest::newRow("break inside kept") << "u" << "A\r\nB" << "<a href=\"u\">A\r\nB</a>";
+    QTest::newRow("only breaks") << "u" << "\r\n\n" << "<a href=\"u\"></a>";
+    QTest::newRow("empty text") << "u" << "" << "<a href=\"u\"></a>";
+    QTest::newRow("quotes in the url")
+        << "u\"><script>x()</script>\"" << "t"
+        << "<a href=\"u&quot;><script>x()</script>&quot;\">t</a>";
+    QTest::newRow("other characters of the url untouched")
+        << "http://a/?q=<x>&y='1' é" << "t" << "<a href=\"http://a/?q=<x>&y='1' é\">t</a>";
+}
+
+void TestPageGeneration::makeHtmlLink()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(MakeHtmlLink(url, text), expected);
+}
+
+QTEST_GUILESS_MAIN(TestPageGeneration)
+#include "tst_pagegeneration.moc"
