@@ -52,7 +52,7 @@ std::tm LocalParts(const QDateTime &moment)
 
 } // namespace
 
-QString TrimBlanks(QStringView text)
+QString BlankTrimmed(QStringView text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -65,8 +65,8 @@ QString TrimBlanks(QStringView text)
 
 QString MakeEntryLine(const QString &url, const QString &text, const QString &dateTimeText)
 {
-    const QString trimmedUrl = TrimBlanks(url);
-    QString entryText = TrimBlanks(text);
+    const QString trimmedUrl = BlankTrimmed(url);
+    QString entryText = BlankTrimmed(text);
     if (entryText.isEmpty())
         entryText = trimmedUrl;
     if (!dateTimeText.isEmpty())
@@ -85,16 +85,16 @@ void AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine)
         WriteTextFile(ui, state.currentFileName, state.currentFileText);
 }
 
-std::optional<EntryParts> ReadEntryLine(const QString &line)
+std::optional<FiledEntry> ReadEntryLine(const QString &line)
 {
-    const QString trimmed = TrimBlanks(line);
+    const QString trimmed = BlankTrimmed(line);
     const qsizetype comma = trimmed.indexOf(QLatin1Char(','));
-    EntryParts parts;
+    FiledEntry parts;
     if (comma < 0) {
         parts.url = trimmed;
     } else {
-        parts.url = TrimBlanks(QStringView(trimmed).left(comma));
-        parts.text = TrimBlanks(QStringView(trimmed).mid(comma + 1));
+        parts.url = BlankTrimmed(QStringView(trimmed).left(comma));
+        parts.text = BlankTrimmed(QStringView(trimmed).mid(comma + 1));
     }
     if (parts.url.isEmpty())
         return std::nullopt;
@@ -103,9 +103,9 @@ std::optional<EntryParts> ReadEntryLine(const QString &line)
     return parts;
 }
 
-QList<EntryParts> ReadEntries(const QString &fileText)
+QList<FiledEntry> ReadEntries(const QString &fileText)
 {
-    QList<EntryParts> entries;
+    QList<FiledEntry> entries;
     const qsizetype n = fileText.size();
     qsizetype start = 0;
     auto take = [&](qsizetype end) {

@@ -12,7 +12,7 @@ class UserInterface;
 
 // Removes blanks (character 32 only) from both ends: tabs and line breaks are part of
 // what the user captured.
-QString TrimBlanks(QStringView text);
+QString BlankTrimmed(QStringView text);
 
 // ---- Writing an entry ----------------------------------------------------------------
 
@@ -26,18 +26,18 @@ void AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine);
 
 // ---- Reading entries back ------------------------------------------------------------
 
-struct EntryParts {
+struct FiledEntry {
     QString url;
     QString text;
 };
 
 // One line (without its terminator): split at the first comma, both parts trimmed, an
 // empty text replaced by the URL. No entry when the URL part is empty.
-std::optional<EntryParts> ReadEntryLine(const QString &line);
+std::optional<FiledEntry> ReadEntryLine(const QString &line);
 
 // Every entry of a subject file's text, in file order. A line ends at CR LF or a lone
 // CR; a lone LF stays inside its line.
-QList<EntryParts> ReadEntries(const QString &fileText);
+QList<FiledEntry> ReadEntries(const QString &fileText);
 
 // ---- Date stamps ---------------------------------------------------------------------
 

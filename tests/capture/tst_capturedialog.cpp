@@ -6,14 +6,18 @@
 #include "capture/capturedialog.h"
 #include "capture/entryformat.h"
 #include "common/appstate.h"
+#include "common/qtuserinterface.h"
+#include "pages/pagegeneration.h"
 #include "platform/browserconversation.h"
 #include "platform/files.h"
 #include "scripteduserinterface.h"
 #include "subjects/datadirectory.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -126,6 +130,7 @@ private slots:
     void newFile_data();
     void newFile();
     void cancelAfterNewKeepsNewFile();
+    void newWithTheRealNameDialog();
     void tooLongFileChosenInList();
     void fileDeletedBeforeOk();
     void clipboardToFile_data();
@@ -179,20 +184,45 @@ void TestCaptureDialog::cleanup()
     }
 }
 
+// Acts on the capture dialog once it is the active modal window; gives up after a while
+// (Capture then did not open it). A failed check inside leaves no dialog open.
+static void WhenCaptureDialogShown(
+    QObject *context, const std::function<void(CaptureDialog *)> &act, bool *seen)
+{
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [=] {
+        auto *dialog = qobject_cast<CaptureDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            if (since->elapsed() < 5000)
+                QTimer::singleShot(10, context, *poll);
+            else
+                *poll = nullptr; // break the cycle
+            return;
+        }
+        *poll = nullptr;
+        *seen = true;
+        if (QTest::qWaitForWindowActive(dialog))
+            act(dialog);
+        if (QTest::currentTestFailed() && dialog->isVisible())
+            dialog->reject();
+    };
+    QTimer::singleShot(0, context, *poll);
+}
+
 void TestCaptureDialog::runCapture(const std::function<void(CaptureDialog *)> &whileOpen)
 {
-    bool ran = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *dialog = qobject_cast<CaptureDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        ran = true;
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
-        dialog->setClock([] { return Confirmed; });
-        whileOpen(dialog);
-    });
+    bool seen = false;
+    WhenCaptureDialogShown(
+        this,
+        [&](CaptureDialog *dialog) {
+            dialog->setClock([] { return Confirmed; });
+            whileOpen(dialog);
+        },
+        &seen);
     Capture(m_state, m_ui, nullptr);
-    QVERIFY(ran);
+    QVERIFY(seen);
 }
 
 std::unique_ptr<CaptureDialog> TestCaptureDialog::openDialog()
@@ -489,6 +519,50 @@ void TestCaptureDialog::cancelAfterNewKeepsNewFile()
     QCOMPARE(m_state.currentFileName, data(QStringLiteral("NEWS.URL")));
 }
 
+void TestCaptureDialog::newWithTheRealNameDialog()
+{
+    // The whole way through the windows the user sees: New... opens "New File" over the
+    // dialog, the typed name comes back, and Enter then files into the new file.
+    QtUserInterface realUi;
+    QGuiApplication::clipboard()->setText(QStringLiteral("http://x.example/page\n"));
+    m_state.dateTimeOption = 2;
+    bool seen = false;
+    bool named = false;
+    WhenCaptureDialogShown(
+        this,
+        [&](CaptureDialog *d) {
+            auto answerNameDialog = std::make_shared<std::function<void()>>();
+            *answerNameDialog = [&, d, answerNameDialog] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (!modal || modal == d) {
+                    QTimer::singleShot(10, this, *answerNameDialog);
+                    return;
+                }
+                *answerNameDialog = nullptr;
+                named = modal->objectName() == QLatin1String("frmFileName");
+                auto *box = modal->findChild<QLineEdit *>(QStringLiteral("txtFileName"));
+                if (!box) {
+                    static_cast<QDialog *>(modal)->reject();
+                    return;
+                }
+                QTest::keyClicks(box, QStringLiteral("Ideas"));
+                QTest::keyClick(box, Qt::Key_Return);
+            };
+            QTimer::singleShot(0, this, *answerNameDialog);
+            QTest::mouseClick(Find<QPushButton>(d, "cmdnew"), Qt::LeftButton);
+            QCOMPARE(Find<QComboBox>(d, "list1")->currentText(), QStringLiteral("IDEAS"));
+            QCOMPARE(d->focusWidget(), Find<QPushButton>(d, "cmdOK"));
+            QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+        },
+        &seen);
+    Capture(m_state, realUi, nullptr);
+    QVERIFY(seen);
+    QVERIFY(named);
+    QCOMPARE(ReadBytes(data(QStringLiteral("IDEAS.URL"))),
+        QByteArray("\r\nhttp://x.example/page,http://x.example/page\r\n\r\n"));
+    QCOMPARE(m_state.currentFileName, data(QStringLiteral("IDEAS.URL")));
+}
+
 void TestCaptureDialog::tooLongFileChosenInList()
 {
     const QByteArray big = QByteArray(31999, 'b') + "\r\n";
@@ -528,27 +602,30 @@ void TestCaptureDialog::clipboardToFile_data()
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("shownUrl");
     QTest::addColumn<QByteArray>("filed");
+    QTest::addColumn<QString>("inPage"); // what the next page made from the file holds
 
     QTest::newRow("trailing line breaks with blanks between")
         << " http://a/  \r\n  \r\n\r\n \n "
         << ""
-        << "http://a/" << QByteArray("\r\nhttp://a/,http://a/\r\n\r\n");
+        << "http://a/" << QByteArray("\r\nhttp://a/,http://a/\r\n\r\n") << "http://a/";
     QTest::newRow("line break inside stays")
         << "http://a/\r\nsecond\r\n"
         << "T"
-        << "http://a/\r\nsecond" << QByteArray("\r\nhttp://a/\r\nsecond,T\r\n\r\n");
+        << "http://a/\r\nsecond" << QByteArray("\r\nhttp://a/\r\nsecond,T\r\n\r\n") << "second";
     QTest::newRow("url with a comma")
         << "http://a/?x=1,2"
         << "T"
-        << "http://a/?x=1,2" << QByteArray("\r\nhttp://a/?x=1,2,T\r\n\r\n");
+        << "http://a/?x=1,2" << QByteArray("\r\nhttp://a/?x=1,2,T\r\n\r\n") << "2,T";
     const QString meta = QStringLiteral("http://a/?q=$(touch pwned);`id`|&x=<b>\"'*\\ #");
     QTest::newRow("shell and html metacharacters")
         << meta << "<i>&amp;</i>" << meta
-        << QByteArray("\r\n") + meta.toLatin1() + ",<i>&amp;</i>\r\n\r\n";
+        << QByteArray("\r\n") + meta.toLatin1() + ",<i>&amp;</i>\r\n\r\n"
+        << "<i>&amp;</i>";
     QTest::newRow("outside the code page")
         << QString::fromUtf8("http://a/\u0161\u03a9") << QString::fromUtf8("\u65e5\u672c caf\u00e9")
         << QString::fromUtf8("http://a/\u0161\u03a9")
-        << QByteArray("\r\nhttp://a/\x9a&#937;,&#26085;&#26412; caf\xe9\r\n\r\n");
+        << QByteArray("\r\nhttp://a/\x9a&#937;,&#26085;&#26412; caf\xe9\r\n\r\n")
+        << QString::fromUtf8("&#26085;&#26412; caf\u00e9");
 }
 
 void TestCaptureDialog::clipboardToFile()
@@ -557,6 +634,7 @@ void TestCaptureDialog::clipboardToFile()
     QFETCH(QString, description);
     QFETCH(QString, shownUrl);
     QFETCH(QByteArray, filed);
+    QFETCH(QString, inPage);
     m_ui.clipboard = clipboard;
     m_state.dateTimeOption = 2;
     runCapture([&](CaptureDialog *d) {
@@ -567,8 +645,11 @@ void TestCaptureDialog::clipboardToFile()
     });
     QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), filed);
     QCOMPARE(m_ui.messages.size(), 0);
-    // The next load hands the characters back as the references a page shows.
+    // The file loads again, and the next page carries the text (characters outside the
+    // code page as references, which the browser shows as the characters).
     LoadCurrentFile(m_state, m_ui);
+    const QString page = CreateHtmlPage(m_ui, data(QStringLiteral("NEWS.URL")), PageOptions());
+    QVERIFY2(page.contains(inPage), qPrintable(page));
     QCOMPARE(m_ui.messages.size(), 0);
 }
 

@@ -32,10 +32,10 @@ bool WriteBytes(const QString &path, const QByteArray &bytes)
 }
 
 // "url|text" per entry, entries separated by " ; ".
-QString Describe(const QList<EntryParts> &entries)
+QString Describe(const QList<FiledEntry> &entries)
 {
     QStringList parts;
-    for (const EntryParts &e : entries)
+    for (const FiledEntry &e : entries)
         parts.append(e.url + QLatin1Char('|') + e.text);
     return parts.join(QStringLiteral(" ; "));
 }
