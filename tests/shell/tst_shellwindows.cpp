@@ -44,7 +44,7 @@ private slots:
     void mainWindowButtons();
     void mainWindowTabOrderAndSize();
     void captionAndViewFollowCurrentFile();
-    void viewAndCreateRefusedWithoutFile();
+    void pasteViewAndCreateRefusedWithoutFile();
     void buttonsOpenTheirWindows();
     void enterOnFocusedButtonClicks();
     void helpButtonIgnoresKeyboard();
@@ -255,22 +255,27 @@ void TestShellWindows::captionAndViewFollowCurrentFile()
     QVERIFY(view->isEnabled());
 }
 
-void TestShellWindows::viewAndCreateRefusedWithoutFile()
+void TestShellWindows::pasteViewAndCreateRefusedWithoutFile()
 {
     SettingsBackend store;
     MainWindow window(m_state, m_ui, store);
     window.show();
+    m_ui.clipboard = QStringLiteral("http://a.example/");
+    Child<QPushButton>(&window, "cmdPaste")->click();
     Child<QPushButton>(&window, "cmdView")->click();
     Child<QPushButton>(&window, "cmdCreatePage")->click();
-    QCOMPARE(m_ui.messages.size(), 2);
-    QVERIFY(m_ui.messages.at(0).text.startsWith(QStringLiteral("No file has been selected, so there is nothing to view.")));
-    QVERIFY(m_ui.messages.at(1).text.startsWith(QStringLiteral("No file has been selected, so a Web page cannot be created.")));
+    // Each says why and opens nothing.
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(m_ui.messages.size(), 3);
+    QVERIFY(m_ui.messages.at(0).text.startsWith(QStringLiteral("Unable to paste. No file has been selected")));
+    QVERIFY(m_ui.messages.at(1).text.startsWith(QStringLiteral("No file has been selected, so there is nothing to view.")));
+    QVERIFY(m_ui.messages.at(2).text.startsWith(QStringLiteral("No file has been selected, so a Web page cannot be created.")));
 
     // A current file without entries: View would open, Create says the file is empty.
     m_state.currentFileName = QStringLiteral("/d/EMPTY.URL");
     m_state.currentFileText = QStringLiteral("\r\n");
     Child<QPushButton>(&window, "cmdCreatePage")->click();
-    QCOMPARE(m_ui.messages.size(), 3);
+    QCOMPARE(m_ui.messages.size(), 4);
     QCOMPARE(m_ui.lastMessage().text,
              QStringLiteral("URL file, \"/d/EMPTY.URL\", is empty. Can't create an HTML page."));
 }
