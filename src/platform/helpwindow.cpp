@@ -17,7 +17,7 @@ HelpWindow::HelpWindow(QWidget *parent)
     m_browser->setObjectName(QStringLiteral("helpText"));
     // Links to our own pages stay inside the window; web links go to the desktop's browser.
     m_browser->setOpenExternalLinks(true);
-    m_browser->setSearchPaths({QStringLiteral(":/help")});
+    m_browser->setSearchPaths({ QStringLiteral(":/help") });
 
     auto *contents = new QPushButton(QStringLiteral("&Contents"), this);
     contents->setObjectName(QStringLiteral("cmdContents"));
@@ -26,7 +26,8 @@ HelpWindow::HelpWindow(QWidget *parent)
     back->setEnabled(false);
     auto *close = new QPushButton(QStringLiteral("C&lose"), this);
     close->setObjectName(QStringLiteral("cmdClose"));
-    connect(contents, &QPushButton::clicked, this, [this] { m_browser->setSource(ContentsPage()); });
+    connect(
+        contents, &QPushButton::clicked, this, [this] { m_browser->setSource(ContentsPage()); });
     connect(back, &QPushButton::clicked, m_browser, &QTextBrowser::backward);
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
     connect(close, &QPushButton::clicked, this, &QWidget::close);

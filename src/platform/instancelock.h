@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <memory>
 
 class QLockFile;
@@ -12,9 +11,9 @@ class QLockFile;
 class InstanceLock {
 public:
     enum class Result {
-        Acquired,      // this is the only copy
+        Acquired, // this is the only copy
         HeldByAnother, // another copy is running
-        Unavailable,   // the lock could not be made at all (no runtime folder, no rights)
+        Unavailable, // the lock could not be made at all (no runtime folder, no rights)
     };
 
     // `path` empty: the default lock file in the runtime folder.

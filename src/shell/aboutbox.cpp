@@ -44,10 +44,11 @@ QFont FontOf(const QString &family, double points, bool bold, QFont::StyleHint h
 
 } // namespace
 
-AboutBox::AboutBox(AppState &state, UserInterface &ui, const SettingsBackend *store,
-                   QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+AboutBox::AboutBox(
+    AppState &state, UserInterface &ui, const SettingsBackend *store, QWidget *parent)
+    : QDialog(parent,
+        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+            | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , m_state(state)
     , m_ui(ui)
     , m_splash(!state.startupDone)
@@ -106,7 +107,7 @@ void AboutBox::buildControls()
     // size down until the name fits its label.
     QFont nameFont = name->font();
     while (QFontMetrics(nameFont).horizontalAdvance(name->text()) > name->width()
-           && nameFont.pointSizeF() > 8) {
+        && nameFont.pointSizeF() > 8) {
         nameFont.setPointSizeF(nameFont.pointSizeF() - 0.5);
     }
     name->setFont(nameFont);
@@ -146,19 +147,19 @@ void AboutBox::placeBox()
         return;
     const double dpi = ScreenDotsPerInch(this);
     const QRect area = screen->geometry();
-    const QPointF at = AboutBoxPosition(PixelsToTwips(area.width(), dpi),
-                                        PixelsToTwips(area.height(), dpi),
-                                        PixelsToTwips(width(), dpi), PixelsToTwips(height(), dpi));
+    const QPointF at
+        = AboutBoxPosition(PixelsToTwips(area.width(), dpi), PixelsToTwips(area.height(), dpi),
+            PixelsToTwips(width(), dpi), PixelsToTwips(height(), dpi));
     move(area.topLeft()
-         + QPoint(qRound(TwipsToPixels(at.x(), dpi)), qRound(TwipsToPixels(at.y(), dpi))));
+        + QPoint(qRound(TwipsToPixels(at.x(), dpi)), qRound(TwipsToPixels(at.y(), dpi))));
 }
 
 void AboutBox::centreLogo()
 {
     CenterHorizontally(m_logo, m_logoFrame);
     const int innerHeight = m_logoFrame->contentsRect().height();
-    m_logo->move(m_logo->x(),
-                 m_logoFrame->contentsRect().top() + (innerHeight - m_logo->height()) / 2);
+    m_logo->move(
+        m_logo->x(), m_logoFrame->contentsRect().top() + (innerHeight - m_logo->height()) / 2);
 }
 
 void AboutBox::keyPressEvent(QKeyEvent *event)

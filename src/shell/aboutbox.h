@@ -18,7 +18,7 @@ class AboutBox : public QDialog {
 public:
     // The settings are read from `store` only by the splash.
     AboutBox(AppState &state, UserInterface &ui, const SettingsBackend *store,
-             QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
 
     bool isSplash() const { return m_splash; }
     // True when the user pressed Esc during the splash: the program ends here.

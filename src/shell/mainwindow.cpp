@@ -37,25 +37,25 @@ public:
 
     QSizeF screenSize() const override
     {
-        const QScreen *screen = m_window.screen() ? m_window.screen()
-                                                  : QGuiApplication::primaryScreen();
+        const QScreen *screen
+            = m_window.screen() ? m_window.screen() : QGuiApplication::primaryScreen();
         return screen ? toTwips(QSizeF(screen->geometry().size())) : QSizeF();
     }
-    QSizeF windowSize() const override
+    QSizeF windowSize() const override { return toTwips(QSizeF(m_window.frameGeometry().size())); }
+    QPointF position() const override
     {
-        return toTwips(QSizeF(m_window.frameGeometry().size()));
+        return toTwips(QPointF(m_window.frameGeometry().topLeft()));
     }
-    QPointF position() const override { return toTwips(QPointF(m_window.frameGeometry().topLeft())); }
     bool isNormalState() const override
     {
         return !(m_window.windowState()
-                 & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+            & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     }
     void moveTo(QPointF topLeft) override
     {
         const double dpi = ScreenDotsPerInch(&m_window);
-        m_window.move(qRound(TwipsToPixels(topLeft.x(), dpi)),
-                      qRound(TwipsToPixels(topLeft.y(), dpi)));
+        m_window.move(
+            qRound(TwipsToPixels(topLeft.x(), dpi)), qRound(TwipsToPixels(topLeft.y(), dpi)));
     }
     void setTopmost(bool on) override
     {
@@ -87,11 +87,10 @@ private:
     MainWindow &m_window;
 };
 
-MainWindow::MainWindow(AppState &state, UserInterface &ui, SettingsBackend &store,
-                       QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint)
+MainWindow::MainWindow(AppState &state, UserInterface &ui, SettingsBackend &store, QWidget *parent)
+    : QWidget(parent,
+        Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+            | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_state(state)
     , m_ui(ui)
     , m_store(store)
@@ -124,10 +123,11 @@ MainWindow::MainWindow(AppState &state, UserInterface &ui, SettingsBackend &stor
     setTabOrder(m_helpButton, m_paste);
 
     connect(m_paste, &QPushButton::clicked, this, [this] { runHandler([this] { paste(); }); });
-    connect(m_files, &QPushButton::clicked, this, [this] { runHandler([this] { openFileList(); }); });
+    connect(
+        m_files, &QPushButton::clicked, this, [this] { runHandler([this] { openFileList(); }); });
     connect(m_view, &QPushButton::clicked, this, [this] { runHandler([this] { view(); }); });
     connect(m_createPage, &QPushButton::clicked, this,
-            [this] { runHandler([this] { createPage(); }); });
+        [this] { runHandler([this] { createPage(); }); });
     connect(m_quit, &QPushButton::clicked, this, &QWidget::close);
     // "&?" answers the mouse only: Space, Enter and its access key do nothing.
     m_helpButton->installEventFilter(this);
@@ -143,10 +143,11 @@ MainWindow::MainWindow(AppState &state, UserInterface &ui, SettingsBackend &stor
     m_alwaysOnTop = m_helpMenu->addAction(QStringLiteral("Always on &top"));
     m_alwaysOnTop->setObjectName(QStringLiteral("mnuAlwaysOntop"));
     m_alwaysOnTop->setCheckable(true);
-    connect(help, &QAction::triggered, this, [this] { runHandler([this] { ShowHelpContents(m_help); }); });
+    connect(help, &QAction::triggered, this,
+        [this] { runHandler([this] { ShowHelpContents(m_help); }); });
     connect(about, &QAction::triggered, this, [this] { showAbout(); });
     connect(m_alwaysOnTop, &QAction::triggered, this,
-            [this] { runHandler([this] { toggleAlwaysOnTop(); }); });
+        [this] { runHandler([this] { toggleAlwaysOnTop(); }); });
 
     if (auto *qtUi = dynamic_cast<QtUserInterface *>(&m_ui)) {
         connect(qtUi, &QtUserInterface::mainWindowTitleChanged, this, &MainWindow::setCaption);
@@ -156,8 +157,8 @@ MainWindow::MainWindow(AppState &state, UserInterface &ui, SettingsBackend &stor
 
 MainWindow::~MainWindow() = default;
 
-QPushButton *MainWindow::addButton(const char *name, const QString &caption, int left, int top,
-                                   int width, int height)
+QPushButton *MainWindow::addButton(
+    const char *name, const QString &caption, int left, int top, int width, int height)
 {
     auto *button = new QPushButton(caption, this);
     button->setObjectName(QLatin1String(name));

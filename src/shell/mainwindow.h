@@ -3,7 +3,6 @@
 #include "platform/helpwindow.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
@@ -20,8 +19,8 @@ class UserInterface;
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    MainWindow(AppState &state, UserInterface &ui, SettingsBackend &store,
-               QWidget *parent = nullptr);
+    MainWindow(
+        AppState &state, UserInterface &ui, SettingsBackend &store, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // The window's Load: caption, current file, position, always on top, shown, default
@@ -48,8 +47,8 @@ protected:
 private:
     class Frame;
 
-    QPushButton *addButton(const char *name, const QString &caption, int left, int top,
-                           int width, int height);
+    QPushButton *addButton(
+        const char *name, const QString &caption, int left, int top, int width, int height);
     // Runs a button's action: no failure leaves it, and the focus is back on Paste after it.
     void runHandler(const std::function<void()> &action);
 

@@ -22,7 +22,7 @@
 
 namespace {
 
-int SignalPipe[2] = {-1, -1};
+int SignalPipe[2] = { -1, -1 };
 
 void OnTerminationSignal(int)
 {
@@ -49,12 +49,12 @@ public:
         action.sa_handler = OnTerminationSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        for (int signal : { SIGTERM, SIGHUP, SIGINT })
             ::sigaction(signal, &action, nullptr);
     }
     ~TerminationWatcher()
     {
-        for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        for (int signal : { SIGTERM, SIGHUP, SIGINT })
             std::signal(signal, SIG_DFL);
         m_notifier.reset();
         for (int &fd : SignalPipe) {
@@ -90,12 +90,12 @@ int RunProgram(QApplication &app)
         break;
     case InstanceLock::Result::HeldByAnother:
         ui.showMessage(UserInterface::Icon::Exclamation, QStringLiteral("URL VORREL"),
-                       QStringLiteral("URL VORREL 95 is already running"));
+            QStringLiteral("URL VORREL 95 is already running"));
         return 0;
     case InstanceLock::Result::Unavailable:
         // Better a program that runs than one refused for want of a lock file.
-        qWarning("Cannot make the lock file %s; not checking for another copy",
-                 qPrintable(lock.path()));
+        qWarning(
+            "Cannot make the lock file %s; not checking for another copy", qPrintable(lock.path()));
         break;
     }
 
@@ -108,11 +108,12 @@ int RunProgram(QApplication &app)
     }
 
     MainWindow window(state, ui, store);
-    QObject::connect(&window, &MainWindow::shutDown, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    QObject::connect(
+        &window, &MainWindow::shutDown, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 #ifndef QT_NO_SESSIONMANAGER
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
-                     [&window](QSessionManager &) { window.close(); }, Qt::DirectConnection);
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &window,
+        [&window](QSessionManager &) { window.close(); }, Qt::DirectConnection);
 #endif
     TerminationWatcher watcher(&window);
     window.start();

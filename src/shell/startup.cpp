@@ -7,7 +7,6 @@
 #include "subjects/datadirectory.h"
 
 #include <QtGlobal>
-
 #include <cmath>
 
 namespace {
@@ -17,8 +16,8 @@ constexpr double PositionLimit = 30000;
 // The default corner's distance from the screen's top and right edges.
 constexpr double CornerInset = 30;
 
-const QString SelectFileHint =
-    QStringLiteral("\r\n\r\nYou can use the \"File...\" button to select a file.");
+const QString SelectFileHint
+    = QStringLiteral("\r\n\r\nYou can use the \"File...\" button to select a file.");
 
 double RoundHalfEven(double value)
 {
@@ -54,8 +53,7 @@ QString VersionText()
     return QStringLiteral("Version ") + QStringLiteral("1.0T [CD-5]");
 }
 
-QPointF AboutBoxPosition(double screenWidth, double screenHeight, double boxWidth,
-                         double boxHeight)
+QPointF AboutBoxPosition(double screenWidth, double screenHeight, double boxWidth, double boxHeight)
 {
     const double left = IntegerDivide(screenWidth - boxWidth, 2);
     const double top = IntegerDivide(RoundHalfEven(0.5 * (screenHeight - boxHeight)), 2);
@@ -97,8 +95,8 @@ void StartMainWindow(AppState &state, UserInterface &ui, MainWindowFrame &frame)
         trap.run([&] { LoadCurrentFile(state, ui); });
     QPointF position;
     trap.run([&] {
-        position = MainWindowPosition(state, frame.screenSize().width(),
-                                      frame.windowSize().width());
+        position
+            = MainWindowPosition(state, frame.screenSize().width(), frame.windowSize().width());
     });
     trap.run([&] { frame.moveTo(position); });
     trap.run([&] { frame.setTopmost(state.alwaysOnTop != 0); });
@@ -136,8 +134,7 @@ bool CanViewCurrentFile(const QString &caption, UserInterface &ui)
     if (caption != NoFileCaption())
         return true;
     ui.showMessage(UserInterface::Icon::Information, QStringLiteral("URL Vorrel 95"),
-                   QStringLiteral("No file has been selected, so there is nothing to view.")
-                       + SelectFileHint);
+        QStringLiteral("No file has been selected, so there is nothing to view.") + SelectFileHint);
     return false;
 }
 
@@ -145,14 +142,14 @@ bool CanCreatePage(const AppState &state, UserInterface &ui)
 {
     if (state.currentFileName.isEmpty()) {
         ui.showMessage(UserInterface::Icon::Information, QStringLiteral("URL Vorrel 95"),
-                       QStringLiteral("No file has been selected, so a Web page cannot be created.")
-                           + SelectFileHint);
+            QStringLiteral("No file has been selected, so a Web page cannot be created.")
+                + SelectFileHint);
         return false;
     }
     if (TrimBlanks(state.currentFileText).isEmpty() || state.currentFileText.size() < 3) {
         ui.showMessage(UserInterface::Icon::Exclamation, QStringLiteral("URL VORREL"),
-                       QStringLiteral("URL file, \"") + state.currentFileName
-                           + QStringLiteral("\", is empty. Can't create an HTML page."));
+            QStringLiteral("URL file, \"") + state.currentFileName
+                + QStringLiteral("\", is empty. Can't create an HTML page."));
         return false;
     }
     return true;

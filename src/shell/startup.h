@@ -18,8 +18,8 @@ QString NoFileCaption();
 QString VersionText();
 
 // The about box sits centred across the screen, a quarter of the free height from the top.
-QPointF AboutBoxPosition(double screenWidth, double screenHeight, double boxWidth,
-                         double boxHeight);
+QPointF AboutBoxPosition(
+    double screenWidth, double screenHeight, double boxWidth, double boxHeight);
 
 // Where the main window starts: the stored position, or the top right corner 30 twips
 // in; a stored edge further than 30000 twips out falls back to that corner.
@@ -35,7 +35,7 @@ public:
     virtual ~MainWindowFrame() = default;
     virtual QSizeF screenSize() const = 0; // twips
     virtual QSizeF windowSize() const = 0; // outer size, twips
-    virtual QPointF position() const = 0;  // outer top left, twips
+    virtual QPointF position() const = 0; // outer top left, twips
     virtual bool isNormalState() const = 0;
     virtual void moveTo(QPointF topLeft) = 0;
     virtual void setTopmost(bool on) = 0;

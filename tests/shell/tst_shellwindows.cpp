@@ -21,8 +21,7 @@
 
 namespace {
 
-template<typename T>
-T *Child(QWidget *parent, const char *name)
+template <typename T> T *Child(QWidget *parent, const char *name)
 {
     return parent->findChild<T *>(QLatin1String(name));
 }
@@ -173,7 +172,8 @@ void TestShellWindows::aboutBoxLayout()
     QCOMPARE(logo->x(), (frame->width() - logo->width()) / 2);
     const int gapAbove = logo->y();
     const int gapBelow = frame->height() - logo->y() - logo->height();
-    QVERIFY2(qAbs(gapAbove - gapBelow) <= 1, qPrintable(QStringLiteral("%1 / %2").arg(gapAbove).arg(gapBelow)));
+    QVERIFY2(qAbs(gapAbove - gapBelow) <= 1,
+        qPrintable(QStringLiteral("%1 / %2").arg(gapAbove).arg(gapBelow)));
     // The mark follows the product name and stays inside its panel.
     auto *name = Child<QLabel>(&box, "Label1");
     auto *mark = Child<QLabel>(&box, "Label2");
@@ -187,12 +187,18 @@ void TestShellWindows::mainWindowButtons_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QRect>("twips");
-    QTest::newRow("Paste") << "cmdPaste" << "Paste" << QRect(0, -15, 780, 330);
-    QTest::newRow("File") << "cmdFiles" << "&File..." << QRect(780, 0, 675, 315);
-    QTest::newRow("View") << "cmdView" << " &View" << QRect(1455, 0, 615, 315);
-    QTest::newRow("Create") << "cmdCreatePage" << "Create..." << QRect(2070, 0, 855, 315);
-    QTest::newRow("Quit") << "cmdQuit" << " &Quit" << QRect(2925, 0, 555, 315);
-    QTest::newRow("Help") << "cmdHelp" << "&?" << QRect(3480, 0, 420, 315);
+    QTest::newRow("Paste") << "cmdPaste"
+                           << "Paste" << QRect(0, -15, 780, 330);
+    QTest::newRow("File") << "cmdFiles"
+                          << "&File..." << QRect(780, 0, 675, 315);
+    QTest::newRow("View") << "cmdView"
+                          << " &View" << QRect(1455, 0, 615, 315);
+    QTest::newRow("Create") << "cmdCreatePage"
+                            << "Create..." << QRect(2070, 0, 855, 315);
+    QTest::newRow("Quit") << "cmdQuit"
+                          << " &Quit" << QRect(2925, 0, 555, 315);
+    QTest::newRow("Help") << "cmdHelp"
+                          << "&?" << QRect(3480, 0, 420, 315);
 }
 
 void TestShellWindows::mainWindowButtons()
@@ -205,12 +211,12 @@ void TestShellWindows::mainWindowButtons()
     auto *button = window.findChild<QPushButton *>(name);
     QVERIFY(button);
     QCOMPARE(button->text(), caption);
-    QCOMPARE(button->geometry(), QRect(Twips(twips.x()), Twips(twips.y()), Twips(twips.width()),
-                                       Twips(twips.height())));
+    QCOMPARE(button->geometry(),
+        QRect(Twips(twips.x()), Twips(twips.y()), Twips(twips.width()), Twips(twips.height())));
     // The caption fits its button.
     const QString shown = QString(caption).remove(QLatin1Char('&'));
-    QVERIFY2(button->fontMetrics().horizontalAdvance(shown) <= button->width() - 4,
-             qPrintable(shown));
+    QVERIFY2(
+        button->fontMetrics().horizontalAdvance(shown) <= button->width() - 4, qPrintable(shown));
 }
 
 void TestShellWindows::mainWindowTabOrderAndSize()
@@ -230,16 +236,18 @@ void TestShellWindows::mainWindowTabOrderAndSize()
         order << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    QCOMPARE(order, (QStringList{"cmdFiles", "cmdView", "cmdCreatePage", "cmdQuit", "cmdHelp",
-                                 "cmdPaste", "cmdFiles"}));
+    QCOMPARE(order,
+        (QStringList{ "cmdFiles", "cmdView", "cmdCreatePage", "cmdQuit", "cmdHelp", "cmdPaste",
+            "cmdFiles" }));
     // The Help menu is never a menu bar: only a popup of "&?".
     QMenu *menu = window.helpMenu();
     QCOMPARE(menu->objectName(), QStringLiteral("mnuhelp"));
     QStringList items;
     for (QAction *action : menu->actions())
         items << action->objectName() + QLatin1Char('=') + action->text();
-    QCOMPARE(items, (QStringList{"mnuHelpHelp=&Help", "mnuHelpSep1=", "mnuHelpAbout=&About URL Vorrel 95",
-                                 "mnuhelpsep3=", "mnuAlwaysOntop=Always on &top"}));
+    QCOMPARE(items,
+        (QStringList{ "mnuHelpHelp=&Help", "mnuHelpSep1=", "mnuHelpAbout=&About URL Vorrel 95",
+            "mnuhelpsep3=", "mnuAlwaysOntop=Always on &top" }));
 }
 
 void TestShellWindows::captionAndViewFollowCurrentFile()
@@ -267,9 +275,12 @@ void TestShellWindows::pasteViewAndCreateRefusedWithoutFile()
     // Each says why and opens nothing.
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(m_ui.messages.size(), 3);
-    QVERIFY(m_ui.messages.at(0).text.startsWith(QStringLiteral("Unable to paste. No file has been selected")));
-    QVERIFY(m_ui.messages.at(1).text.startsWith(QStringLiteral("No file has been selected, so there is nothing to view.")));
-    QVERIFY(m_ui.messages.at(2).text.startsWith(QStringLiteral("No file has been selected, so a Web page cannot be created.")));
+    QVERIFY(m_ui.messages.at(0).text.startsWith(
+        QStringLiteral("Unable to paste. No file has been selected")));
+    QVERIFY(m_ui.messages.at(1).text.startsWith(
+        QStringLiteral("No file has been selected, so there is nothing to view.")));
+    QVERIFY(m_ui.messages.at(2).text.startsWith(
+        QStringLiteral("No file has been selected, so a Web page cannot be created.")));
 
     // A current file without entries: View would open, Create says the file is empty.
     m_state.currentFileName = QStringLiteral("/d/EMPTY.URL");
@@ -277,7 +288,7 @@ void TestShellWindows::pasteViewAndCreateRefusedWithoutFile()
     Child<QPushButton>(&window, "cmdCreatePage")->click();
     QCOMPARE(m_ui.messages.size(), 4);
     QCOMPARE(m_ui.lastMessage().text,
-             QStringLiteral("URL file, \"/d/EMPTY.URL\", is empty. Can't create an HTML page."));
+        QStringLiteral("URL file, \"/d/EMPTY.URL\", is empty. Can't create an HTML page."));
 }
 
 void TestShellWindows::buttonsOpenTheirWindows()
@@ -437,8 +448,10 @@ void TestShellWindows::closingWritesSettingsAndClosesHelp()
     QCOMPARE(reread.read(QStringLiteral("Always on top")), QStringLiteral("-1"));
     QCOMPARE(reread.read(QStringLiteral("File Name")), QStringLiteral("/d/NEWS.URL"));
     const double twipsPerPixel = 1440.0 / ScreenDotsPerInch(&window);
-    QCOMPARE(reread.read(QStringLiteral("Window Left")).toDouble(), window.frameGeometry().x() * twipsPerPixel);
-    QCOMPARE(reread.read(QStringLiteral("Window Top")).toDouble(), window.frameGeometry().y() * twipsPerPixel);
+    QCOMPARE(reread.read(QStringLiteral("Window Left")).toDouble(),
+        window.frameGeometry().x() * twipsPerPixel);
+    QCOMPARE(reread.read(QStringLiteral("Window Top")).toDouble(),
+        window.frameGeometry().y() * twipsPerPixel);
 }
 
 void TestShellWindows::helpOpensAtContents()
@@ -461,7 +474,8 @@ void TestShellWindows::helpOpensAtContents()
 
 void TestShellWindows::helpPagesLinkOnlyToPagesThatExist()
 {
-    const QStringList pages = QDir(QStringLiteral(":/help")).entryList({QStringLiteral("*.html")});
+    const QStringList pages
+        = QDir(QStringLiteral(":/help")).entryList({ QStringLiteral("*.html") });
     QVERIFY(pages.contains(QStringLiteral("index.html")));
     QVERIFY(pages.size() >= 5);
     const QRegularExpression link(QStringLiteral("href=\"([^\"#]+)"));

@@ -17,8 +17,8 @@ namespace {
 // A main window on a screen of 1280 x 1024 pixels (19200 x 15360 twips), 3900 twips wide.
 class FakeFrame : public MainWindowFrame {
 public:
-    QSizeF screenSize() const override { return {19200, 15360}; }
-    QSizeF windowSize() const override { return {3900, 300}; }
+    QSizeF screenSize() const override { return { 19200, 15360 }; }
+    QSizeF windowSize() const override { return { 3900, 300 }; }
     QPointF position() const override { return at; }
     bool isNormalState() const override { return normal; }
     void moveTo(QPointF topLeft) override
@@ -122,22 +122,24 @@ void TestStartup::mainWindowPosition_data()
     QTest::addColumn<QPointF>("expected");
     // Screen 19200 twips wide, window 3900: the default left edge is 15270.
     QTest::newRow("nothing stored") << QString() << QString() << QPointF(15270, 30);
-    QTest::newRow("stored") << QStringLiteral("13965") << QStringLiteral("450") << QPointF(13965, 450);
-    QTest::newRow("fraction kept") << QStringLiteral("13965.5") << QStringLiteral("0") << QPointF(13965.5, 0);
-    QTest::newRow("left -32000 gives default") << QStringLiteral("-32000") << QStringLiteral("600")
-                                               << QPointF(15270, 600);
-    QTest::newRow("top 31000 gives 30") << QStringLiteral("100") << QStringLiteral("31000")
-                                        << QPointF(100, 30);
-    QTest::newRow("just under the limit kept") << QStringLiteral("29999") << QStringLiteral("-29999")
-                                               << QPointF(29999, -29999);
-    QTest::newRow("exactly the limit kept") << QStringLiteral("30000") << QStringLiteral("-30000")
-                                            << QPointF(30000, -30000);
-    QTest::newRow("just over the limit") << QStringLiteral("30000.5") << QStringLiteral("30001")
-                                         << QPointF(15270, 30);
-    QTest::newRow("not a number reads as 0") << QStringLiteral("abc") << QStringLiteral("x")
-                                             << QPointF(0, 0);
-    QTest::newRow("leading number") << QStringLiteral(" 1 2 3px") << QStringLiteral("45\t6")
-                                    << QPointF(123, 456);
+    QTest::newRow("stored") << QStringLiteral("13965") << QStringLiteral("450")
+                            << QPointF(13965, 450);
+    QTest::newRow("fraction kept")
+        << QStringLiteral("13965.5") << QStringLiteral("0") << QPointF(13965.5, 0);
+    QTest::newRow("left -32000 gives default")
+        << QStringLiteral("-32000") << QStringLiteral("600") << QPointF(15270, 600);
+    QTest::newRow("top 31000 gives 30")
+        << QStringLiteral("100") << QStringLiteral("31000") << QPointF(100, 30);
+    QTest::newRow("just under the limit kept")
+        << QStringLiteral("29999") << QStringLiteral("-29999") << QPointF(29999, -29999);
+    QTest::newRow("exactly the limit kept")
+        << QStringLiteral("30000") << QStringLiteral("-30000") << QPointF(30000, -30000);
+    QTest::newRow("just over the limit")
+        << QStringLiteral("30000.5") << QStringLiteral("30001") << QPointF(15270, 30);
+    QTest::newRow("not a number reads as 0")
+        << QStringLiteral("abc") << QStringLiteral("x") << QPointF(0, 0);
+    QTest::newRow("leading number")
+        << QStringLiteral(" 1 2 3px") << QStringLiteral("45\t6") << QPointF(123, 456);
     QTest::newRow("only left stored") << QStringLiteral("200") << QString() << QPointF(200, 30);
 }
 
@@ -159,10 +161,11 @@ void TestStartup::firstStartOnEmptySettings()
     FakeFrame frame;
     StartMainWindow(m_state, ui, frame);
 
-    QCOMPARE(ui.titles, QStringList{QStringLiteral("[No file]")});
+    QCOMPARE(ui.titles, QStringList{ QStringLiteral("[No file]") });
     QCOMPARE(frame.at, QPointF(15270, 30));
-    QCOMPARE(frame.log, (QStringList{QStringLiteral("move"), QStringLiteral("topmost 0"),
-                                     QStringLiteral("show")}));
+    QCOMPARE(frame.log,
+        (QStringList{
+            QStringLiteral("move"), QStringLiteral("topmost 0"), QStringLiteral("show") }));
     QVERIFY(ui.messages.isEmpty());
     QCOMPARE(ui.currentCursor, UserInterface::Cursor::Default);
     QCOMPARE(m_state.dataDirectory, m_state.programDirectory + QStringLiteral("DATA/"));
@@ -187,7 +190,7 @@ void TestStartup::startLoadsCurrentFileAndKeepsStoredPosition()
     FakeFrame frame;
     StartMainWindow(m_state, ui, frame);
 
-    QCOMPARE(ui.titles, (QStringList{QStringLiteral("[No file]"), QStringLiteral("NEWS")}));
+    QCOMPARE(ui.titles, (QStringList{ QStringLiteral("[No file]"), QStringLiteral("NEWS") }));
     QCOMPARE(ui.viewEnabledCount, 1);
     QCOMPARE(m_state.currentFileText, QStringLiteral("http://a.example/,A\r\n"));
     QCOMPARE(frame.at, QPointF(1500, 30));
@@ -233,7 +236,8 @@ void TestStartup::startReportsOnlyLastFailureAndDropsExistingFolder_data()
 {
     QTest::addColumn<int>("failure");
     QTest::addColumn<bool>("reported");
-    QTest::newRow("path/file access error dropped") << int(ErrorNumber::PathFileAccessError) << false;
+    QTest::newRow("path/file access error dropped")
+        << int(ErrorNumber::PathFileAccessError) << false;
     QTest::newRow("permission denied reported") << int(ErrorNumber::PermissionDenied) << true;
 }
 
@@ -351,8 +355,8 @@ void TestStartup::viewRefusedOnlyForNoFileCaption()
     QCOMPARE(ui.lastMessage().icon, UserInterface::Icon::Information);
     QCOMPARE(ui.lastMessage().title, QStringLiteral("URL Vorrel 95"));
     QCOMPARE(ui.lastMessage().text,
-             QStringLiteral("No file has been selected, so there is nothing to view.\r\n\r\n"
-                            "You can use the \"File...\" button to select a file."));
+        QStringLiteral("No file has been selected, so there is nothing to view.\r\n\r\n"
+                       "You can use the \"File...\" button to select a file."));
 }
 
 void TestStartup::createPageChecks_data()
@@ -363,19 +367,26 @@ void TestStartup::createPageChecks_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
     const QString path = QStringLiteral("/home/u/DATA/NEWS.URL");
-    const QString empty = QStringLiteral("URL file, \"/home/u/DATA/NEWS.URL\", is empty. Can't create an HTML page.");
-    QTest::newRow("no file") << QString() << QStringLiteral("a,b\r\n") << int(UserInterface::Icon::Information)
-                             << QStringLiteral("URL Vorrel 95")
-                             << QStringLiteral("No file has been selected, so a Web page cannot be created.\r\n\r\n"
-                                               "You can use the \"File...\" button to select a file.");
-    QTest::newRow("loaded empty file") << path << QStringLiteral("\r\n") << int(UserInterface::Icon::Exclamation)
-                                       << QStringLiteral("URL VORREL") << empty;
-    QTest::newRow("blanks only") << path << QStringLiteral("     ") << int(UserInterface::Icon::Exclamation)
+    const QString empty = QStringLiteral(
+        "URL file, \"/home/u/DATA/NEWS.URL\", is empty. Can't create an HTML page.");
+    QTest::newRow("no file")
+        << QString() << QStringLiteral("a,b\r\n") << int(UserInterface::Icon::Information)
+        << QStringLiteral("URL Vorrel 95")
+        << QStringLiteral("No file has been selected, so a Web page cannot be created.\r\n\r\n"
+                          "You can use the \"File...\" button to select a file.");
+    QTest::newRow("loaded empty file")
+        << path << QStringLiteral("\r\n") << int(UserInterface::Icon::Exclamation)
+        << QStringLiteral("URL VORREL") << empty;
+    QTest::newRow("blanks only") << path << QStringLiteral("     ")
+                                 << int(UserInterface::Icon::Exclamation)
                                  << QStringLiteral("URL VORREL") << empty;
-    QTest::newRow("two characters") << path << QStringLiteral("ab") << int(UserInterface::Icon::Exclamation)
-                                    << QStringLiteral("URL VORREL") << empty;
-    QTest::newRow("three characters") << path << QStringLiteral("a\r\n") << -1 << QString() << QString();
-    QTest::newRow("an entry") << path << QStringLiteral("http://a/,A\r\n") << -1 << QString() << QString();
+    QTest::newRow("two characters")
+        << path << QStringLiteral("ab") << int(UserInterface::Icon::Exclamation)
+        << QStringLiteral("URL VORREL") << empty;
+    QTest::newRow("three characters")
+        << path << QStringLiteral("a\r\n") << -1 << QString() << QString();
+    QTest::newRow("an entry") << path << QStringLiteral("http://a/,A\r\n") << -1 << QString()
+                              << QString();
 }
 
 void TestStartup::createPageChecks()
