@@ -13,8 +13,10 @@ started=()
 
 cleanup() {
     local pid
-    for pid in "${started[@]}"; do
-        kill -KILL "$pid" 2>/dev/null
+    # Only this shell's children not yet waited for: the id of a process that was waited
+    # for may belong to another process by now.
+    for pid in $(jobs -p); do
+        [ "$pid" != "$xvfb_pid" ] && kill -KILL "$pid" 2>/dev/null
     done
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
@@ -23,8 +25,23 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL ($case_name): $*" >&2
+    if [ -n "${DISPLAY:-}" ]; then
+        echo "--- windows on $DISPLAY:" >&2
+        xdotool search --name '' 2>/dev/null | while read -r w; do
+            echo "$w '$(xdotool getwindowname "$w" 2>/dev/null)'"
+        done >&2
+    fi
+    local pid
+    for pid in "${started[@]}"; do
+        if alive "$pid"; then
+            echo "--- process $pid: running" >&2
+        else
+            wait "$pid" 2>/dev/null
+            echo "--- process $pid: ended with $?" >&2
+        fi
+    done
     for log in "$work"/vorrel-*.log; do
-        [ -s "$log" ] && { echo "--- $log"; cat "$log"; } >&2
+        [ -s "$log" ] && { echo "--- $log:"; od -c "$log" | head -20; } >&2
     done
     exit 1
 }
@@ -42,7 +59,9 @@ wait_for() {
 
 start_xvfb() {
     local display_file="$work/display"
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$display_file" \
+    # -noreset: the server would otherwise reset whenever its last client leaves (each
+    # xdotool call, a copy of the program that quits) and refuse the next one meanwhile.
+    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$display_file" \
         >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     wait_for 30 test -s "$display_file" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -142,13 +161,12 @@ case_second_copy() {
     start_xvfb
     start_vorrel
     local first=$last_pid
-    wait_for 30 has_window "$main_no_file" || fail "first copy has no main window"
+    wait_for 60 has_window "$main_no_file" || fail "first copy has no main window"
     local first_window
     first_window=$(window "$main_no_file")
     start_vorrel
     local second=$last_pid
     wait_for 30 has_window '^URL VORREL$' || fail "second copy shows no message"
-    xdotool search --name '^URL VORREL$' >/dev/null
     # The message is the second copy's only window: no splash of its own.
     [ "$(xdotool search --name "$splash" 2>/dev/null | wc -l)" -eq 0 ] || fail "second splash"
     focus '^URL VORREL$'
