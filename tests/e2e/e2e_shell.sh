@@ -149,6 +149,8 @@ case_first_start() {
     [ "$x" -eq $((1280 - w - inset)) ] && [ "$y" -eq "$inset" ] ||
         fail "main window at $x,$y (${w}x$h), not in the top right corner"
     [ -d "$data_dir" ] && [ -d "$data_dir/REMOVED" ] || fail "DATA and REMOVED not created"
+    ! xprop -id "$(window "$main_no_file")" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
+        fail "topmost on a first start"
     quit_with_keyboard "$main_no_file" "$pid"
     [ "$(setting 'Data Directory')" = "$data_dir/" ] || fail "Data Directory: $(setting 'Data Directory')"
     [ "$(setting 'Window Left')" = "$(((1280 - w - inset) * 1440 / 96))" ] ||

@@ -416,11 +416,17 @@ void TestShellWindows::activationPutsFocusOnPaste()
     auto *paste = Child<QPushButton>(&window, "cmdPaste");
     Child<QPushButton>(&window, "cmdQuit")->setFocus();
     QVERIFY(!paste->hasFocus());
-    // Another window takes the focus; when ours is active again, Paste has the focus.
+    window.move(120, 45);
+    // Another window takes the focus: ours remembers where it is. When ours is active
+    // again, Paste has the focus.
     QWidget other;
     other.show();
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
+    const double twipsPerPixel = 1440.0 / ScreenDotsPerInch(&window);
+    QCOMPARE(m_state.windowLeftText.toDouble(), window.frameGeometry().x() * twipsPerPixel);
+    QCOMPARE(m_state.windowTopText.toDouble(), window.frameGeometry().y() * twipsPerPixel);
+    QVERIFY(!m_state.windowLeftText.isEmpty());
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QVERIFY(paste->hasFocus());
