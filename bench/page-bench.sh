@@ -2,7 +2,7 @@
 # Times the page conversion as a whole process: for subject files of 1,000 to 1,000,000
 # entries, pagebench (CreateHtmlPage + WriteTextFile, as the page creator saves a page)
 # beside a streaming awk rewrite of the same file, the practical floor of such a
-# converter. Prints entries, bytes, median wall time of the runs and peak memory.
+# converter. Prints entries, bytes, median wall and CPU time of the runs and peak memory.
 #
 #   bench/page-bench.sh [sizes...]        e.g. bench/page-bench.sh 1000 10000
 #
@@ -33,41 +33,46 @@ cmake --build "$build" --target pagebench subjectgen >/dev/null
 work=$(mktemp -d "${TMPDIR:-/tmp}/page-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# run <output prefix> <command...>: RUNS runs; prints "median-ms peak-KiB".
+# run <output prefix> <command...>: RUNS runs; prints "median-wall-us peak-KiB median-cpu-ms".
+# CPU time (user + system, 10 ms steps) says more than wall time on a busy machine.
 run() {
     local prefix=$1
     shift
-    local times=() peak=0 i start end kib
+    local times=() cpus=() peak=0 i start end kib cpu
     for ((i = 0; i < runs; i++)); do
         start=$(date +%s%N)
-        /usr/bin/time -f %M -o "$work/$prefix.mem" "$@"
+        /usr/bin/time -f '%M %U %S' -o "$work/$prefix.mem" "$@"
         end=$(date +%s%N)
         times+=($(((end - start) / 1000)))
-        kib=$(tail -n 1 "$work/$prefix.mem")
+        read -r kib user sys < <(tail -n 1 "$work/$prefix.mem")
+        cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%d", (u + s) * 1000 }')")
         [ "$kib" -gt "$peak" ] && peak=$kib
     done
-    local median
-    median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
-    echo "$median $peak"
+    echo "$(median "${times[@]}") $peak $(median "${cpus[@]}")"
 }
 
-printf '%10s %12s | %10s %9s | %10s %9s | %7s | %8s\n' entries bytes "page ms" "page MiB" \
-    "awk ms" "awk MiB" "page/awk" "x prev"
+median() {
+    printf '%s\n' "$@" | sort -n | sed -n "$((($# + 1) / 2))p"
+}
+
+printf '%10s %10s | %9s %9s %8s | %8s %8s %7s | %8s %8s | %6s\n' entries bytes "page ms" "page cpu" \
+    "page MiB" "awk ms" "awk cpu" "awk MiB" "wall/awk" "cpu/awk" "x prev"
 previous=
 for n in "${sizes[@]}"; do
     subject=$work/S$n.URL
     "$build/bench/subjectgen" "$n" "$subject"
     bytes=$(stat -c %s "$subject")
-    read -r page_us page_kib < <(run page "$build/bench/pagebench" "$subject" "$work/page.htm")
-    read -r awk_us awk_kib < <(run awk sh -c 'exec awk -f "$1" "$2" > "$3"' sh "$page_awk" \
-        "$subject" "$work/awk.htm")
-    grow=-
-    [ -n "$previous" ] && grow=$(awk -v a="$page_us" -v b="$previous" 'BEGIN { printf "%.2f", a / b }')
-    awk -v n="$n" -v bytes="$bytes" -v pu="$page_us" -v pk="$page_kib" -v au="$awk_us" \
-        -v ak="$awk_kib" -v grow="$grow" 'BEGIN {
-        printf "%10d %12d | %10.1f %9.1f | %10.1f %9.1f | %7.2f | %8s\n",
-            n, bytes, pu / 1000, pk / 1024, au / 1000, ak / 1024, pu / au, grow }'
+    read -r page_us page_kib page_cpu < <(run page "$build/bench/pagebench" "$subject" "$work/page.htm")
+    read -r awk_us awk_kib awk_cpu < <(run awk sh -c 'exec awk -f "$1" "$2" > "$3"' sh \
+        "$page_awk" "$subject" "$work/awk.htm")
+    awk -v n="$n" -v bytes="$bytes" -v pu="$page_us" -v pc="$page_cpu" -v pk="$page_kib" \
+        -v au="$awk_us" -v ac="$awk_cpu" -v ak="$awk_kib" -v prev="$previous" 'BEGIN {
+        cpu = ac > 0 ? sprintf("%8.2f", pc / ac) : sprintf("%8s", "-")
+        grow = prev != "" ? sprintf("%6.2f", pu / prev) : sprintf("%6s", "-")
+        printf "%10d %10d | %9.1f %9d %8.1f | %8.1f %8d %7.1f | %8.2f %s | %s\n",
+            n, bytes, pu / 1000, pc, pk / 1024, au / 1000, ac, ak / 1024, pu / au, cpu, grow }'
     previous=$page_us
     rm -f "$subject" "$work/page.htm" "$work/awk.htm"
 done
-echo "(median of $runs runs; 'x prev': page time over the previous size's)"
+echo "(median of $runs runs; ms = wall time, cpu = user + system ms; 'x prev': page wall time"
+echo " over the previous size's)"

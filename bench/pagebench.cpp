@@ -15,8 +15,7 @@ namespace {
 // Messages go to stderr; every dialog is cancelled. A message means the run failed.
 class ConsoleUserInterface : public UserInterface {
 public:
-    Answer showMessage(Icon, const QString &title, const QString &text, Buttons,
-                       Answer) override
+    Answer showMessage(Icon, const QString &title, const QString &text, Buttons, Answer) override
     {
         std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
         ++messages;

@@ -14,13 +14,17 @@ namespace {
 
 const char UrlCharacters[] = "abcdefghijklmnopqrstuvwxyz0123456789-_/";
 // Windows-1252: a few accented letters and the euro sign among plain words.
-const char *const Words[] = {"news", "the", "page", "links", "about", "weather", "Qt",
-                             "recipes", "travel", "guide", "caf\xe9", "M\xfcnchen",
-                             "Stra\xdf" "e", "se\xf1or", "\x80" "10", "na\xefve", "r\xe9sum\xe9",
-                             "and", "for", "home", "index", "review", "archive", "2026"};
-const char *const Schemes[] = {"http://", "https://"};
-const char *const Hosts[] = {"www.example.org", "news.example.com", "docs.example.net",
-                             "a.example.de", "blog.example.fr"};
+const char *const Words[] = { "news", "the", "page", "links", "about", "weather", "Qt", "recipes",
+    "travel", "guide", "caf\xe9", "M\xfcnchen",
+    "Stra\xdf"
+    "e",
+    "se\xf1or",
+    "\x80"
+    "10",
+    "na\xefve", "r\xe9sum\xe9", "and", "for", "home", "index", "review", "archive", "2026" };
+const char *const Schemes[] = { "http://", "https://" };
+const char *const Hosts[] = { "www.example.org", "news.example.com", "docs.example.net",
+    "a.example.de", "blog.example.fr" };
 
 } // namespace
 
@@ -71,7 +75,7 @@ int main(int argc, char **argv)
 
         char stamp[40];
         std::snprintf(stamp, sizeof stamp, "   [%02d/%02d/2026 %02d:%02d:%02d]\r\n", month(random),
-                      day(random), hour(random), minute(random), minute(random));
+            day(random), hour(random), minute(random), minute(random));
         line += stamp;
         if (std::fwrite(line.data(), 1, line.size(), out) != line.size()) {
             std::perror(argv[2]);

@@ -25,6 +25,8 @@ UserInterface::Answer QtUserInterface::showMessage(Icon icon, const QString &tit
 {
     QMessageBox box(DialogParent());
     box.setWindowTitle(title);
+    // Messages quote names the user typed; none of it is markup.
+    box.setTextFormat(Qt::PlainText);
     // The program's messages break lines with CR LF; a label wants LF.
     box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     switch (icon) {

@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-
 #include <iterator>
 
 // Resources of a static library are registered by hand.
@@ -45,8 +44,7 @@ constexpr int TypicalFrameHeight = 405;
 const QString ProgramTitle = QStringLiteral("URL VORREL");
 
 // Places a control at a position given in twips inside its container.
-template<typename Widget>
-Widget *Place(Widget *widget, int left, int top, int width, int height)
+template <typename Widget> Widget *Place(Widget *widget, int left, int top, int width, int height)
 {
     widget->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
     return widget;
@@ -75,7 +73,7 @@ QLineEdit *MakeLineEdit(QWidget *parent, const QString &name)
     return box;
 }
 
-template<typename Button>
+template <typename Button>
 Button *MakeButton(QWidget *parent, const QString &name, const QString &caption)
 {
     auto *button = new Button(caption, parent);
@@ -114,22 +112,23 @@ PageCreatorWindow::PageCreatorWindow(AppState &state, UserInterface &ui, QWidget
 
     auto *p3dTitles = Place(MakePanel(this, QStringLiteral("p3dTitles")), 120, 60, 4140, 795);
     Place(MakeLabel(p3dTitles, QStringLiteral("Label3"), QStringLiteral("Document Title:")), 120,
-          60, 1395, 195);
+        60, 1395, 195);
     m_txtTitle = Place(MakeLineEdit(p3dTitles, QStringLiteral("txtTitle")), 105, 300, 3915, 300);
 
     auto *p3dText = Place(MakePanel(this, QStringLiteral("p3dText")), 120, 960, 4155, 1395);
     Place(MakeLabel(p3dText, QStringLiteral("Label4"), QStringLiteral("Main Heading:")), 105, 30,
-          1275, 195);
-    m_txtHeading1 = Place(MakeLineEdit(p3dText, QStringLiteral("txtHeading1")), 120, 240, 3900, 285);
+        1275, 195);
+    m_txtHeading1
+        = Place(MakeLineEdit(p3dText, QStringLiteral("txtHeading1")), 120, 240, 3900, 285);
     m_chkSeparator[0] = Place(MakeButton<QCheckBox>(p3dText, QStringLiteral("chkSeparator_0"),
-                                                    QStringLiteral("Horizontal L&ine")),
-                              1680, 540, 1575, 195);
+                                  QStringLiteral("Horizontal L&ine")),
+        1680, 540, 1575, 195);
     Place(MakeLabel(p3dText, QStringLiteral("Label5"), QStringLiteral("Subheading:")), 120, 570,
-          1095, 195);
+        1095, 195);
     m_txtSubHead = Place(MakeLineEdit(p3dText, QStringLiteral("txtSubHead")), 120, 780, 3915, 315);
     m_chkSeparator[1] = Place(MakeButton<QCheckBox>(p3dText, QStringLiteral("chkSeparator_1"),
-                                                    QStringLiteral("Horizontal Li&ne")),
-                              1680, 1125, 1515, 195);
+                                  QStringLiteral("Horizontal Li&ne")),
+        1680, 1125, 1515, 195);
 
     auto *p3dURL = Place(MakePanel(this, QStringLiteral("p3dURL")), 120, 2460, 5415, 555);
     auto *frame3D1 = Place(new QFrame(p3dURL), 135, 45, 3480, 375);
@@ -137,19 +136,19 @@ PageCreatorWindow::PageCreatorWindow(AppState &state, UserInterface &ui, QWidget
     frame3D1->setFrameShape(QFrame::Box);
     frame3D1->setFrameShadow(QFrame::Sunken);
     m_optUnnumbered = Place(MakeButton<QRadioButton>(frame3D1, QStringLiteral("optUnnumbered"),
-                                                     QStringLiteral("&Unnumbered List")),
-                            45, 135, 1695, 195);
+                                QStringLiteral("&Unnumbered List")),
+        45, 135, 1695, 195);
     m_optNumbered = Place(MakeButton<QRadioButton>(frame3D1, QStringLiteral("optNumbered"),
-                                                   QStringLiteral("&Numbered List")),
-                          1935, 135, 1515, 195);
+                              QStringLiteral("&Numbered List")),
+        1935, 135, 1515, 195);
     m_chkUseSpaces = Place(MakeButton<QCheckBox>(p3dURL, QStringLiteral("chkUseSpaces"),
-                                                 QStringLiteral("&Double Space")),
-                           3780, 150, 1515, 255);
+                               QStringLiteral("&Double Space")),
+        3780, 150, 1515, 255);
 
     // Lies under Text1, which covers it; reached with the Tab key only.
     m_cmdCreateInvisible = Place(MakeButton<QPushButton>(this, QStringLiteral("cmdCreateInvisible"),
-                                                         QStringLiteral("Command1")),
-                                 2400, 3780, 915, 375);
+                                     QStringLiteral("Command1")),
+        2400, 3780, 915, 375);
     m_cmdCreateInvisible->setAutoDefault(false);
 
     m_text1 = Place(new QPlainTextEdit(this), 120, 3675, 5415, 1320);
@@ -160,34 +159,35 @@ PageCreatorWindow::PageCreatorWindow(AppState &state, UserInterface &ui, QWidget
     m_text1->raise();
 
     auto *panel3D1 = Place(MakePanel(this, QStringLiteral("Panel3D1")), 4380, 60, 1155, 1515);
-    m_cmdCreatePage = Place(MakeButton<QPushButton>(panel3D1, QStringLiteral("cmdCreatePage"),
-                                                    QString()),
-                            60, 60, 1035, 915);
+    m_cmdCreatePage
+        = Place(MakeButton<QPushButton>(panel3D1, QStringLiteral("cmdCreatePage"), QString()), 60,
+            60, 1035, 915);
     m_cmdCreatePage->setIcon(QIcon(QStringLiteral(":/pages/createpage.png")));
     m_cmdCreatePage->setIconSize(QSize(32, 32));
     m_cmdCreatePage->setAutoDefault(false);
     m_cmdCreatePage->setToolTip(QStringLiteral("Create HTML Page"));
-    auto *label2 = Place(MakeLabel(panel3D1, QStringLiteral("Label2"),
-                                   QStringLiteral("Create &HTML Page")),
-                         90, 1035, 1035, 435);
+    auto *label2
+        = Place(MakeLabel(panel3D1, QStringLiteral("Label2"), QStringLiteral("Create &HTML Page")),
+            90, 1035, 1035, 435);
     label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label2->setWordWrap(true);
     label2->setBuddy(m_cmdCreatePage);
 
-    m_cmdSave = Place(MakeButton<QPushButton>(this, QStringLiteral("cmdSave"),
-                                              QStringLiteral("&Save HTML file ...")),
-                      3825, 3240, 1710, 330);
+    m_cmdSave = Place(MakeButton<QPushButton>(
+                          this, QStringLiteral("cmdSave"), QStringLiteral("&Save HTML file ...")),
+        3825, 3240, 1710, 330);
     m_cmdSave->setDefault(true);
-    m_cmdExit = Place(MakeButton<QPushButton>(this, QStringLiteral("cmdExit"), QStringLiteral("E&xit")),
-                      4380, 1680, 1155, 675);
+    m_cmdExit
+        = Place(MakeButton<QPushButton>(this, QStringLiteral("cmdExit"), QStringLiteral("E&xit")),
+            4380, 1680, 1155, 675);
     m_cmdExit->setAutoDefault(false);
-    m_cmdBrowser = Place(MakeButton<QPushButton>(this, QStringLiteral("cmdBrowser"),
-                                                 QStringLiteral("&Open browser")),
-                         2385, 3240, 1335, 330);
+    m_cmdBrowser = Place(MakeButton<QPushButton>(
+                             this, QStringLiteral("cmdBrowser"), QStringLiteral("&Open browser")),
+        2385, 3240, 1335, 330);
     m_cmdBrowser->setAutoDefault(false);
     m_cmdChooseBrowser = Place(MakeButton<QPushButton>(this, QStringLiteral("cmdChooseBrowser"),
-                                                       QStringLiteral("&Choose Browser...")),
-                               120, 3240, 1755, 330);
+                                   QStringLiteral("&Choose Browser...")),
+        120, 3240, 1755, 330);
     m_cmdChooseBrowser->setAutoDefault(false);
 
     auto *line1 = new QFrame(this);
@@ -196,14 +196,12 @@ PageCreatorWindow::PageCreatorWindow(AppState &state, UserInterface &ui, QWidget
     line1->setFrameShadow(QFrame::Plain);
     line1->setGeometry(Twips(-45), Twips(CompactClientHeight), Twips(5730), 1);
 
-    QWidget *const tabOrder[] = {m_txtTitle,      m_txtHeading1,        m_chkSeparator[0],
-                                 m_txtSubHead,    m_chkSeparator[1],    m_optUnnumbered,
-                                 m_optNumbered,   m_chkUseSpaces,       m_cmdCreateInvisible,
-                                 m_text1,         m_cmdCreatePage,      m_cmdSave,
-                                 m_cmdExit,       m_cmdBrowser,         m_cmdChooseBrowser};
+    QWidget *const tabOrder[] = { m_txtTitle, m_txtHeading1, m_chkSeparator[0], m_txtSubHead,
+        m_chkSeparator[1], m_optUnnumbered, m_optNumbered, m_chkUseSpaces, m_cmdCreateInvisible,
+        m_text1, m_cmdCreatePage, m_cmdSave, m_cmdExit, m_cmdBrowser, m_cmdChooseBrowser };
     for (size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
-    for (QLineEdit *box : {m_txtTitle, m_txtHeading1, m_txtSubHead})
+    for (QLineEdit *box : { m_txtTitle, m_txtHeading1, m_txtSubHead })
         box->installEventFilter(this);
 
     // Load: compact, placed, then moved up by a third of what it will grow, so that the
@@ -232,7 +230,7 @@ PageCreatorWindow::PageCreatorWindow(AppState &state, UserInterface &ui, QWidget
             m_state.numberedListFlag = 0;
     });
     connect(m_chkUseSpaces, &QCheckBox::toggled, this,
-            [this](bool on) { m_state.doubleSpaceFlag = on ? -1 : 0; });
+        [this](bool on) { m_state.doubleSpaceFlag = on ? -1 : 0; });
 
     connect(m_cmdCreatePage, &QPushButton::clicked, this, &PageCreatorWindow::createPage);
     connect(m_cmdCreateInvisible, &QPushButton::clicked, this, &PageCreatorWindow::createPage);
@@ -271,7 +269,7 @@ bool PageCreatorWindow::refuseEmptyPage(const QString &text)
     if (!text.isEmpty())
         return false;
     m_ui.showMessage(UserInterface::Icon::Exclamation, ProgramTitle,
-                     QStringLiteral("No text available. There is nothing to save!"));
+        QStringLiteral("No text available. There is nothing to save!"));
     return true;
 }
 
@@ -300,7 +298,8 @@ void PageCreatorWindow::createPage()
         options.title = m_txtTitle->text();
         options.heading = m_txtHeading1->text();
         options.subheading = m_txtSubHead->text();
-        options.listStyle = m_optNumbered->isChecked() ? ListStyle::Numbered : ListStyle::Unnumbered;
+        options.listStyle
+            = m_optNumbered->isChecked() ? ListStyle::Numbered : ListStyle::Unnumbered;
         options.doubleSpace = m_state.doubleSpaceFlag != 0;
         options.lineAfterHeading = m_chkSeparator[0]->isChecked();
         options.lineAfterSubheading = m_chkSeparator[1]->isChecked();
@@ -327,7 +326,7 @@ void PageCreatorWindow::savePage()
             return;
         // No overwrite prompt and no default extension: the name as the user gave it.
         const QString path = AskSaveFileName(m_ui, m_state, QStringLiteral("Save HTML File as..."),
-                                             QStringLiteral("HTML file (*.htm)|*.htm"));
+            QStringLiteral("HTML file (*.htm)|*.htm"));
         if (path.isEmpty())
             return;
         if (!WriteTextFile(m_ui, path, text))

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -82,7 +83,7 @@ QString ConvertSubjectFile(UserInterface &ui, const QString &path, bool doubleSp
     if (workList.isEmpty()) {
         ui.setCursor(UserInterface::Cursor::Default);
         ui.showMessage(UserInterface::Icon::Exclamation, QStringLiteral("HTML ASSISTANT"),
-                       path + QStringLiteral(" could not be converted to HTML."));
+            path + QStringLiteral(" could not be converted to HTML."));
         return QString();
     }
 
@@ -115,7 +116,7 @@ SubjectEntries ReadSubjectEntries(UserInterface &ui, const QString &path)
             while (end < n && data[end] != QLatin1Char('\r'))
                 ++end;
             const EntryParts parts = SplitEntryLine(QStringView(data + start, end - start));
-            entries.m_records.push_back({parts.url, parts.text});
+            entries.m_records.push_back({ parts.url, parts.text });
             start = end + 1;
             if (end < n && start < n && data[start] == QLatin1Char('\n'))
                 ++start;
@@ -129,41 +130,70 @@ EntryParts SplitEntryLine(QStringView line)
     const QStringView trimmed = TrimBlanks(line);
     const qsizetype comma = trimmed.indexOf(QLatin1Char(','));
     if (comma < 0)
-        return {trimmed, QStringView()};
-    return {trimmed.left(comma), trimmed.mid(comma + 1)};
+        return { trimmed, QStringView() };
+    return { trimmed.left(comma), trimmed.mid(comma + 1) };
 }
 
 void FillWorkList(SubjectEntries &records, WorkList &workList)
 {
     workList.clear();
-    // What each record becomes; the first pass only measures, so that the list is
-    // allocated once.
-    const auto normalise = [](const SubjectEntry &record, QStringView &url, QStringView &text) {
-        url = TrimBlanks(record.url);
-        text = TrimBlanks(record.text);
+
+    // First the records become the items' parts, in place: URL and text trimmed, a
+    // missing text replaced by the URL; records without a URL (blank lines, lines
+    // starting with a comma) are dropped. This pass also measures, so that the list is
+    // allocated once, and finds out whether every item fits where its line was: an item
+    // is its line without the line break and the blanks, unless a missing text repeats
+    // the URL.
+    std::vector<SubjectEntry> &parts = records.m_records;
+    const QChar *const source = records.m_source.constData();
+    size_t kept = 0;
+    qsizetype characters = 0;
+    bool fitsInPlace = true;
+    for (const SubjectEntry &record : parts) {
+        const QStringView url = TrimBlanks(record.url);
+        QStringView text = TrimBlanks(record.text);
+        if (url.isEmpty())
+            continue;
         if (text.isEmpty())
             text = url;
-        // Blank lines and lines starting with a comma carry no link.
-        return !url.isEmpty();
-    };
-    qsizetype items = 0;
-    qsizetype characters = 0;
-    QStringView url, text;
-    for (const SubjectEntry &record : records.records()) {
-        if (normalise(record, url, text)) {
-            ++items;
-            characters += url.size() + 1 + text.size();
-        }
+        fitsInPlace = fitsInPlace && characters <= url.data() - source;
+        characters += url.size() + 1 + text.size();
+        parts[kept++] = { url, text };
     }
-    // Room for what the items become in the same buffer: a link is 18 characters longer
-    // than its item, the body adds a mark and a line break, the list an item tag. The
-    // buffer is then never copied on its way to a page (quotes and line breaks inside a
-    // text may still make it grow).
-    constexpr qsizetype Growth = 18 + 5 + 4;
-    workList.reserve(items, characters + items * Growth + 256);
-    for (const SubjectEntry &record : records.records()) {
-        if (normalise(record, url, text))
-            workList.append(url, QLatin1Char(','), text);
+    parts.resize(kept);
+    fitsInPlace = fitsInPlace && kept > 0 && characters <= records.m_source.size();
+
+    if (fitsInPlace) {
+        // Written over the file's text, front to back: each item lands at or before the
+        // place its parts are read from, so a large file needs no second buffer.
+        QString buffer = std::exchange(records.m_source, QString());
+        QChar *const data = buffer.data();
+        std::vector<qsizetype> ends;
+        ends.reserve(kept);
+        qsizetype at = 0;
+        for (const SubjectEntry &part : parts) {
+            const bool textIsUrl = part.text.data() == part.url.data();
+            std::memmove(data + at, part.url.data(), size_t(part.url.size()) * sizeof(QChar));
+            const qsizetype urlAt = at;
+            at += part.url.size();
+            data[at++] = QLatin1Char(',');
+            // A repeated URL is copied from where it now stands.
+            const QChar *from = textIsUrl ? data + urlAt : part.text.data();
+            std::memmove(data + at, from, size_t(part.text.size()) * sizeof(QChar));
+            at += part.text.size();
+            ends.push_back(at);
+        }
+        buffer.truncate(at);
+        workList.m_text = std::move(buffer);
+        workList.m_ends = std::move(ends);
+    } else {
+        // Room for what the items become in the same buffer: a link is 18 characters
+        // longer than its item, the body adds a mark and a line break, the list an item
+        // tag. The buffer is then not copied on its way to a page.
+        constexpr qsizetype Growth = 18 + 5 + 4;
+        workList.reserve(qsizetype(kept), characters + qsizetype(kept) * Growth + 256);
+        for (const SubjectEntry &part : parts)
+            workList.append(part.url, QLatin1Char(','), part.text);
     }
     records.clear();
 }
@@ -183,8 +213,8 @@ struct LinkPlan {
 
     qsizetype length() const
     {
-        return Open.size() + url.size() + quotes * (Quote.size() - 1) + Middle.size()
-            + text.size() + Close.size();
+        return Open.size() + url.size() + quotes * (Quote.size() - 1) + Middle.size() + text.size()
+            + Close.size();
     }
 
     void write(QChar *out) const
@@ -205,12 +235,12 @@ struct LinkPlan {
 LinkPlan PlanHtmlLink(QStringView url, QStringView text)
 {
     // Line breaks at the end of a text would split the link over lines.
-    while (!text.isEmpty()
-           && (text.back() == QLatin1Char('\r') || text.back() == QLatin1Char('\n')))
+    while (
+        !text.isEmpty() && (text.back() == QLatin1Char('\r') || text.back() == QLatin1Char('\n')))
         text = TrimBlanks(text.chopped(1));
     // A URL comes from the clipboard, which any web page can fill: a double quote would
     // end the attribute and let the rest add attributes or script to the page.
-    return {url, text, url.count(QLatin1Char('"'))};
+    return { url, text, url.count(QLatin1Char('"')) };
 }
 
 LinkPlan PlanEntryLink(QStringView item)
@@ -226,9 +256,8 @@ void ConvertWorkList(WorkList &workList)
     std::vector<qsizetype> lengths(size_t(workList.size()));
     for (qsizetype i = 0; i < workList.size(); ++i)
         lengths[size_t(i)] = PlanEntryLink(workList.at(i)).length();
-    workList.replaceEach(lengths, [](QStringView item, QChar *out) {
-        PlanEntryLink(item).write(out);
-    });
+    workList.replaceEach(
+        lengths, [](QStringView item, QChar *out) { PlanEntryLink(item).write(out); });
 }
 
 QString EntryToLink(QStringView item)

@@ -3,11 +3,11 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
 #include <algorithm>
 #include <vector>
 
 class UserInterface;
+class WorkList;
 
 enum class ListStyle { Unnumbered, Numbered };
 
@@ -46,6 +46,7 @@ public:
 
 private:
     friend SubjectEntries ReadSubjectEntries(UserInterface &ui, const QString &path);
+    friend void FillWorkList(SubjectEntries &records, WorkList &workList);
     QString m_source;
     std::vector<SubjectEntry> m_records;
 };
@@ -68,13 +69,14 @@ public:
 
     // Replaces every item i by a string of newLengths[i] characters that write(item, out)
     // writes at out. The item's characters stay readable while it is written.
-    template<typename Write>
+    template <typename Write>
     void replaceEach(const std::vector<qsizetype> &newLengths, Write &&write);
 
     // All items joined, each followed by suffix; the list is empty afterwards.
     QString takeJoined(QStringView suffix);
 
 private:
+    friend void FillWorkList(SubjectEntries &records, WorkList &workList);
     qsizetype startOf(qsizetype i) const { return i == 0 ? 0 : m_ends[size_t(i - 1)]; }
 
     QString m_text;
@@ -114,7 +116,7 @@ QString EntryToLink(QStringView item);
 // in the URL is written as &quot; so that it cannot end the attribute.
 QString MakeHtmlLink(QStringView url, QStringView text);
 
-template<typename Write>
+template <typename Write>
 void WorkList::replaceEach(const std::vector<qsizetype> &newLengths, Write &&write)
 {
     // Working from the back inside the buffer is safe while no item starts before its

@@ -78,7 +78,12 @@ void RecreateDataDirectory(AppState &state)
 
 QString SubjectFilePath(const AppState &state, const QString &name)
 {
-    return state.dataDirectory + name.toUpper() + QStringLiteral(".URL");
+    // Character by character: a full upper-casing turns "ß" into "SS", a name the
+    // case-insensitive lookup could then never match to the file on disk.
+    QString upper = name;
+    for (QChar &c : upper)
+        c = c.toUpper();
+    return state.dataDirectory + upper + QStringLiteral(".URL");
 }
 
 QString NormaliseFileText(const QString &text)

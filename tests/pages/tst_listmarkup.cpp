@@ -46,20 +46,34 @@ void TestListMarkup::addListItemTags_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("two lines ending in CR LF") << "A\r\nB\r\n" << "<LI>A\r\n<LI>B\r\n";
-    QTest::newRow("last line without a break") << "A\r\nB" << "<LI>A\r\n<LI>B\r\n";
-    QTest::newRow("single line") << "A" << "<LI>A\r\n";
-    QTest::newRow("single line with break") << "A\r\n" << "<LI>A\r\n";
-    QTest::newRow("LF inside a line starts an item") << "A\nB\r\n" << "<LI>A\n<LI>B\r\n";
-    QTest::newRow("lone CR starts no item") << "A\rB" << "<LI>A\rB\r\n";
-    QTest::newRow("ends with a lone LF") << "A\n" << "<LI>A\n";
-    QTest::newRow("just LF") << "\n" << "<LI>\n";
-    QTest::newRow("two LFs") << "\n\n" << "<LI>\n<LI>\n";
-    QTest::newRow("ends with CR") << "A\r" << "<LI>A\r\r\n";
-    QTest::newRow("empty") << "" << "<LI>\r\n";
-    QTest::newRow("blank lines between") << "A\r\n\r\nB\r\n" << "<LI>A\r\n<LI>\r\n<LI>B\r\n";
-    QTest::newRow("blanks stay") << " A \r\n" << "<LI> A \r\n";
-    QTest::newRow("tags in the text are not special") << "<LI>\r\n" << "<LI><LI>\r\n";
+    QTest::newRow("two lines ending in CR LF") << "A\r\nB\r\n"
+                                               << "<LI>A\r\n<LI>B\r\n";
+    QTest::newRow("last line without a break") << "A\r\nB"
+                                               << "<LI>A\r\n<LI>B\r\n";
+    QTest::newRow("single line") << "A"
+                                 << "<LI>A\r\n";
+    QTest::newRow("single line with break") << "A\r\n"
+                                            << "<LI>A\r\n";
+    QTest::newRow("LF inside a line starts an item") << "A\nB\r\n"
+                                                     << "<LI>A\n<LI>B\r\n";
+    QTest::newRow("lone CR starts no item") << "A\rB"
+                                            << "<LI>A\rB\r\n";
+    QTest::newRow("ends with a lone LF") << "A\n"
+                                         << "<LI>A\n";
+    QTest::newRow("just LF") << "\n"
+                             << "<LI>\n";
+    QTest::newRow("two LFs") << "\n\n"
+                             << "<LI>\n<LI>\n";
+    QTest::newRow("ends with CR") << "A\r"
+                                  << "<LI>A\r\r\n";
+    QTest::newRow("empty") << ""
+                           << "<LI>\r\n";
+    QTest::newRow("blank lines between") << "A\r\n\r\nB\r\n"
+                                         << "<LI>A\r\n<LI>\r\n<LI>B\r\n";
+    QTest::newRow("blanks stay") << " A \r\n"
+                                 << "<LI> A \r\n";
+    QTest::newRow("tags in the text are not special") << "<LI>\r\n"
+                                                      << "<LI><LI>\r\n";
 }
 
 void TestListMarkup::addListItemTags()
@@ -75,23 +89,26 @@ void TestListMarkup::lists_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("unnumbered two lines")
-        << false << "A\r\nB\r\n" << "<UL>\r\n<LI>A\r\n<LI>B\r\n</UL>\r\n";
-    QTest::newRow("numbered two lines")
-        << true << "A\r\nB\r\n" << "<OL>\r\n<LI>A\r\n<LI>B\r\n</OL>\r\n";
-    QTest::newRow("double spacing marks stay")
-        << false << "A<p>\r\nB<p>\r\n" << "<UL>\r\n<LI>A<p>\r\n<LI>B<p>\r\n</UL>\r\n";
-    QTest::newRow("last line without a break gets one")
-        << true << "A\r\nB" << "<OL>\r\n<LI>A\r\n<LI>B\r\n</OL>\r\n";
-    QTest::newRow("outer blanks trimmed, inner kept")
-        << false << "   A  x\r\nB   " << "<UL>\r\n<LI>A  x\r\n<LI>B\r\n</UL>\r\n";
-    QTest::newRow("blanks after the last break trimmed")
-        << false << "A\r\n  " << "<UL>\r\n<LI>A\r\n</UL>\r\n";
-    QTest::newRow("tabs are not trimmed")
-        << false << "\tA\t" << "<UL>\r\n<LI>\tA\t\r\n</UL>\r\n";
-    QTest::newRow("single line one item") << true << "A" << "<OL>\r\n<LI>A\r\n</OL>\r\n";
-    QTest::newRow("blank body numbered") << true << "   " << "<OL>\r\n<LI>\r\n</OL>\r\n";
-    QTest::newRow("blank body unnumbered") << false << "" << "<UL>\r\n<LI>\r\n</UL>\r\n";
+    QTest::newRow("unnumbered two lines") << false << "A\r\nB\r\n"
+                                          << "<UL>\r\n<LI>A\r\n<LI>B\r\n</UL>\r\n";
+    QTest::newRow("numbered two lines") << true << "A\r\nB\r\n"
+                                        << "<OL>\r\n<LI>A\r\n<LI>B\r\n</OL>\r\n";
+    QTest::newRow("double spacing marks stay") << false << "A<p>\r\nB<p>\r\n"
+                                               << "<UL>\r\n<LI>A<p>\r\n<LI>B<p>\r\n</UL>\r\n";
+    QTest::newRow("last line without a break gets one") << true << "A\r\nB"
+                                                        << "<OL>\r\n<LI>A\r\n<LI>B\r\n</OL>\r\n";
+    QTest::newRow("outer blanks trimmed, inner kept") << false << "   A  x\r\nB   "
+                                                      << "<UL>\r\n<LI>A  x\r\n<LI>B\r\n</UL>\r\n";
+    QTest::newRow("blanks after the last break trimmed") << false << "A\r\n  "
+                                                         << "<UL>\r\n<LI>A\r\n</UL>\r\n";
+    QTest::newRow("tabs are not trimmed") << false << "\tA\t"
+                                          << "<UL>\r\n<LI>\tA\t\r\n</UL>\r\n";
+    QTest::newRow("single line one item") << true << "A"
+                                          << "<OL>\r\n<LI>A\r\n</OL>\r\n";
+    QTest::newRow("blank body numbered") << true << "   "
+                                         << "<OL>\r\n<LI>\r\n</OL>\r\n";
+    QTest::newRow("blank body unnumbered") << false << ""
+                                           << "<UL>\r\n<LI>\r\n</UL>\r\n";
 }
 
 void TestListMarkup::lists()
@@ -105,8 +122,8 @@ void TestListMarkup::lists()
 void TestListMarkup::addListItemTagsMatchesPlainRule()
 {
     QRandomGenerator random(20261213);
-    const QChar alphabet[] = {QLatin1Char('A'), QLatin1Char(' '), QLatin1Char('\r'),
-                              QLatin1Char('\n')};
+    const QChar alphabet[]
+        = { QLatin1Char('A'), QLatin1Char(' '), QLatin1Char('\r'), QLatin1Char('\n') };
     for (int round = 0; round < 3000; ++round) {
         QString text;
         const int length = random.bounded(40);
@@ -123,10 +140,14 @@ void TestListMarkup::trimBlanks_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("blanks both ends") << "  a b  " << "a b";
-    QTest::newRow("only blanks") << "    " << "";
-    QTest::newRow("tabs and breaks stay") << " \ta\r\n " << "\ta\r\n";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("blanks both ends") << "  a b  "
+                                      << "a b";
+    QTest::newRow("only blanks") << "    "
+                                 << "";
+    QTest::newRow("tabs and breaks stay") << " \ta\r\n "
+                                          << "\ta\r\n";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestListMarkup::trimBlanks()

@@ -1,5 +1,6 @@
 #include "browser/browser.h"
 #include "common/appstate.h"
+#include "common/common.h"
 #include "common/windowhelpers.h"
 #include "pages/pagecreatorwindow.h"
 #include "platform/browserconversation.h"
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,8 +53,7 @@ private slots:
 
 private:
     std::unique_ptr<PageCreatorWindow> makeWindow();
-    template<typename T>
-    T *find(const char *name) const
+    template <typename T> T *find(const char *name) const
     {
         T *widget = m_window->findChild<T *>(QLatin1String(name));
         if (!widget)
@@ -73,7 +74,8 @@ namespace {
 
 constexpr int AnswerTimeout = 10000;
 
-const QByteArray SubjectText = "http://a.example/,Alpha\r\nhttp://b.example/,Beta   [12/13/2026]\r\n";
+const QByteArray SubjectText
+    = "http://a.example/,Alpha\r\nhttp://b.example/,Beta   [12/13/2026]\r\n";
 
 // The page for SubjectText with the window's defaults and the given heading and subheading.
 QString DefaultPage(const QString &heading, const QString &subheading)
@@ -145,6 +147,14 @@ void TestPageCreatorWindow::opensCompactWithDefaults()
     m_state.doubleSpaceFlag = doubleSpace;
     m_state.currentPageFile = QStringLiteral("/some/earlier/page.htm");
     m_window = makeWindow();
+    // Placed as every form is, then moved up by a third of what it grows when expanded
+    // (the outer heights: the frame is a typical one before the window is shown).
+    const QRect screen = m_window->screen()->geometry();
+    const int frame = Twips(405);
+    const QPointF placed
+        = PlaceFormPosition(screen.width(), screen.height(), Twips(5655), Twips(3120));
+    const int expectedTop = qRound(placed.y()) - (Twips(5490) - (Twips(3120) + frame)) / 3;
+    QVERIFY(qAbs(m_window->y() - expectedTop) <= 1);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 
@@ -175,30 +185,54 @@ void TestPageCreatorWindow::captionsAndPositions_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QRect>("twips");
 
-    QTest::newRow("Label3") << "Label3" << "Document Title:" << QRect(120, 60, 1395, 195);
-    QTest::newRow("txtTitle") << "txtTitle" << "" << QRect(105, 300, 3915, 300);
-    QTest::newRow("Label4") << "Label4" << "Main Heading:" << QRect(105, 30, 1275, 195);
-    QTest::newRow("txtHeading1") << "txtHeading1" << "" << QRect(120, 240, 3900, 285);
-    QTest::newRow("chkSeparator_0") << "chkSeparator_0" << "Horizontal L&ine" << QRect(1680, 540, 1575, 195);
-    QTest::newRow("Label5") << "Label5" << "Subheading:" << QRect(120, 570, 1095, 195);
-    QTest::newRow("txtSubHead") << "txtSubHead" << "" << QRect(120, 780, 3915, 315);
-    QTest::newRow("chkSeparator_1") << "chkSeparator_1" << "Horizontal Li&ne" << QRect(1680, 1125, 1515, 195);
-    QTest::newRow("optUnnumbered") << "optUnnumbered" << "&Unnumbered List" << QRect(45, 135, 1695, 195);
-    QTest::newRow("optNumbered") << "optNumbered" << "&Numbered List" << QRect(1935, 135, 1515, 195);
-    QTest::newRow("chkUseSpaces") << "chkUseSpaces" << "&Double Space" << QRect(3780, 150, 1515, 255);
-    QTest::newRow("cmdCreateInvisible") << "cmdCreateInvisible" << "Command1" << QRect(2400, 3780, 915, 375);
-    QTest::newRow("Text1") << "Text1" << "" << QRect(120, 3675, 5415, 1320);
-    QTest::newRow("Label2") << "Label2" << "Create &HTML Page" << QRect(90, 1035, 1035, 435);
-    QTest::newRow("cmdCreatePage") << "cmdCreatePage" << "" << QRect(60, 60, 1035, 915);
-    QTest::newRow("cmdSave") << "cmdSave" << "&Save HTML file ..." << QRect(3825, 3240, 1710, 330);
-    QTest::newRow("cmdExit") << "cmdExit" << "E&xit" << QRect(4380, 1680, 1155, 675);
-    QTest::newRow("cmdBrowser") << "cmdBrowser" << "&Open browser" << QRect(2385, 3240, 1335, 330);
-    QTest::newRow("cmdChooseBrowser") << "cmdChooseBrowser" << "&Choose Browser..." << QRect(120, 3240, 1755, 330);
-    QTest::newRow("p3dTitles") << "p3dTitles" << "" << QRect(120, 60, 4140, 795);
-    QTest::newRow("p3dText") << "p3dText" << "" << QRect(120, 960, 4155, 1395);
-    QTest::newRow("p3dURL") << "p3dURL" << "" << QRect(120, 2460, 5415, 555);
-    QTest::newRow("Frame3D1") << "Frame3D1" << "" << QRect(135, 45, 3480, 375);
-    QTest::newRow("Panel3D1") << "Panel3D1" << "" << QRect(4380, 60, 1155, 1515);
+    QTest::newRow("Label3") << "Label3"
+                            << "Document Title:" << QRect(120, 60, 1395, 195);
+    QTest::newRow("txtTitle") << "txtTitle"
+                              << "" << QRect(105, 300, 3915, 300);
+    QTest::newRow("Label4") << "Label4"
+                            << "Main Heading:" << QRect(105, 30, 1275, 195);
+    QTest::newRow("txtHeading1") << "txtHeading1"
+                                 << "" << QRect(120, 240, 3900, 285);
+    QTest::newRow("chkSeparator_0") << "chkSeparator_0"
+                                    << "Horizontal L&ine" << QRect(1680, 540, 1575, 195);
+    QTest::newRow("Label5") << "Label5"
+                            << "Subheading:" << QRect(120, 570, 1095, 195);
+    QTest::newRow("txtSubHead") << "txtSubHead"
+                                << "" << QRect(120, 780, 3915, 315);
+    QTest::newRow("chkSeparator_1") << "chkSeparator_1"
+                                    << "Horizontal Li&ne" << QRect(1680, 1125, 1515, 195);
+    QTest::newRow("optUnnumbered") << "optUnnumbered"
+                                   << "&Unnumbered List" << QRect(45, 135, 1695, 195);
+    QTest::newRow("optNumbered") << "optNumbered"
+                                 << "&Numbered List" << QRect(1935, 135, 1515, 195);
+    QTest::newRow("chkUseSpaces") << "chkUseSpaces"
+                                  << "&Double Space" << QRect(3780, 150, 1515, 255);
+    QTest::newRow("cmdCreateInvisible") << "cmdCreateInvisible"
+                                        << "Command1" << QRect(2400, 3780, 915, 375);
+    QTest::newRow("Text1") << "Text1"
+                           << "" << QRect(120, 3675, 5415, 1320);
+    QTest::newRow("Label2") << "Label2"
+                            << "Create &HTML Page" << QRect(90, 1035, 1035, 435);
+    QTest::newRow("cmdCreatePage") << "cmdCreatePage"
+                                   << "" << QRect(60, 60, 1035, 915);
+    QTest::newRow("cmdSave") << "cmdSave"
+                             << "&Save HTML file ..." << QRect(3825, 3240, 1710, 330);
+    QTest::newRow("cmdExit") << "cmdExit"
+                             << "E&xit" << QRect(4380, 1680, 1155, 675);
+    QTest::newRow("cmdBrowser") << "cmdBrowser"
+                                << "&Open browser" << QRect(2385, 3240, 1335, 330);
+    QTest::newRow("cmdChooseBrowser") << "cmdChooseBrowser"
+                                      << "&Choose Browser..." << QRect(120, 3240, 1755, 330);
+    QTest::newRow("p3dTitles") << "p3dTitles"
+                               << "" << QRect(120, 60, 4140, 795);
+    QTest::newRow("p3dText") << "p3dText"
+                             << "" << QRect(120, 960, 4155, 1395);
+    QTest::newRow("p3dURL") << "p3dURL"
+                            << "" << QRect(120, 2460, 5415, 555);
+    QTest::newRow("Frame3D1") << "Frame3D1"
+                              << "" << QRect(135, 45, 3480, 375);
+    QTest::newRow("Panel3D1") << "Panel3D1"
+                              << "" << QRect(4380, 60, 1155, 1515);
 }
 
 void TestPageCreatorWindow::captionsAndPositions()
@@ -213,16 +247,16 @@ void TestPageCreatorWindow::captionsAndPositions()
         QCOMPARE(label->text(), caption);
     else
         QVERIFY(caption.isEmpty());
-    QCOMPARE(widget->geometry(), QRect(Twips(twips.x()), Twips(twips.y()), Twips(twips.width()),
-                                       Twips(twips.height())));
+    QCOMPARE(widget->geometry(),
+        QRect(Twips(twips.x()), Twips(twips.y()), Twips(twips.width()), Twips(twips.height())));
     // Every caption fits its control.
     if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
         QVERIFY2(button->sizeHint().width() <= widget->width() + 2
-                     || qobject_cast<const QPushButton *>(button),
-                 qPrintable(QStringLiteral("%1 needs %2 px, has %3")
-                                .arg(name)
-                                .arg(button->sizeHint().width())
-                                .arg(widget->width())));
+                || qobject_cast<const QPushButton *>(button),
+            qPrintable(QStringLiteral("%1 needs %2 px, has %3")
+                           .arg(name)
+                           .arg(button->sizeHint().width())
+                           .arg(widget->width())));
     }
     if (const auto *label = qobject_cast<const QLabel *>(widget); label && !label->wordWrap())
         QVERIFY(label->sizeHint().width() <= widget->width());
@@ -232,13 +266,12 @@ void TestPageCreatorWindow::tabOrder()
 {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    const QStringList expected{"txtTitle",       "txtHeading1",   "chkSeparator_0", "txtSubHead",
-                               "chkSeparator_1", "optUnnumbered", "chkUseSpaces",
-                               "cmdCreateInvisible", "Text1",     "cmdCreatePage",  "cmdExit",
-                               "cmdChooseBrowser"};
+    const QStringList expected{ "txtTitle", "txtHeading1", "chkSeparator_0", "txtSubHead",
+        "chkSeparator_1", "optUnnumbered", "chkUseSpaces", "cmdCreateInvisible", "Text1",
+        "cmdCreatePage", "cmdExit", "cmdChooseBrowser" };
     // Walked with the Tab key: disabled buttons and the unselected option are passed over.
     find<QLineEdit>("txtTitle")->setFocus();
-    QStringList seen{QApplication::focusWidget()->objectName()};
+    QStringList seen{ QApplication::focusWidget()->objectName() };
     for (qsizetype i = 1; i < expected.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *focus = QApplication::focusWidget();
@@ -253,7 +286,7 @@ void TestPageCreatorWindow::focusSelectsAll()
 {
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    for (const char *name : {"txtTitle", "txtHeading1", "txtSubHead"}) {
+    for (const char *name : { "txtTitle", "txtHeading1", "txtSubHead" }) {
         auto *box = find<QLineEdit>(name);
         box->setText(QStringLiteral("some text"));
         box->deselect();
@@ -337,9 +370,10 @@ void TestPageCreatorWindow::createWithoutEntries()
     QCOMPARE(m_ui.messages.size(), 1);
     QCOMPARE(m_ui.lastMessage().title, QStringLiteral("HTML ASSISTANT"));
     QCOMPARE(m_ui.lastMessage().text,
-             m_state.currentFileName + QStringLiteral(" could not be converted to HTML."));
+        m_state.currentFileName + QStringLiteral(" could not be converted to HTML."));
     // Everything goes on as with a list.
-    const QString skeleton = QStringLiteral("<HTML>\n<BODY>\n<h1>Links</h1>\n<hr>\n</BODY>\n</HTML>\n");
+    const QString skeleton
+        = QStringLiteral("<HTML>\n<BODY>\n<h1>Links</h1>\n<hr>\n</BODY>\n</HTML>\n");
     QCOMPARE(find<QPlainTextEdit>("Text1")->toPlainText(), skeleton);
     QVERIFY(m_window->isExpanded());
     QVERIFY(find<QPushButton>("cmdBrowser")->isEnabled());
@@ -352,7 +386,7 @@ void TestPageCreatorWindow::createWhenPreviewCannotBeWritten()
     m_state.currentPageFile = QStringLiteral("/earlier.htm");
     QTest::mouseClick(find<QPushButton>("cmdCreatePage"), Qt::LeftButton);
 
-    QCOMPARE(m_ui.messageTexts(), QStringList{QStringLiteral("Error: 76. Path not found")});
+    QCOMPARE(m_ui.messageTexts(), QStringList{ QStringLiteral("Error: 76. Path not found") });
     QVERIFY(!find<QPlainTextEdit>("Text1")->toPlainText().isEmpty());
     QVERIFY(m_window->isExpanded());
     QVERIFY(find<QPushButton>("cmdSave")->isEnabled());
@@ -405,7 +439,7 @@ void TestPageCreatorWindow::save()
         QCOMPARE(m_state.currentPageFile, previewPath());
         QVERIFY(path.isEmpty() || !QFile::exists(path));
     }
-    QCOMPARE(m_ui.messageTexts(), error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(m_ui.messageTexts(), error.isEmpty() ? QStringList() : QStringList{ error });
     QVERIFY(find<QPushButton>("cmdBrowser")->isEnabled());
 }
 
@@ -417,7 +451,8 @@ void TestPageCreatorWindow::saveEmptyText()
     QCOMPARE(m_ui.messages.size(), 1);
     QCOMPARE(m_ui.lastMessage().icon, UserInterface::Icon::Exclamation);
     QCOMPARE(m_ui.lastMessage().title, QStringLiteral("URL VORREL"));
-    QCOMPARE(m_ui.lastMessage().text, QStringLiteral("No text available. There is nothing to save!"));
+    QCOMPARE(
+        m_ui.lastMessage().text, QStringLiteral("No text available. There is nothing to save!"));
     QVERIFY(m_ui.saveRequests.isEmpty());
 }
 
@@ -456,7 +491,8 @@ void TestPageCreatorWindow::listStyleAndSpacingAreSettings()
     QTest::mouseClick(find<QPushButton>("cmdCreatePage"), Qt::LeftButton);
     const QString page = find<QPlainTextEdit>("Text1")->toPlainText();
     QVERIFY(page.contains(QStringLiteral("<h1>Links</h1>\n<hr>\n<h3>")));
-    QVERIFY(page.contains(QStringLiteral("</h3>\n<OL>\n<LI><a href=\"http://a.example/\">Alpha</a><p>\n")));
+    QVERIFY(page.contains(
+        QStringLiteral("</h3>\n<OL>\n<LI><a href=\"http://a.example/\">Alpha</a><p>\n")));
 
     // Closed without saving: the settings stay, the line boxes start afresh.
     QTest::mouseClick(find<QPushButton>("cmdExit"), Qt::LeftButton);
@@ -479,10 +515,18 @@ void TestPageCreatorWindow::chooseBrowser_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("after");
     QTest::addColumn<bool>("noDdeAfter");
-    QTest::newRow("another browser clears the flag") << "/usr/bin/one" << "/usr/bin/two" << "/usr/bin/two" << false;
-    QTest::newRow("the same browser keeps it") << "/usr/bin/one" << "/usr/bin/one" << "/usr/bin/one" << true;
-    QTest::newRow("cancelled keeps it") << "/usr/bin/one" << "" << "/usr/bin/one" << true;
-    QTest::newRow("first choice") << "" << "/usr/bin/two" << "/usr/bin/two" << false;
+    QTest::newRow("another browser clears the flag") << "/usr/bin/one"
+                                                     << "/usr/bin/two"
+                                                     << "/usr/bin/two" << false;
+    QTest::newRow("the same browser keeps it") << "/usr/bin/one"
+                                               << "/usr/bin/one"
+                                               << "/usr/bin/one" << true;
+    QTest::newRow("cancelled keeps it") << "/usr/bin/one"
+                                        << ""
+                                        << "/usr/bin/one" << true;
+    QTest::newRow("first choice") << ""
+                                  << "/usr/bin/two"
+                                  << "/usr/bin/two" << false;
 }
 
 void TestPageCreatorWindow::chooseBrowser()
@@ -497,8 +541,8 @@ void TestPageCreatorWindow::chooseBrowser()
     QTest::mouseClick(find<QPushButton>("cmdChooseBrowser"), Qt::LeftButton);
     QCOMPARE(m_ui.openRequests.size(), 1);
     QCOMPARE(m_ui.openRequests.constFirst().title,
-             before.isEmpty() ? QStringLiteral("Select Browser")
-                              : QStringLiteral("Current browser: ") + before);
+        before.isEmpty() ? QStringLiteral("Select Browser")
+                         : QStringLiteral("Current browser: ") + before);
     QCOMPARE(m_state.browserPath, after);
     QCOMPARE(m_state.browserNoDDE, noDdeAfter);
     QVERIFY(m_ui.messages.isEmpty());
@@ -544,7 +588,8 @@ void TestPageCreatorWindow::openBrowserStartsBrowserAndCloses()
 
     QVERIFY(browser.waitForStarts(1));
     QCOMPARE(browser.starts().constFirst().arguments,
-             (QStringList{m_state.browserPath, PageAddress(m_dir->filePath(QStringLiteral("mine.htm")))}));
+        (QStringList{
+            m_state.browserPath, PageAddress(m_dir->filePath(QStringLiteral("mine.htm"))) }));
     QVERIFY(m_ui.messages.isEmpty());
     QVERIFY(!m_window->isVisible());
 }

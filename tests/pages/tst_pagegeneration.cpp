@@ -2,6 +2,7 @@
 #include "scripteduserinterface.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +31,7 @@ private slots:
     void convertSubjectFileBody();
     void workListSteps_data();
     void workListSteps();
+    void randomFilesMatchPlainConversion();
     void makeHtmlLink_data();
     void makeHtmlLink();
 
@@ -48,7 +50,7 @@ QString Lines(const QStringList &lines)
 }
 
 PageOptions Options(const QString &title, const QString &heading, const QString &subheading,
-                    ListStyle style, bool doubleSpace, bool line1, bool line2)
+    ListStyle style, bool doubleSpace, bool line1, bool line2)
 {
     PageOptions options;
     options.title = title;
@@ -64,6 +66,73 @@ PageOptions Options(const QString &title, const QString &heading, const QString 
 PageOptions BareOptions()
 {
     return Options({}, {}, {}, ListStyle::Unnumbered, false, false, false);
+}
+
+// The whole conversion written plainly, one string per step, for comparison with the
+// generator, which works in place.
+QString PlainTrim(const QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString PlainPage(const QByteArray &file, bool numbered, bool doubleSpace, int &messages)
+{
+    const QString text = QString::fromLatin1(file);
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('\r')) {
+            lines.append(line);
+            line.clear();
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else {
+            line.append(text.at(i));
+        }
+    }
+    if (!line.isEmpty())
+        lines.append(line);
+
+    QString body;
+    for (const QString &raw : std::as_const(lines)) {
+        const QString trimmed = PlainTrim(raw);
+        const qsizetype comma = trimmed.indexOf(QLatin1Char(','));
+        const QString url = PlainTrim(comma < 0 ? trimmed : trimmed.left(comma));
+        QString linkText = PlainTrim(comma < 0 ? QString() : trimmed.mid(comma + 1));
+        if (linkText.isEmpty())
+            linkText = url;
+        if (url.isEmpty())
+            continue;
+        while (linkText.endsWith(QLatin1Char('\r')) || linkText.endsWith(QLatin1Char('\n'))) {
+            linkText.chop(1);
+            linkText = PlainTrim(linkText);
+        }
+        QString href = url;
+        href.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+        body += QStringLiteral("<a href=\"") + href + QStringLiteral("\">") + linkText
+            + QStringLiteral("</a>") + (doubleSpace ? QStringLiteral("<p>") : QString())
+            + QStringLiteral("\r\n");
+    }
+    messages = body.isEmpty() ? 1 : 0;
+    QString list;
+    if (!PlainTrim(body).isEmpty()) {
+        QString tagged = PlainTrim(body);
+        for (qsizetype i = 0; i < tagged.size() - 1; ++i) {
+            if (tagged.at(i) == QLatin1Char('\n'))
+                tagged.insert(i + 1, QStringLiteral("<LI>"));
+        }
+        tagged.prepend(QStringLiteral("<LI>"));
+        if (!tagged.endsWith(QLatin1Char('\n')))
+            tagged.append(QStringLiteral("\r\n"));
+        list = (numbered ? QStringLiteral("<OL>\r\n") : QStringLiteral("<UL>\r\n")) + tagged
+            + (numbered ? QStringLiteral("</OL>\r\n") : QStringLiteral("</UL>\r\n"));
+    }
+    return QStringLiteral("<HTML>\r\n<BODY>\r\n") + list + QStringLiteral("</BODY>\r\n</HTML>\r\n");
 }
 
 } // namespace
@@ -90,51 +159,51 @@ void TestPageGeneration::entries_data()
     QTest::addColumn<QStringList>("items");
 
     QTest::newRow("url and text") << QByteArray("http://a.b/,Alpha\r\n")
-                                  << QStringList{"<LI><a href=\"http://a.b/\">Alpha</a>"};
+                                  << QStringList{ "<LI><a href=\"http://a.b/\">Alpha</a>" };
     QTest::newRow("no comma") << QByteArray("http://a.b/\r\n")
-                              << QStringList{"<LI><a href=\"http://a.b/\">http://a.b/</a>"};
+                              << QStringList{ "<LI><a href=\"http://a.b/\">http://a.b/</a>" };
     QTest::newRow("trailing comma") << QByteArray("http://a.b/,\r\n")
-                                    << QStringList{"<LI><a href=\"http://a.b/\">http://a.b/</a>"};
-    QTest::newRow("trailing comma and blanks")
-        << QByteArray("http://a.b/,    \r\n")
-        << QStringList{"<LI><a href=\"http://a.b/\">http://a.b/</a>"};
+                                    << QStringList{ "<LI><a href=\"http://a.b/\">http://a.b/</a>" };
+    QTest::newRow("trailing comma and blanks") << QByteArray(
+        "http://a.b/,    \r\n") << QStringList{ "<LI><a href=\"http://a.b/\">http://a.b/</a>" };
     QTest::newRow("commas in the text")
         << QByteArray("http://a.b/?x=1,one, two,three\r\n")
-        << QStringList{"<LI><a href=\"http://a.b/?x=1\">one, two,three</a>"};
+        << QStringList{ "<LI><a href=\"http://a.b/?x=1\">one, two,three</a>" };
     QTest::newRow("date stamp is part of the text")
         << QByteArray("u,News   [12/13/2026 18:53:56]\r\n")
-        << QStringList{"<LI><a href=\"u\">News   [12/13/2026 18:53:56]</a>"};
-    QTest::newRow("blanks around url and text removed, inside kept")
-        << QByteArray("   u x  ,   some  text   \r\n")
-        << QStringList{"<LI><a href=\"u x\">some  text</a>"};
+        << QStringList{ "<LI><a href=\"u\">News   [12/13/2026 18:53:56]</a>" };
+    QTest::newRow("blanks around url and text removed, inside kept") << QByteArray(
+        "   u x  ,   some  text   \r\n") << QStringList{ "<LI><a href=\"u x\">some  text</a>" };
     QTest::newRow("blank lines and comma-first lines dropped")
         << QByteArray("\r\n    \r\n,orphan\r\n  ,orphan\r\nu,t\r\n\r\n")
-        << QStringList{"<LI><a href=\"u\">t</a>"};
+        << QStringList{ "<LI><a href=\"u\">t</a>" };
     QTest::newRow("file order kept, last line without a break")
         << QByteArray("z,1\r\na,2\r\nm,3")
-        << QStringList{"<LI><a href=\"z\">1</a>", "<LI><a href=\"a\">2</a>",
-                       "<LI><a href=\"m\">3</a>"};
-    QTest::newRow("lone CR ends a line") << QByteArray("u1,t1\ru2,t2\r")
-                                         << QStringList{"<LI><a href=\"u1\">t1</a>",
-                                                        "<LI><a href=\"u2\">t2</a>"};
+        << QStringList{ "<LI><a href=\"z\">1</a>", "<LI><a href=\"a\">2</a>",
+               "<LI><a href=\"m\">3</a>" };
+    QTest::newRow("lone CR ends a line")
+        << QByteArray("u1,t1\ru2,t2\r")
+        << QStringList{ "<LI><a href=\"u1\">t1</a>", "<LI><a href=\"u2\">t2</a>" };
     QTest::newRow("LF inside a line starts a new item")
         << QByteArray("u1,t1\nmore\r\nu2,t2\r\n")
-        << QStringList{"<LI><a href=\"u1\">t1\n<LI>more</a>", "<LI><a href=\"u2\">t2</a>"};
+        << QStringList{ "<LI><a href=\"u1\">t1\n<LI>more</a>", "<LI><a href=\"u2\">t2</a>" };
     QTest::newRow("LF and blanks at the end of a text removed")
         << QByteArray("u,t \n \n\r\nv,w\r\n")
-        << QStringList{"<LI><a href=\"u\">t</a>", "<LI><a href=\"v\">w</a>"};
+        << QStringList{ "<LI><a href=\"u\">t</a>", "<LI><a href=\"v\">w</a>" };
     QTest::newRow("text of only a line break becomes empty")
-        << QByteArray("u,\n\r\n") << QStringList{"<LI><a href=\"u\"></a>"};
+        << QByteArray("u,\n\r\n") << QStringList{ "<LI><a href=\"u\"></a>" };
     QTest::newRow("double quote in the url escaped")
         << QByteArray("http://x/\"onmouseover=\"alert(1),Hi\r\n")
-        << QStringList{"<LI><a href=\"http://x/&quot;onmouseover=&quot;alert(1)\">Hi</a>"};
+        << QStringList{ "<LI><a href=\"http://x/&quot;onmouseover=&quot;alert(1)\">Hi</a>" };
     QTest::newRow("markup and ampersands in the text kept")
         << QByteArray("http://x/?a=1&b=2,<b>bold</b> & \"q\" <i>\r\n")
-        << QStringList{"<LI><a href=\"http://x/?a=1&b=2\"><b>bold</b> & \"q\" <i></a>"};
-    QTest::newRow("Windows-1252 text") << QByteArray("u,caf\xe9 \x80\r\n")
-                                       << QStringList{QStringLiteral("<LI><a href=\"u\">caf\u00e9 \u20ac</a>")};
+        << QStringList{ "<LI><a href=\"http://x/?a=1&b=2\"><b>bold</b> & \"q\" <i></a>" };
+    QTest::newRow("Windows-1252 text")
+        << QByteArray("u,caf\xe9 \x80\r\n")
+        << QStringList{ QStringLiteral("<LI><a href=\"u\">caf\u00e9 \u20ac</a>") };
     QTest::newRow("UTF-8 text") << QByteArray("u,caf\xc3\xa9 \xe2\x82\xac\r\n")
-                                << QStringList{QStringLiteral("<LI><a href=\"u\">caf\u00e9 \u20ac</a>")};
+                                << QStringList{ QStringLiteral(
+                                       "<LI><a href=\"u\">caf\u00e9 \u20ac</a>") };
 }
 
 void TestPageGeneration::entries()
@@ -142,8 +211,8 @@ void TestPageGeneration::entries()
     QFETCH(QByteArray, file);
     QFETCH(QStringList, items);
     const QString page = CreateHtmlPage(m_ui, writeFile(file), BareOptions());
-    QStringList expected{"<HTML>", "<BODY>", "<UL>"};
-    expected << items << QStringList{"</UL>", "</BODY>", "</HTML>"};
+    QStringList expected{ "<HTML>", "<BODY>", "<UL>" };
+    expected << items << QStringList{ "</UL>", "</BODY>", "</HTML>" };
     QCOMPARE(page, Lines(expected));
     QVERIFY(m_ui.messages.isEmpty());
     QCOMPARE(m_ui.currentCursor, UserInterface::Cursor::Default);
@@ -158,41 +227,41 @@ void TestPageGeneration::skeleton_data()
     const QString link2 = "<a href=\"U2\">T2</a>";
     QTest::newRow("typical fourteen lines")
         << Options("A", "B", "C", ListStyle::Unnumbered, false, false, true)
-        << QStringList{"<HTML>", "<HEAD>", "<title>A</title>", "</HEAD>", "<BODY>",
-                       "<h1>B</h1>", "<h3>C</h3>", "<hr>", "<UL>", "<LI>" + link1,
-                       "<LI>" + link2, "</UL>", "</BODY>", "</HTML>"};
-    QTest::newRow("numbered")
-        << Options("A", "B", "C", ListStyle::Numbered, false, false, true)
-        << QStringList{"<HTML>", "<HEAD>", "<title>A</title>", "</HEAD>", "<BODY>",
-                       "<h1>B</h1>", "<h3>C</h3>", "<hr>", "<OL>", "<LI>" + link1,
-                       "<LI>" + link2, "</OL>", "</BODY>", "</HTML>"};
+        << QStringList{ "<HTML>", "<HEAD>", "<title>A</title>", "</HEAD>", "<BODY>", "<h1>B</h1>",
+               "<h3>C</h3>", "<hr>", "<UL>", "<LI>" + link1, "<LI>" + link2, "</UL>", "</BODY>",
+               "</HTML>" };
+    QTest::newRow("numbered") << Options("A", "B", "C", ListStyle::Numbered, false, false, true)
+                              << QStringList{ "<HTML>", "<HEAD>", "<title>A</title>", "</HEAD>",
+                                     "<BODY>", "<h1>B</h1>", "<h3>C</h3>", "<hr>", "<OL>",
+                                     "<LI>" + link1, "<LI>" + link2, "</OL>", "</BODY>",
+                                     "</HTML>" };
     QTest::newRow("double spacing marks every link, the last one too")
         << Options("A", "B", "C", ListStyle::Unnumbered, true, false, true)
-        << QStringList{"<HTML>", "<HEAD>", "<title>A</title>", "</HEAD>", "<BODY>",
-                       "<h1>B</h1>", "<h3>C</h3>", "<hr>", "<UL>", "<LI>" + link1 + "<p>",
-                       "<LI>" + link2 + "<p>", "</UL>", "</BODY>", "</HTML>"};
+        << QStringList{ "<HTML>", "<HEAD>", "<title>A</title>", "</HEAD>", "<BODY>", "<h1>B</h1>",
+               "<h3>C</h3>", "<hr>", "<UL>", "<LI>" + link1 + "<p>", "<LI>" + link2 + "<p>",
+               "</UL>", "</BODY>", "</HTML>" };
     QTest::newRow("line after each heading")
         << Options("A", "B", "C", ListStyle::Numbered, false, true, true)
-        << QStringList{"<HTML>", "<HEAD>", "<title>A</title>", "</HEAD>", "<BODY>",
-                       "<h1>B</h1>", "<hr>", "<h3>C</h3>", "<hr>", "<OL>", "<LI>" + link1,
-                       "<LI>" + link2, "</OL>", "</BODY>", "</HTML>"};
+        << QStringList{ "<HTML>", "<HEAD>", "<title>A</title>", "</HEAD>", "<BODY>", "<h1>B</h1>",
+               "<hr>", "<h3>C</h3>", "<hr>", "<OL>", "<LI>" + link1, "<LI>" + link2, "</OL>",
+               "</BODY>", "</HTML>" };
     QTest::newRow("blank title and headings write nothing")
         << Options("   ", " ", "", ListStyle::Unnumbered, false, false, false)
-        << QStringList{"<HTML>", "<BODY>", "<UL>", "<LI>" + link1, "<LI>" + link2, "</UL>",
-                       "</BODY>", "</HTML>"};
+        << QStringList{ "<HTML>", "<BODY>", "<UL>", "<LI>" + link1, "<LI>" + link2, "</UL>",
+               "</BODY>", "</HTML>" };
     QTest::newRow("both lines without headings")
         << Options("", "  ", "  ", ListStyle::Unnumbered, false, true, true)
-        << QStringList{"<HTML>", "<BODY>", "<hr>", "<hr>", "<UL>", "<LI>" + link1,
-                       "<LI>" + link2, "</UL>", "</BODY>", "</HTML>"};
+        << QStringList{ "<HTML>", "<BODY>", "<hr>", "<hr>", "<UL>", "<LI>" + link1, "<LI>" + link2,
+               "</UL>", "</BODY>", "</HTML>" };
     QTest::newRow("texts copied as typed, blanks and markup included")
         << Options(" A & B ", " <i>B</i> ", "\tC ", ListStyle::Unnumbered, false, false, false)
-        << QStringList{"<HTML>", "<HEAD>", "<title> A & B </title>", "</HEAD>", "<BODY>",
-                       "<h1> <i>B</i> </h1>", "<h3>\tC </h3>", "<UL>", "<LI>" + link1,
-                       "<LI>" + link2, "</UL>", "</BODY>", "</HTML>"};
+        << QStringList{ "<HTML>", "<HEAD>", "<title> A & B </title>", "</HEAD>", "<BODY>",
+               "<h1> <i>B</i> </h1>", "<h3>\tC </h3>", "<UL>", "<LI>" + link1, "<LI>" + link2,
+               "</UL>", "</BODY>", "</HTML>" };
     QTest::newRow("default options")
         << PageOptions()
-        << QStringList{"<HTML>", "<BODY>", "<hr>", "<UL>", "<LI>" + link1, "<LI>" + link2,
-                       "</UL>", "</BODY>", "</HTML>"};
+        << QStringList{ "<HTML>", "<BODY>", "<hr>", "<UL>", "<LI>" + link1, "<LI>" + link2, "</UL>",
+               "</BODY>", "</HTML>" };
 }
 
 void TestPageGeneration::skeleton()
@@ -216,10 +285,11 @@ void TestPageGeneration::noUsableEntry()
 {
     QFETCH(QByteArray, file);
     const QString path = writeFile(file);
-    const QString page = CreateHtmlPage(m_ui, path, Options("T", "", "", ListStyle::Numbered,
-                                                            true, true, false));
-    QCOMPARE(page, Lines({"<HTML>", "<HEAD>", "<title>T</title>", "</HEAD>", "<BODY>", "<hr>",
-                          "</BODY>", "</HTML>"}));
+    const QString page
+        = CreateHtmlPage(m_ui, path, Options("T", "", "", ListStyle::Numbered, true, true, false));
+    QCOMPARE(page,
+        Lines({ "<HTML>", "<HEAD>", "<title>T</title>", "</HEAD>", "<BODY>", "<hr>", "</BODY>",
+            "</HTML>" }));
     QCOMPARE(m_ui.messages.size(), 1);
     const auto &message = m_ui.lastMessage();
     QCOMPARE(message.icon, UserInterface::Icon::Exclamation);
@@ -240,9 +310,9 @@ void TestPageGeneration::blankPathReadsNothing_data()
 void TestPageGeneration::blankPathReadsNothing()
 {
     QFETCH(QString, path);
-    const QString page = CreateHtmlPage(m_ui, path, Options("", "H", "", ListStyle::Unnumbered,
-                                                            false, false, false));
-    QCOMPARE(page, Lines({"<HTML>", "<BODY>", "<h1>H</h1>", "</BODY>", "</HTML>"}));
+    const QString page = CreateHtmlPage(
+        m_ui, path, Options("", "H", "", ListStyle::Unnumbered, false, false, false));
+    QCOMPARE(page, Lines({ "<HTML>", "<BODY>", "<h1>H</h1>", "</BODY>", "</HTML>" }));
     QVERIFY(m_ui.messages.isEmpty());
     QCOMPARE(m_ui.currentCursor, UserInterface::Cursor::Default);
 }
@@ -251,10 +321,10 @@ void TestPageGeneration::unreadableFileReportsThenBuildsSkeleton()
 {
     const QString path = m_dir->filePath(QStringLiteral("MISSING.URL"));
     const QString page = CreateHtmlPage(m_ui, path, BareOptions());
-    QCOMPARE(page, Lines({"<HTML>", "<BODY>", "</BODY>", "</HTML>"}));
+    QCOMPARE(page, Lines({ "<HTML>", "<BODY>", "</BODY>", "</HTML>" }));
     QCOMPARE(m_ui.messageTexts(),
-             QStringList({QStringLiteral("Error: 53. File not found"),
-                          path + QStringLiteral(" could not be converted to HTML.")}));
+        QStringList({ QStringLiteral("Error: 53. File not found"),
+            path + QStringLiteral(" could not be converted to HTML.") }));
     QCOMPARE(m_ui.messages.first().title, QStringLiteral("URL VORREL"));
     QCOMPARE(m_ui.currentCursor, UserInterface::Cursor::Default);
     QVERIFY(!QFile::exists(path)); // reading never creates the file
@@ -301,18 +371,25 @@ void TestPageGeneration::workListSteps_data()
     QTest::addColumn<QStringList>("links");
 
     QTest::newRow("missing texts and blank urls")
-        << QByteArray("a,1\r\n,x\r\nb\r\nc ,  \r\n")
-        << QStringList{"a,1", "b,b", "c,c"}
-        << QStringList{"<a href=\"a\">1</a>", "<a href=\"b\">b</a>", "<a href=\"c\">c</a>"};
+        << QByteArray("a,1\r\n,x\r\nb\r\nc ,  \r\n") << QStringList{ "a,1", "b,b", "c,c" }
+        << QStringList{ "<a href=\"a\">1</a>", "<a href=\"b\">b</a>", "<a href=\"c\">c</a>" };
     QTest::newRow("links that grow by escaping")
-        << QByteArray("a\"b\"c,1\r\nd,2")
-        << QStringList{"a\"b\"c,1", "d,2"}
-        << QStringList{"<a href=\"a&quot;b&quot;c\">1</a>", "<a href=\"d\">2</a>"};
+        << QByteArray("a\"b\"c,1\r\nd,2") << QStringList{ "a\"b\"c,1", "d,2" }
+        << QStringList{ "<a href=\"a&quot;b&quot;c\">1</a>", "<a href=\"d\">2</a>" };
     // The first link is shorter than its item, so it cannot be built in place from the back.
     QTest::newRow("a link shorter than its item")
         << QByteArray("u," + QByteArray(40, '\n') + "\r\nv,w\r\n")
-        << QStringList{"u," + QString(40, QLatin1Char('\n')), "v,w"}
-        << QStringList{"<a href=\"u\"></a>", "<a href=\"v\">w</a>"};
+        << QStringList{ "u," + QString(40, QLatin1Char('\n')), "v,w" }
+        << QStringList{ "<a href=\"u\"></a>", "<a href=\"v\">w</a>" };
+    // Built over the file's text: the first item is longer than its line and runs into
+    // the dropped lines after it.
+    QTest::newRow("repeated url over dropped lines")
+        << QByteArray("aa\r\n   \r\n,x\r\nbb,2\r\n") << QStringList{ "aa,aa", "bb,2" }
+        << QStringList{ "<a href=\"aa\">aa</a>", "<a href=\"bb\">2</a>" };
+    // Here the items outgrow their lines: built in a buffer of their own.
+    QTest::newRow("urls only, no line breaks to spare")
+        << QByteArray("a\rb\rc,1") << QStringList{ "a,a", "b,b", "c,1" }
+        << QStringList{ "<a href=\"a\">a</a>", "<a href=\"b\">b</a>", "<a href=\"c\">1</a>" };
     QTest::newRow("nothing usable") << QByteArray(",a\r\n\r\n") << QStringList() << QStringList();
 }
 
@@ -337,22 +414,61 @@ void TestPageGeneration::workListSteps()
     QVERIFY(workList.isEmpty());
 }
 
+void TestPageGeneration::randomFilesMatchPlainConversion()
+{
+    QRandomGenerator random(1995);
+    const char alphabet[] = { 'a', 'b', ',', ' ', '\r', '\n', '"', 'h' };
+    for (int round = 0; round < 1500; ++round) {
+        QByteArray file;
+        const int length = random.bounded(60);
+        for (int i = 0; i < length; ++i)
+            file.append(alphabet[random.bounded(int(sizeof alphabet))]);
+        const bool numbered = random.bounded(2) == 1;
+        const bool doubleSpace = random.bounded(2) == 1;
+        PageOptions options = BareOptions();
+        options.listStyle = numbered ? ListStyle::Numbered : ListStyle::Unnumbered;
+        options.doubleSpace = doubleSpace;
+        m_ui.messages.clear();
+        int messages = 0;
+        const QString expected = PlainPage(file, numbered, doubleSpace, messages);
+        const QString page = CreateHtmlPage(m_ui, writeFile(file), options);
+        if (page != expected || m_ui.messages.size() != messages)
+            qWarning() << "file" << file;
+        QCOMPARE(page, expected);
+        QCOMPARE(m_ui.messages.size(), messages);
+    }
+}
+
 void TestPageGeneration::makeHtmlLink_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "http://a/" << "A" << "<a href=\"http://a/\">A</a>";
-    QTest::newRow("CR LF at the end") << "u" << "A\r\n" << "<a href=\"u\">A</a>";
-    QTest::newRow("CR and blanks at the end") << "u" << " A \r \r" << "<a href=\"u\">A</a>";
-    QTest::newRow("break inside kept") << "u" << "A\r\nB" << "<a href=\"u\">A\r\nB</a>";
-    QTest::newRow("only breaks") << "u" << "\r\n\n" << "<a href=\"u\"></a>";
-    QTest::newRow("empty text") << "u" << "" << "<a href=\"u\"></a>";
-    QTest::newRow("quotes in the url")
-        << "u\"><script>x()</script>\"" << "t"
-        << "<a href=\"u&quot;><script>x()</script>&quot;\">t</a>";
+    QTest::newRow("plain") << "http://a/"
+                           << "A"
+                           << "<a href=\"http://a/\">A</a>";
+    QTest::newRow("CR LF at the end") << "u"
+                                      << "A\r\n"
+                                      << "<a href=\"u\">A</a>";
+    QTest::newRow("CR and blanks at the end") << "u"
+                                              << " A \r \r"
+                                              << "<a href=\"u\">A</a>";
+    QTest::newRow("break inside kept") << "u"
+                                       << "A\r\nB"
+                                       << "<a href=\"u\">A\r\nB</a>";
+    QTest::newRow("only breaks") << "u"
+                                 << "\r\n\n"
+                                 << "<a href=\"u\"></a>";
+    QTest::newRow("empty text") << "u"
+                                << ""
+                                << "<a href=\"u\"></a>";
+    QTest::newRow("quotes in the url") << "u\"><script>x()</script>\""
+                                       << "t"
+                                       << "<a href=\"u&quot;><script>x()</script>&quot;\">t</a>";
     QTest::newRow("other characters of the url untouched")
-        << "http://a/?q=<x>&y='1' é" << "t" << "<a href=\"http://a/?q=<x>&y='1' é\">t</a>";
+        << "http://a/?q=<x>&y='1' é"
+        << "t"
+        << "<a href=\"http://a/?q=<x>&y='1' é\">t</a>";
 }
 
 void TestPageGeneration::makeHtmlLink()

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QTemporaryDir>
+
+class TestCodec : public QObject {
+    Q_OBJECT
+private slots:
+    void encode_data();
+    void encode();
+    void decode_data();
+    void decode();
+    void everyByteSurvivesARoundTrip();
+};
+
+class TestFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void findPathIgnoresCase_data();
+    void findPathIgnoresCase();
+    void checkFileName_data();
+    void checkFileName();
+    void createDirectoryThatExists();
+    void openForAppendCreatesAndRefuses();
+    void safeWriteReplacesContent();
+    void safeWriteRefusesReadOnlyFile();
+    void safeWriteKeepsPermissionsAndFollowsLinks();
+    void safeWriteIntoMissingFolder();
+    void copyAndRemove();
+    void listFilesBySuffix();
+
+private:
+    QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
+    void writeRaw(const QString &name, const QByteArray &bytes) const;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};

@@ -1,0 +1,194 @@
+#include "common/appstate.h"
+#include "platform/files.h"
+#include "scripteduserinterface.h"
+#include "subjects/datadirectory.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestDataDirectory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void normalise_data();
+    void normalise();
+    void subjectFilePathUpperCasesTheNameOnly();
+    void subjectFilePathFindsNonAsciiNames();
+    void defaultProgramDirectoryFollowsXdg();
+    void ensureCreatesDataAndRemoved();
+    void ensureTakesExistingFolderInAnyCase();
+    void ensureWhenDataIsAFile();
+    void recreateMakesDataOnly();
+    void loadCurrentFile();
+    void loadRecreatesDeletedFile();
+    void loadGivesUpTooLongFile();
+    void loadGivesUpInMissingFolder();
+
+private:
+    QString programDir() const { return m_dir->path() + QLatin1Char('/'); }
+    void writeRaw(const QString &path, const QByteArray &bytes);
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestDataDirectory::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestDataDirectory::writeRaw(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void TestDataDirectory::normalise_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("normalised");
+    QTest::newRow("empty file") << "" << "\r\n";
+    QTest::newRow("two empty lines and a blank-padded line")
+        << "\r\n\r\n  abc  \r\n\r\n" << "\r\n  abc\r\n";
+    QTest::newRow("blanks around") << "  a\r\n" << "a\r\n";
+    QTest::newRow("trailing breaks and blanks") << "a\r\n  \r\n \r\n" << "a\r\n";
+    QTest::newRow("tabs stay") << "\ta\t\r\n" << "\ta\t\r\n";
+    QTest::newRow("lone LF stays") << "a\n" << "a\n\r\n";
+    QTest::newRow("only line breaks") << "\r\n\r\n\r\n" << "\r\n";
+}
+
+void TestDataDirectory::normalise()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, normalised);
+    QCOMPARE(NormaliseFileText(text), normalised);
+}
+
+void TestDataDirectory::subjectFilePathUpperCasesTheNameOnly()
+{
+    AppState state;
+    state.dataDirectory = QStringLiteral("/home/Ann/Data/");
+    QCOMPARE(SubjectFilePath(state, QStringLiteral("News")), QStringLiteral("/home/Ann/Data/NEWS.URL"));
+}
+
+void TestDataDirectory::subjectFilePathFindsNonAsciiNames()
+{
+    // A file copied in as straße.url must be reachable through the path the program forms.
+    writeRaw(programDir() + QStringLiteral("stra\u00dfe.url"), "x");
+    AppState state;
+    state.dataDirectory = programDir();
+    const QString path = SubjectFilePath(state, QStringLiteral("stra\u00dfe"));
+    QCOMPARE(Files::FindPath(path), programDir() + QStringLiteral("stra\u00dfe.url"));
+}
+
+void TestDataDirectory::defaultProgramDirectoryFollowsXdg()
+{
+    QCOMPARE(DefaultProgramDirectory(),
+             qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Calder Fenn/URL Vorrel 95/"));
+}
+
+void TestDataDirectory::ensureCreatesDataAndRemoved()
+{
+    AppState state;
+    state.programDirectory = programDir() + QStringLiteral("not yet there/");
+    EnsureDataDirectories(state);
+    QCOMPARE(state.dataDirectory, state.programDirectory + QStringLiteral("DATA/"));
+    QVERIFY(QFileInfo(state.dataDirectory + QStringLiteral("REMOVED")).isDir());
+    // A second time finds both and changes nothing.
+    EnsureDataDirectories(state);
+    QCOMPARE(state.dataDirectory, state.programDirectory + QStringLiteral("DATA/"));
+}
+
+void TestDataDirectory::ensureTakesExistingFolderInAnyCase()
+{
+    QVERIFY(QDir().mkpath(programDir() + QStringLiteral("data/removed")));
+    AppState state;
+    state.programDirectory = programDir();
+    EnsureDataDirectories(state);
+    QCOMPARE(state.dataDirectory, programDir() + QStringLiteral("data/"));
+    QCOMPARE(QDir(state.dataDirectory).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{"removed"});
+}
+
+void TestDataDirectory::ensureWhenDataIsAFile()
+{
+    writeRaw(programDir() + QStringLiteral("DATA"), "not a folder");
+    AppState state;
+    state.programDirectory = programDir();
+    EnsureDataDirectories(state); // reports nothing, sets the directory anyway
+    QCOMPARE(state.dataDirectory, programDir() + QStringLiteral("DATA/"));
+    QVERIFY(QFileInfo(programDir() + QStringLiteral("DATA")).isFile());
+}
+
+void TestDataDirectory::recreateMakesDataOnly()
+{
+    AppState state;
+    state.programDirectory = programDir();
+    RecreateDataDirectory(state);
+    QCOMPARE(state.dataDirectory, programDir() + QStringLiteral("data/"));
+    QVERIFY(QFileInfo(state.dataDirectory).isDir());
+    QVERIFY(!QFileInfo::exists(state.dataDirectory + QStringLiteral("REMOVED")));
+}
+
+void TestDataDirectory::loadCurrentFile()
+{
+    writeRaw(programDir() + QStringLiteral("news.url"), "\r\n\r\n  abc  \r\n\r\n");
+    AppState state;
+    state.currentFileName = programDir() + QStringLiteral("NEWS.URL");
+    ScriptedUserInterface ui;
+    LoadCurrentFile(state, ui);
+    QCOMPARE(state.currentFileText, QStringLiteral("\r\n  abc\r\n"));
+    QCOMPARE(ui.titles, QStringList{"NEWS"});
+    QCOMPARE(ui.viewEnabledCount, 1);
+    QVERIFY(ui.messages.isEmpty());
+    QCOMPARE(ui.currentCursor, UserInterface::Cursor::Default);
+}
+
+void TestDataDirectory::loadRecreatesDeletedFile()
+{
+    AppState state;
+    state.currentFileName = programDir() + QStringLiteral("GONE.URL");
+    ScriptedUserInterface ui;
+    LoadCurrentFile(state, ui);
+    QCOMPARE(state.currentFileName, programDir() + QStringLiteral("GONE.URL"));
+    QCOMPARE(state.currentFileText, QStringLiteral("\r\n"));
+    QVERIFY(QFileInfo::exists(state.currentFileName));
+}
+
+void TestDataDirectory::loadGivesUpTooLongFile()
+{
+    const QByteArray big(32001, 'x');
+    writeRaw(programDir() + QStringLiteral("BIG.URL"), big);
+    AppState state;
+    state.currentFileName = programDir() + QStringLiteral("BIG.URL");
+    state.currentFileText = QStringLiteral("stale");
+    ScriptedUserInterface ui;
+    LoadCurrentFile(state, ui);
+    QVERIFY(state.currentFileName.isEmpty());
+    QVERIFY(state.currentFileText.isEmpty());
+    QCOMPARE(ui.titles, QStringList{"[No file]"});
+    QCOMPARE(ui.viewEnabledCount, 0);
+    QCOMPARE(ui.messages.size(), 1); // the size message only
+    QCOMPARE(ui.lastMessage().title, QStringLiteral("File Error"));
+    QFile f(programDir() + QStringLiteral("BIG.URL"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), big);
+}
+
+void TestDataDirectory::loadGivesUpInMissingFolder()
+{
+    AppState state;
+    state.currentFileName = programDir() + QStringLiteral("gone/NEWS.URL");
+    ScriptedUserInterface ui;
+    LoadCurrentFile(state, ui);
+    QVERIFY(state.currentFileName.isEmpty());
+    QCOMPARE(ui.messageTexts(), QStringList{"Error: 76. Path not found"});
+    QCOMPARE(ui.titles, QStringList{"[No file]"});
+}
+
+QTEST_GUILESS_MAIN(TestDataDirectory)
+#include "tst_datadirectory.moc"
