@@ -311,8 +311,10 @@ void TestShellWindows::buttonsOpenTheirWindows()
     QCOMPARE(opened("cmdFiles"), QStringLiteral("frmFileList"));
     window.setCaption(QStringLiteral("NEWS"));
     m_state.currentFileName = QStringLiteral("/d/NEWS.URL");
-    m_state.currentFileText = QStringLiteral("http://a/,A\r\n");
+    // A file without entries can still be viewed.
+    m_state.currentFileText = QStringLiteral("\r\n");
     QCOMPARE(opened("cmdView"), QStringLiteral("frmFileDisplay"));
+    m_state.currentFileText = QStringLiteral("http://a/,A\r\n");
     QCOMPARE(opened("cmdCreatePage"), QStringLiteral("frmAutoPageCreate"));
     QVERIFY(m_ui.messages.isEmpty());
 }
