@@ -118,6 +118,13 @@ void TestShellWindows::escDuringSplashEndsProgram()
     QVERIFY(box.endProgramRequested());
     // Nothing was written to the settings store.
     QVERIFY(!QFile::exists(store.fileName()));
+
+    // Closed through its frame instead, the splash hands over to the main window.
+    m_state.startupDone = false;
+    AboutBox closed(m_state, m_ui, &store);
+    QTimer::singleShot(0, &closed, [&closed] { closed.close(); });
+    closed.exec();
+    QVERIFY(!closed.endProgramRequested());
 }
 
 void TestShellWindows::aboutBoxFromMenuHasOkAndStaysOpen()
