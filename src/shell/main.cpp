@@ -1,7 +1,4 @@
-#include "common/appstate.h"
-#include "platform/settingsbackend.h"
-#include "settings/settings.h"
-#include "subjects/datadirectory.h"
+#include "shell/program.h"
 
 #include <QApplication>
 
@@ -10,10 +7,5 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Calder Fenn"));
     QApplication::setApplicationName(QStringLiteral("URL Vorrel 95"));
-
-    AppState state;
-    state.programDirectory = DefaultProgramDirectory();
-    SettingsBackend store;
-    LoadSettings(state, store);
-    return 0;
+    return RunProgram(app);
 }

@@ -1,0 +1,294 @@
+#include "shell/mainwindow.h"
+
+#include "capture/capture.h"
+#include "common/appstate.h"
+#include "common/common.h"
+#include "common/failuretrap.h"
+#include "common/qtuserinterface.h"
+#include "common/windowhelpers.h"
+#include "pages/pagecreatorwindow.h"
+#include "shell/aboutbox.h"
+#include "shell/startup.h"
+#include "subjects/filedisplaywindow.h"
+#include "subjects/filelistwindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+const QColor Grey(192, 192, 192);
+
+} // namespace
+
+// What the start-up and shutdown rules see of the window, in twips.
+class MainWindow::Frame : public MainWindowFrame {
+public:
+    explicit Frame(MainWindow &window)
+        : m_window(window)
+    {
+    }
+
+    QSizeF screenSize() const override
+    {
+        const QScreen *screen
+            = m_window.screen() ? m_window.screen() : QGuiApplication::primaryScreen();
+        return screen ? toTwips(QSizeF(screen->geometry().size())) : QSizeF();
+    }
+    QSizeF windowSize() const override { return toTwips(QSizeF(m_window.frameGeometry().size())); }
+    QPointF position() const override
+    {
+        return toTwips(QPointF(m_window.frameGeometry().topLeft()));
+    }
+    bool isNormalState() const override
+    {
+        return !(m_window.windowState()
+            & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    }
+    void moveTo(QPointF topLeft) override
+    {
+        const double dpi = ScreenDotsPerInch(&m_window);
+        m_window.move(
+            qRound(TwipsToPixels(topLeft.x(), dpi)), qRound(TwipsToPixels(topLeft.y(), dpi)));
+    }
+    void setTopmost(bool on) override
+    {
+        if (on)
+            SetTopmost(&m_window);
+        else
+            ClearTopmost(&m_window);
+    }
+    void show() override
+    {
+        m_window.show();
+        m_window.raise();
+        m_window.activateWindow();
+    }
+    void closeHelp() override { m_window.m_help.quit(); }
+
+private:
+    QSizeF toTwips(QSizeF pixels) const
+    {
+        const double dpi = ScreenDotsPerInch(&m_window);
+        return QSizeF(PixelsToTwips(pixels.width(), dpi), PixelsToTwips(pixels.height(), dpi));
+    }
+    QPointF toTwips(QPointF pixels) const
+    {
+        const double dpi = ScreenDotsPerInch(&m_window);
+        return QPointF(PixelsToTwips(pixels.x(), dpi), PixelsToTwips(pixels.y(), dpi));
+    }
+
+    MainWindow &m_window;
+};
+
+MainWindow::MainWindow(AppState &state, UserInterface &ui, SettingsBackend &store, QWidget *parent)
+    : QWidget(parent,
+        Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+            | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_state(state)
+    , m_ui(ui)
+    , m_store(store)
+    , m_frame(std::make_unique<Frame>(*this))
+{
+    setObjectName(QStringLiteral("frmVorrel"));
+    setWindowTitle(NoFileCaption());
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, Grey);
+    grey.setColor(QPalette::Button, Grey);
+    setPalette(grey);
+    setAutoFillBackground(true);
+    setFixedSize(Twips(3900), Twips(300));
+
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    setFont(font);
+
+    m_paste = addButton("cmdPaste", QStringLiteral("Paste"), 0, -15, 780, 330);
+    m_files = addButton("cmdFiles", QStringLiteral("&File..."), 780, 0, 675, 315);
+    m_view = addButton("cmdView", QStringLiteral(" &View"), 1455, 0, 615, 315);
+    m_createPage = addButton("cmdCreatePage", QStringLiteral("Create..."), 2070, 0, 855, 315);
+    m_quit = addButton("cmdQuit", QStringLiteral(" &Quit"), 2925, 0, 555, 315);
+    m_helpButton = addButton("cmdHelp", QStringLiteral("&?"), 3480, 0, 420, 315);
+    setTabOrder(m_files, m_view);
+    setTabOrder(m_view, m_createPage);
+    setTabOrder(m_createPage, m_quit);
+    setTabOrder(m_quit, m_helpButton);
+    setTabOrder(m_helpButton, m_paste);
+
+    connect(m_paste, &QPushButton::clicked, this, [this] { runHandler([this] { paste(); }); });
+    connect(
+        m_files, &QPushButton::clicked, this, [this] { runHandler([this] { openFileList(); }); });
+    connect(m_view, &QPushButton::clicked, this, [this] { runHandler([this] { view(); }); });
+    connect(m_createPage, &QPushButton::clicked, this,
+        [this] { runHandler([this] { createPage(); }); });
+    connect(m_quit, &QPushButton::clicked, this, &QWidget::close);
+    // "&?" answers the mouse only: Space, Enter and its access key do nothing.
+    m_helpButton->installEventFilter(this);
+
+    m_helpMenu = new QMenu(QStringLiteral("&Help"), this);
+    m_helpMenu->setObjectName(QStringLiteral("mnuhelp"));
+    QAction *help = m_helpMenu->addAction(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuHelpHelp"));
+    m_helpMenu->addSeparator()->setObjectName(QStringLiteral("mnuHelpSep1"));
+    QAction *about = m_helpMenu->addAction(QStringLiteral("&About URL Vorrel 95"));
+    about->setObjectName(QStringLiteral("mnuHelpAbout"));
+    m_helpMenu->addSeparator()->setObjectName(QStringLiteral("mnuhelpsep3"));
+    m_alwaysOnTop = m_helpMenu->addAction(QStringLiteral("Always on &top"));
+    m_alwaysOnTop->setObjectName(QStringLiteral("mnuAlwaysOntop"));
+    m_alwaysOnTop->setCheckable(true);
+    connect(help, &QAction::triggered, this,
+        [this] { runHandler([this] { ShowHelpContents(m_help); }); });
+    connect(about, &QAction::triggered, this, [this] { showAbout(); });
+    connect(m_alwaysOnTop, &QAction::triggered, this,
+        [this] { runHandler([this] { toggleAlwaysOnTop(); }); });
+
+    if (auto *qtUi = dynamic_cast<QtUserInterface *>(&m_ui)) {
+        connect(qtUi, &QtUserInterface::mainWindowTitleChanged, this, &MainWindow::setCaption);
+        connect(qtUi, &QtUserInterface::viewButtonEnabled, this, &MainWindow::enableView);
+    }
+}
+
+MainWindow::~MainWindow() = default;
+
+QPushButton *MainWindow::addButton(
+    const char *name, const QString &caption, int left, int top, int width, int height)
+{
+    auto *button = new QPushButton(caption, this);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
+    // Outside a dialog a push button ignores Enter unless it is made to take it; the user
+    // presses Enter on the focused Paste to start the next capture.
+    button->setAutoDefault(true);
+    return button;
+}
+
+void MainWindow::start()
+{
+    StartMainWindow(m_state, m_ui, *m_frame);
+    m_paste->setFocus();
+}
+
+void MainWindow::setCaption(const QString &title)
+{
+    setWindowTitle(title);
+}
+
+void MainWindow::enableView()
+{
+    m_view->setEnabled(true);
+}
+
+void MainWindow::runHandler(const std::function<void()> &action)
+{
+    {
+        FailureTrap trap(m_ui);
+        try {
+            trap.run(action);
+        } catch (const std::exception &error) {
+            qWarning("Unexpected failure: %s", error.what());
+        } catch (...) {
+            qWarning("Unexpected failure");
+        }
+    }
+    if (isActiveWindow())
+        m_paste->setFocus();
+}
+
+void MainWindow::paste()
+{
+    Capture(m_state, m_ui, this);
+}
+
+void MainWindow::openFileList()
+{
+    FileListWindow window(m_state, m_ui, this);
+    window.exec();
+}
+
+void MainWindow::view()
+{
+    if (!CanViewCurrentFile(windowTitle(), m_ui))
+        return;
+    FileDisplayWindow window(m_state, m_ui, this);
+    window.exec();
+}
+
+void MainWindow::createPage()
+{
+    if (!CanCreatePage(m_state, m_ui))
+        return;
+    PageCreatorWindow window(m_state, m_ui, this);
+    window.exec();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_helpButton && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (m_helpButton->rect().contains(mouse->position().toPoint())) {
+            const QPoint at = mouse->globalPosition().toPoint();
+            // After the button has finished with the release, not from inside it.
+            QTimer::singleShot(0, this, [this, at] { showHelpPopup(at); });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::showHelpPopup(const QPoint &globalPosition)
+{
+    m_alwaysOnTop->setChecked(m_state.alwaysOnTop != 0);
+    m_helpMenu->exec(globalPosition);
+}
+
+void MainWindow::showAbout()
+{
+    // The about box is a courtesy: whatever goes wrong with it is ignored.
+    try {
+        AboutBox box(m_state, m_ui, nullptr, this);
+        box.exec();
+    } catch (...) {
+    }
+    if (isActiveWindow())
+        m_paste->setFocus();
+}
+
+void MainWindow::toggleAlwaysOnTop()
+{
+    // The menu has already turned the check mark over.
+    m_state.alwaysOnTop = m_alwaysOnTop->isChecked() ? -1 : 0;
+    m_frame->setTopmost(m_state.alwaysOnTop != 0);
+}
+
+void MainWindow::rememberPosition()
+{
+    RememberWindowPosition(m_state, m_frame->isNormalState(), m_frame->position());
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            m_paste->setFocus(); // so that Enter or Space starts the next paste
+        else if (isVisible())
+            rememberPosition();
+    }
+    QWidget::changeEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Every way of closing ends the program; the settings are written once.
+    if (!m_shutDown) {
+        m_shutDown = true;
+        ShutDownMainWindow(m_state, m_store, *m_frame);
+    }
+    event->accept();
+    emit shutDown();
+}

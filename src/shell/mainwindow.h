@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/helpwindow.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+struct AppState;
+class QAction;
+class QMenu;
+class QPushButton;
+class SettingsBackend;
+class UserInterface;
+
+// frmVorrel: the bar of six buttons the user keeps on the screen. Every window it opens
+// is modal. Its start-up and shutdown rules live in startup.h; this class only wires
+// them to the real window.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    MainWindow(
+        AppState &state, UserInterface &ui, SettingsBackend &store, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The window's Load: caption, current file, position, always on top, shown, default
+    // data directory.
+    void start();
+
+    HelpEngine &help() { return m_help; }
+    QMenu *helpMenu() const { return m_helpMenu; }
+
+public slots:
+    // The caption follows the current subject file; "[No file]" when there is none.
+    void setCaption(const QString &title);
+    void enableView();
+
+signals:
+    // After shutdown, when the program is to end.
+    void shutDown();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class Frame;
+
+    QPushButton *addButton(
+        const char *name, const QString &caption, int left, int top, int width, int height);
+    // Runs a button's action: no failure leaves it, and the focus is back on Paste after it.
+    void runHandler(const std::function<void()> &action);
+
+    void paste();
+    void openFileList();
+    void view();
+    void createPage();
+    void showHelpPopup(const QPoint &globalPosition);
+    void showAbout();
+    void toggleAlwaysOnTop();
+    void rememberPosition();
+
+    AppState &m_state;
+    UserInterface &m_ui;
+    SettingsBackend &m_store;
+    std::unique_ptr<Frame> m_frame;
+    HelpEngine m_help;
+    bool m_shutDown = false;
+
+    QPushButton *m_paste;
+    QPushButton *m_files;
+    QPushButton *m_view;
+    QPushButton *m_createPage;
+    QPushButton *m_quit;
+    QPushButton *m_helpButton;
+    QMenu *m_helpMenu;
+    QAction *m_alwaysOnTop;
+};

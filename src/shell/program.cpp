@@ -1,0 +1,121 @@
+#include "shell/program.h"
+
+#include "common/appstate.h"
+#include "common/qtuserinterface.h"
+#include "platform/instancelock.h"
+#include "platform/settingsbackend.h"
+#include "shell/aboutbox.h"
+#include "shell/mainwindow.h"
+#include "subjects/datadirectory.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QSocketNotifier>
+
+#ifndef QT_NO_SESSIONMANAGER
+#include <QSessionManager>
+#endif
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int SignalPipe[2] = { -1, -1 };
+
+void OnTerminationSignal(int)
+{
+    // Only async-signal-safe work here: wake the event loop, which closes the window.
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(SignalPipe[0], &byte, 1);
+}
+
+// Logging off, the terminal going away or a polite kill close the main window the way
+// its close button does, so that the settings are written.
+class TerminationWatcher {
+public:
+    explicit TerminationWatcher(QWidget *window)
+    {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, SignalPipe) != 0)
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(SignalPipe[1], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, window, [window] {
+            char byte;
+            [[maybe_unused]] const ssize_t got = ::read(SignalPipe[1], &byte, 1);
+            window->close();
+        });
+        struct sigaction action = {};
+        action.sa_handler = OnTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (int signal : { SIGTERM, SIGHUP, SIGINT })
+            ::sigaction(signal, &action, nullptr);
+    }
+    ~TerminationWatcher()
+    {
+        for (int signal : { SIGTERM, SIGHUP, SIGINT })
+            std::signal(signal, SIG_DFL);
+        m_notifier.reset();
+        for (int &fd : SignalPipe) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+    }
+    TerminationWatcher(const TerminationWatcher &) = delete;
+    TerminationWatcher &operator=(const TerminationWatcher &) = delete;
+
+private:
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+} // namespace
+
+int RunProgram(QApplication &app)
+{
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/vorrel.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vorrel"));
+    // The program ends when its main window closes, not when the splash or the help
+    // window happens to be the last one.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    AppState state;
+    state.programDirectory = DefaultProgramDirectory();
+    QtUserInterface ui;
+
+    InstanceLock lock;
+    switch (lock.tryLock()) {
+    case InstanceLock::Result::Acquired:
+        break;
+    case InstanceLock::Result::HeldByAnother:
+        ui.showMessage(UserInterface::Icon::Exclamation, QStringLiteral("URL VORREL"),
+            QStringLiteral("URL VORREL 95 is already running"));
+        return 0;
+    case InstanceLock::Result::Unavailable:
+        // Better a program that runs than one refused for want of a lock file.
+        qWarning(
+            "Cannot make the lock file %s; not checking for another copy", qPrintable(lock.path()));
+        break;
+    }
+
+    SettingsBackend store;
+    {
+        AboutBox splash(state, ui, &store);
+        splash.exec();
+        if (splash.endProgramRequested())
+            return 0; // Esc during the splash: nothing is written
+    }
+
+    MainWindow window(state, ui, store);
+    QObject::connect(
+        &window, &MainWindow::shutDown, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+#ifndef QT_NO_SESSIONMANAGER
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &window,
+        [&window](QSessionManager &) { window.close(); }, Qt::DirectConnection);
+#endif
+    TerminationWatcher watcher(&window);
+    window.start();
+    return app.exec();
+}

@@ -1,0 +1,309 @@
+#!/usr/bin/env bash
+# End-to-end tests of the real program on a virtual X server of its own: started, driven
+# with xdotool and the clipboard (xclip, another process), and judged by the files it
+# writes. Usage: e2e_shell.sh <case> <path to vorrel>. Runs inside run-test.sh, which
+# gives it its own XDG folders, HOME and session bus.
+set -u
+
+case_name=$1
+vorrel=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/vorrel-e2e.XXXXXX") || exit 1
+xvfb_pid=
+started=()
+
+cleanup() {
+    local pid
+    # Only this shell's children not yet waited for: the id of a process that was waited
+    # for may belong to another process by now.
+    for pid in $(jobs -p); do
+        [ "$pid" != "$xvfb_pid" ] && kill -KILL "$pid" 2>/dev/null
+    done
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL ($case_name): $*" >&2
+    if [ -n "${DISPLAY:-}" ]; then
+        echo "--- windows on $DISPLAY:" >&2
+        xdotool search --name '' 2>/dev/null | while read -r w; do
+            echo "$w '$(xdotool getwindowname "$w" 2>/dev/null)'"
+        done >&2
+    fi
+    local pid
+    for pid in "${started[@]}"; do
+        if alive "$pid"; then
+            echo "--- process $pid: running" >&2
+        else
+            wait "$pid" 2>/dev/null
+            echo "--- process $pid: ended with $?" >&2
+        fi
+    done
+    for log in "$work"/vorrel-*.log; do
+        [ -s "$log" ] && { echo "--- $log:"; od -c "$log" | head -20; } >&2
+    done
+    exit 1
+}
+
+# Waits up to $1 seconds for the command to succeed. Generous: a sanitizer build is slow.
+wait_for() {
+    local limit=$(($1 * 10)) i=0
+    shift
+    until "$@"; do
+        i=$((i + 1))
+        [ "$i" -ge "$limit" ] && return 1
+        sleep 0.1
+    done
+}
+
+start_xvfb() {
+    local display_file="$work/display"
+    # -noreset: the server would otherwise reset whenever its last client leaves (each
+    # xdotool call, a copy of the program that quits) and refuse the next one meanwhile.
+    Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$display_file" \
+        >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    wait_for 30 test -s "$display_file" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$display_file")"
+    export QT_QPA_PLATFORM=xcb
+}
+
+# Starts a copy of the program in the background; its pid lands in $last_pid.
+start_vorrel() {
+    local n=${#started[@]}
+    "$vorrel" >"$work/vorrel-$n.log" 2>&1 &
+    last_pid=$!
+    started+=("$last_pid")
+}
+
+alive() {
+    [ -e "/proc/$1" ] && ! grep -q '^State:[[:space:]]*Z' "/proc/$1/status" 2>/dev/null
+}
+
+ended() { ! alive "$1"; }
+
+# Waits for the process to end and gives its exit code in $exit_code.
+wait_exit() {
+    wait_for "$2" ended "$1" || fail "process $1 did not end"
+    wait "$1"
+    exit_code=$?
+}
+
+window() { xdotool search --name "$1" 2>/dev/null | head -n1; }
+has_window() { [ -n "$(window "$1")" ]; }
+
+# Gives the window the keyboard focus (there is no window manager to do it).
+focus() {
+    local id
+    id=$(window "$1")
+    [ -n "$id" ] || fail "no window named $1"
+    xdotool windowfocus --sync "$id" || fail "cannot focus $1"
+}
+
+geometry() { # window regex -> "X Y W H"
+    xdotool getwindowgeometry --shell "$(window "$1")" |
+        awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
+}
+
+program_dir="$XDG_DATA_HOME/Calder Fenn/URL Vorrel 95"
+data_dir="$program_dir/DATA"
+settings="$XDG_CONFIG_HOME/Calder Fenn/URL Vorrel 95.ini"
+main_no_file='^\[No file\]$'
+splash='^Software for the World Wide Web$'
+
+setting() { # key -> stored text (as QSettings writes it)
+    local key=${1// /%20}
+    sed -n "s/^${key}=//p" "$settings" | sed 's/^"\(.*\)"$/\1/'
+}
+
+# A data folder with one subject file, NEWS, that is current; no date on new entries.
+prepare_news() {
+    mkdir -p "$data_dir/REMOVED" "$(dirname "$settings")"
+    printf 'http://old.example/,Old entry\r\n' >"$data_dir/NEWS.URL"
+    cat >"$settings" <<INI
+[URL%20Vorrel%2095]
+File%20Name=$data_dir/NEWS.URL
+Data%20Directory=$data_dir/
+Date%20and%20Time%20Option=" 2"
+INI
+}
+
+quit_with_keyboard() { # window regex, pid
+    focus "$1"
+    xdotool key alt+q
+    wait_exit "$2" 30
+    [ "$exit_code" -eq 0 ] || fail "exit code $exit_code after Quit"
+}
+
+case_first_start() {
+    start_xvfb
+    start_vorrel
+    local pid=$last_pid
+    wait_for 30 has_window "$splash" || fail "no splash"
+    wait_for 30 has_window "$main_no_file" || fail "no main window with caption [No file]"
+    ! has_window "$splash" || fail "splash still shown with the main window"
+    read -r x y w h <<<"$(geometry "$main_no_file")"
+    # 30 twips from the top and the right edge of the screen: the window is 3900 twips wide.
+    local inset=$(((w * 30 + 1950) / 3900))
+    [ "$x" -eq $((1280 - w - inset)) ] && [ "$y" -eq "$inset" ] ||
+        fail "main window at $x,$y (${w}x$h), not in the top right corner"
+    [ -d "$data_dir" ] && [ -d "$data_dir/REMOVED" ] || fail "DATA and REMOVED not created"
+    ! xprop -id "$(window "$main_no_file")" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
+        fail "topmost on a first start"
+    quit_with_keyboard "$main_no_file" "$pid"
+    [ "$(setting 'Data Directory')" = "$data_dir/" ] || fail "Data Directory: $(setting 'Data Directory')"
+    [ "$(setting 'Window Left')" = "$(((1280 - w - inset) * 1440 / 96))" ] ||
+        fail "Window Left: $(setting 'Window Left')"
+    [ "$(setting 'Always on top')" = " 0" ] || fail "Always on top: $(setting 'Always on top')"
+    [ -z "$(setting 'File Name')" ] || fail "File Name: $(setting 'File Name')"
+}
+
+case_second_copy() {
+    start_xvfb
+    start_vorrel
+    local first=$last_pid
+    wait_for 60 has_window "$main_no_file" || fail "first copy has no main window"
+    local first_window
+    first_window=$(window "$main_no_file")
+    start_vorrel
+    local second=$last_pid
+    wait_for 30 has_window '^URL VORREL$' || fail "second copy shows no message"
+    # The message is the second copy's only window: no splash of its own.
+    [ "$(xdotool search --name "$splash" 2>/dev/null | wc -l)" -eq 0 ] || fail "second splash"
+    focus '^URL VORREL$'
+    xdotool key Return
+    wait_exit "$second" 30
+    [ "$exit_code" -eq 0 ] || fail "second copy ended with $exit_code"
+    alive "$first" || fail "first copy ended too"
+    [ "$(window "$main_no_file")" = "$first_window" ] || fail "first copy's main window changed"
+    # The first copy still works: it quits and writes its settings.
+    quit_with_keyboard "$main_no_file" "$first"
+    [ -f "$settings" ] || fail "first copy wrote no settings"
+    # Its lock is gone with it: the next start is not refused.
+    start_vorrel
+    wait_for 30 has_window "$main_no_file" || fail "no start after the first copy ended"
+    quit_with_keyboard "$main_no_file" "$last_pid"
+}
+
+case_killed_copy_does_not_block() {
+    start_xvfb
+    start_vorrel
+    wait_for 30 has_window "$main_no_file" || fail "no main window"
+    kill -KILL "$last_pid"
+    wait "$last_pid" 2>/dev/null
+    wait_for 10 sh -c '! xdotool search --name "^\[No file\]$" >/dev/null 2>&1' ||
+        fail "window of the killed copy stays"
+    start_vorrel
+    local pid=$last_pid
+    wait_for 30 has_window "$main_no_file" || fail "the lock of a killed copy blocks the start"
+    ! has_window '^URL VORREL$' || fail "refused as a second copy"
+    quit_with_keyboard "$main_no_file" "$pid"
+}
+
+case_escape_during_splash() {
+    start_xvfb
+    start_vorrel
+    local pid=$last_pid
+    wait_for 30 has_window "$splash" || fail "no splash"
+    focus "$splash"
+    xdotool key Escape
+    wait_exit "$pid" 30
+    [ "$exit_code" -eq 0 ] || fail "exit code $exit_code after Esc"
+    [ ! -e "$settings" ] || fail "settings written: $(cat "$settings")"
+    ! grep -q . "$work/vorrel-0.log" || cat "$work/vorrel-0.log" >&2
+}
+
+case_capture() {
+    prepare_news
+    start_xvfb
+    start_vorrel
+    local pid=$last_pid
+    wait_for 30 has_window '^NEWS$' || fail "no main window with caption NEWS"
+    local url='http://example.com/e2e?q=1&r=2'
+    # Another process owns the clipboard, as a browser would.
+    printf '%s\n\n' "$url" | xclip -selection clipboard -i
+    focus '^NEWS$'
+    # Paste has the focus: Enter starts the capture.
+    xdotool key Return
+    wait_for 30 has_window '^URL Vorrel$' || fail "no capture dialog"
+    focus '^URL Vorrel$'
+    xdotool type --delay 20 'E2E page'
+    xdotool key Return
+    # The whole file is rewritten: the loaded text, the new line, and the writer's own
+    # closing line break.
+    local expected
+    expected=$(printf 'http://old.example/,Old entry\r\nhttp://example.com/e2e?q=1&r=2,E2E page\r\n\r\n' | od -c)
+    wait_for 30 sh -c "[ \"\$(od -c < '$data_dir/NEWS.URL')\" = '$expected' ]" ||
+        fail "NEWS.URL holds: $(od -c <"$data_dir/NEWS.URL")"
+    wait_for 30 sh -c '! xdotool search --name "^URL Vorrel$" >/dev/null 2>&1' ||
+        fail "capture dialog still open"
+    # Back on the main window, Paste has the focus again: Enter starts the next capture.
+    focus '^NEWS$'
+    xdotool key Return
+    wait_for 30 has_window '^URL Vorrel$' || fail "Enter after a capture starts no new one"
+    focus '^URL Vorrel$'
+    xdotool key Escape
+    wait_for 30 sh -c '! xdotool search --name "^URL Vorrel$" >/dev/null 2>&1' ||
+        fail "capture dialog does not cancel"
+    quit_with_keyboard '^NEWS$' "$pid"
+    [ "$(od -c <"$data_dir/NEWS.URL")" = "$expected" ] || fail "cancelled capture changed the file"
+}
+
+case_settings_survive() {
+    prepare_news
+    start_xvfb
+    start_vorrel
+    local pid=$last_pid
+    wait_for 30 has_window '^NEWS$' || fail "no main window with caption NEWS"
+    xdotool windowmove --sync "$(window '^NEWS$')" 400 300
+    # Always on top from the Help popup of "?" (right mouse button), then its access key.
+    read -r x y w h <<<"$(geometry '^NEWS$')"
+    [ "$x" -eq 400 ] && [ "$y" -eq 300 ] || fail "window not moved: $x,$y"
+    xdotool mousemove $((x + w - 5)) $((y + h / 2)) click 3
+    # The popup is a window of its own, named after the program, made when first shown.
+    wait_for 30 has_window '^URL Vorrel 95$' || fail "no popup menu"
+    xdotool key t
+    wait_for 30 has_window '^NEWS$' || fail "main window gone after always on top"
+    sleep 0.5
+    local id
+    id=$(window '^NEWS$')
+    xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "not topmost: $(xprop -id "$id" _NET_WM_STATE)"
+    read -r x y w h <<<"$(geometry '^NEWS$')"
+    [ "$x" -eq 400 ] && [ "$y" -eq 300 ] || fail "always on top moved the window to $x,$y"
+    quit_with_keyboard '^NEWS$' "$pid"
+    [ "$(setting 'Window Left')" = "6000" ] || fail "Window Left: $(setting 'Window Left')"
+    [ "$(setting 'Window Top')" = "4500" ] || fail "Window Top: $(setting 'Window Top')"
+    [ "$(setting 'Always on top')" = "-1" ] || fail "Always on top: $(setting 'Always on top')"
+    [ "$(setting 'File Name')" = "$data_dir/NEWS.URL" ] || fail "File Name: $(setting 'File Name')"
+
+    # The next start comes back as it was left.
+    start_vorrel
+    pid=$last_pid
+    wait_for 30 has_window '^NEWS$' || fail "no main window with caption NEWS after restart"
+    sleep 0.5
+    read -r x y w h <<<"$(geometry '^NEWS$')"
+    [ "$x" -eq 400 ] && [ "$y" -eq 300 ] || fail "restarted at $x,$y"
+    xprop -id "$(window '^NEWS$')" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
+        fail "not topmost after restart"
+    quit_with_keyboard '^NEWS$' "$pid"
+    [ "$(setting 'Always on top')" = "-1" ] || fail "Always on top lost"
+    [ "$(setting 'Window Left')" = "6000" ] || fail "Window Left lost"
+}
+
+case_terminated_writes_settings() {
+    start_xvfb
+    start_vorrel
+    local pid=$last_pid
+    wait_for 30 has_window "$main_no_file" || fail "no main window"
+    # Logging off ends the program politely: the settings are written as on Quit.
+    kill -TERM "$pid"
+    wait_exit "$pid" 30
+    [ "$exit_code" -eq 0 ] || fail "exit code $exit_code after SIGTERM"
+    [ "$(setting 'Data Directory')" = "$data_dir/" ] || fail "settings not written"
+}
+
+command -v xdotool >/dev/null && command -v xclip >/dev/null && command -v Xvfb >/dev/null ||
+    fail "xdotool, xclip and Xvfb are needed"
+"case_$case_name"
+echo "PASS ($case_name)"

@@ -1,0 +1,509 @@
+#include "common/appstate.h"
+#include "common/windowhelpers.h"
+#include "platform/helpwindow.h"
+#include "platform/settingsbackend.h"
+#include "scripteduserinterface.h"
+#include "shell/aboutbox.h"
+#include "shell/mainwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+namespace {
+
+template <typename T> T *Child(QWidget *parent, const char *name)
+{
+    return parent->findChild<T *>(QLatin1String(name));
+}
+
+} // namespace
+
+class TestShellWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void splashLoadsSettingsAndClosesItself();
+    void escDuringSplashEndsProgram();
+    void aboutBoxFromMenuHasOkAndStaysOpen();
+    void aboutBoxLayout();
+
+    void mainWindowButtons_data();
+    void mainWindowButtons();
+    void mainWindowTabOrderAndSize();
+    void captionAndViewFollowCurrentFile();
+    void pasteViewAndCreateRefusedWithoutFile();
+    void buttonsOpenTheirWindows();
+    void enterOnFocusedButtonClicks();
+    void helpButtonIgnoresKeyboard();
+    void helpButtonOpensMenuOnMouseRelease_data();
+    void helpButtonOpensMenuOnMouseRelease();
+    void alwaysOnTopTwiceKeepsGeometry();
+    void activationPutsFocusOnPaste();
+    void closingWritesSettingsAndClosesHelp();
+
+    void helpOpensAtContents();
+    void helpPagesLinkOnlyToPagesThatExist();
+
+private:
+    AppState m_state;
+    ScriptedUserInterface m_ui;
+};
+
+void TestShellWindows::init()
+{
+    QFile::remove(SettingsBackend().fileName());
+    m_state = AppState();
+    m_state.startupDone = true;
+    m_ui = ScriptedUserInterface();
+}
+
+void TestShellWindows::cleanup()
+{
+    while (QWidget *modal = QApplication::activeModalWidget())
+        modal->close();
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+}
+
+void TestShellWindows::splashLoadsSettingsAndClosesItself()
+{
+    {
+        SettingsBackend store;
+        store.write(QStringLiteral("File Name"), QStringLiteral("/x/NEWS.URL"));
+        store.write(QStringLiteral("Always on top"), QStringLiteral("-1"));
+        QVERIFY(store.flush());
+    }
+    m_state.startupDone = false;
+    SettingsBackend store;
+    AboutBox box(m_state, m_ui, &store);
+    QCOMPARE(box.objectName(), QStringLiteral("VorrelAboutBox"));
+    QVERIFY(box.isSplash());
+    QVERIFY(m_state.startupDone);
+    QCOMPARE(m_state.currentFileName, QStringLiteral("/x/NEWS.URL"));
+    QCOMPARE(m_state.alwaysOnTop, qint16(-1));
+    // The hourglass stays until the main window has started.
+    QCOMPARE(m_ui.currentCursor, UserInterface::Cursor::Busy);
+    QVERIFY(m_ui.processEventsCount >= 1);
+    auto *timer = box.findChild<QTimer *>(QStringLiteral("Timer1"));
+    QVERIFY(timer);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 2000);
+    QVERIFY(Child<QPushButton>(&box, "cmdOK")->isHidden());
+
+    box.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!box.isVisible(), 5000);
+    QCOMPARE(box.result(), int(QDialog::Accepted));
+    QVERIFY(!box.endProgramRequested());
+}
+
+void TestShellWindows::escDuringSplashEndsProgram()
+{
+    m_state.startupDone = false;
+    SettingsBackend store;
+    AboutBox box(m_state, m_ui, &store);
+    QTimer::singleShot(0, &box, [&box] { QTest::keyClick(&box, Qt::Key_Escape); });
+    box.exec();
+    QVERIFY(box.endProgramRequested());
+    // Nothing was written to the settings store.
+    QVERIFY(!QFile::exists(store.fileName()));
+
+    // Closed through its frame instead, the splash hands over to the main window.
+    m_state.startupDone = false;
+    AboutBox closed(m_state, m_ui, &store);
+    QTimer::singleShot(0, &closed, [&closed] { closed.close(); });
+    closed.exec();
+    QVERIFY(!closed.endProgramRequested());
+}
+
+void TestShellWindows::aboutBoxFromMenuHasOkAndStaysOpen()
+{
+    {
+        SettingsBackend store;
+        store.write(QStringLiteral("File Name"), QStringLiteral("/other/FILE.URL"));
+        QVERIFY(store.flush());
+    }
+    m_state.currentFileName = QStringLiteral("/mine/NEWS.URL");
+    m_ui.currentCursor = UserInterface::Cursor::Busy;
+    SettingsBackend store;
+    AboutBox box(m_state, m_ui, &store);
+    QVERIFY(!box.isSplash());
+    // Opening the box again reads nothing.
+    QCOMPARE(m_state.currentFileName, QStringLiteral("/mine/NEWS.URL"));
+    QCOMPARE(m_ui.currentCursor, UserInterface::Cursor::Default);
+    QVERIFY(!box.findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
+    auto *ok = Child<QPushButton>(&box, "cmdOK");
+    QVERIFY(!ok->isHidden());
+    QVERIFY(ok->isDefault());
+
+    // Esc is the OK button's here: it closes the box and nothing more.
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QTest::qWait(50);
+    QVERIFY(box.isVisible());
+    QTest::keyClick(&box, Qt::Key_Escape);
+    QVERIFY(!box.isVisible());
+    QVERIFY(!box.endProgramRequested());
+
+    AboutBox again(m_state, m_ui, nullptr);
+    again.show();
+    QTest::mouseClick(Child<QPushButton>(&again, "cmdOK"), Qt::LeftButton);
+    QVERIFY(!again.isVisible());
+    QCOMPARE(again.result(), int(QDialog::Accepted));
+}
+
+void TestShellWindows::aboutBoxLayout()
+{
+    AboutBox box(m_state, m_ui, nullptr);
+    QCOMPARE(box.windowTitle(), QStringLiteral("Software for the World Wide Web"));
+    QCOMPARE(box.size(), QSize(Twips(4740), Twips(3360)));
+    QCOMPARE(Child<QLabel>(&box, "Label1")->text(), QStringLiteral("URL Vorrel  95"));
+    QCOMPARE(Child<QLabel>(&box, "Label2")->text(), QStringLiteral("TM"));
+    QCOMPARE(Child<QLabel>(&box, "lblVersion")->text(), QStringLiteral("Version 1.0T [CD-5]"));
+    QCOMPARE(Child<QPushButton>(&box, "cmdOK")->text(), QStringLiteral("&OK"));
+
+    auto *frame = Child<QWidget>(&box, "Picture1");
+    auto *logo = Child<QLabel>(&box, "Image1");
+    QCOMPARE(logo->pixmap().size(), QSize(288, 84));
+    QCOMPARE(logo->x(), (frame->width() - logo->width()) / 2);
+    const int gapAbove = logo->y();
+    const int gapBelow = frame->height() - logo->y() - logo->height();
+    QVERIFY2(qAbs(gapAbove - gapBelow) <= 1,
+        qPrintable(QStringLiteral("%1 / %2").arg(gapAbove).arg(gapBelow)));
+    // The mark follows the product name and stays inside its panel.
+    auto *name = Child<QLabel>(&box, "Label1");
+    auto *mark = Child<QLabel>(&box, "Label2");
+    QVERIFY(name->fontMetrics().horizontalAdvance(name->text()) <= name->width());
+    QVERIFY(mark->x() >= name->x() + name->fontMetrics().horizontalAdvance(name->text()));
+    QVERIFY(mark->geometry().right() < mark->parentWidget()->width());
+}
+
+void TestShellWindows::mainWindowButtons_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("twips");
+    QTest::newRow("Paste") << "cmdPaste"
+                           << "Paste" << QRect(0, -15, 780, 330);
+    QTest::newRow("File") << "cmdFiles"
+                          << "&File..." << QRect(780, 0, 675, 315);
+    QTest::newRow("View") << "cmdView"
+                          << " &View" << QRect(1455, 0, 615, 315);
+    QTest::newRow("Create") << "cmdCreatePage"
+                            << "Create..." << QRect(2070, 0, 855, 315);
+    QTest::newRow("Quit") << "cmdQuit"
+                          << " &Quit" << QRect(2925, 0, 555, 315);
+    QTest::newRow("Help") << "cmdHelp"
+                          << "&?" << QRect(3480, 0, 420, 315);
+}
+
+void TestShellWindows::mainWindowButtons()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, twips);
+    SettingsBackend store;
+    MainWindow window(m_state, m_ui, store);
+    auto *button = window.findChild<QPushButton *>(name);
+    QVERIFY(button);
+    QCOMPARE(button->text(), caption);
+    QCOMPARE(button->geometry(),
+        QRect(Twips(twips.x()), Twips(twips.y()), Twips(twips.width()), Twips(twips.height())));
+    // The caption fits its button.
+    const QString shown = QString(caption).remove(QLatin1Char('&'));
+    QVERIFY2(
+        button->fontMetrics().horizontalAdvance(shown) <= button->width() - 4, qPrintable(shown));
+}
+
+void TestShellWindows::mainWindowTabOrderAndSize()
+{
+    SettingsBackend store;
+    MainWindow window(m_state, m_ui, store);
+    QCOMPARE(window.objectName(), QStringLiteral("frmVorrel"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("[No file]"));
+    QCOMPARE(window.size(), QSize(Twips(3900), Twips(300)));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    Child<QPushButton>(&window, "cmdFiles")->setFocus();
+    QStringList order;
+    for (int i = 0; i < 7; ++i) {
+        order << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(order,
+        (QStringList{ "cmdFiles", "cmdView", "cmdCreatePage", "cmdQuit", "cmdHelp", "cmdPaste",
+            "cmdFiles" }));
+    // The Help menu is never a menu bar: only a popup of "&?".
+    QMenu *menu = window.helpMenu();
+    QCOMPARE(menu->objectName(), QStringLiteral("mnuhelp"));
+    QStringList items;
+    for (QAction *action : menu->actions())
+        items << action->objectName() + QLatin1Char('=') + action->text();
+    QCOMPARE(items,
+        (QStringList{ "mnuHelpHelp=&Help", "mnuHelpSep1=", "mnuHelpAbout=&About URL Vorrel 95",
+            "mnuhelpsep3=", "mnuAlwaysOntop=Always on &top" }));
+}
+
+void TestShellWindows::captionAndViewFollowCurrentFile()
+{
+    SettingsBackend store;
+    MainWindow window(m_state, m_ui, store);
+    window.setCaption(QStringLiteral("NEWS"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("NEWS"));
+    auto *view = Child<QPushButton>(&window, "cmdView");
+    QVERIFY(view->isEnabled());
+    view->setEnabled(false);
+    window.enableView();
+    QVERIFY(view->isEnabled());
+}
+
+void TestShellWindows::pasteViewAndCreateRefusedWithoutFile()
+{
+    SettingsBackend store;
+    MainWindow window(m_state, m_ui, store);
+    window.show();
+    m_ui.clipboard = QStringLiteral("http://a.example/");
+    Child<QPushButton>(&window, "cmdPaste")->click();
+    Child<QPushButton>(&window, "cmdView")->click();
+    Child<QPushButton>(&window, "cmdCreatePage")->click();
+    // Each says why and opens nothing.
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(m_ui.messages.size(), 3);
+    QVERIFY(m_ui.messages.at(0).text.startsWith(
+        QStringLiteral("Unable to paste. No file has been selected")));
+    QVERIFY(m_ui.messages.at(1).text.startsWith(
+        QStringLiteral("No file has been selected, so there is nothing to view.")));
+    QVERIFY(m_ui.messages.at(2).text.startsWith(
+        QStringLiteral("No file has been selected, so a Web page cannot be created.")));
+
+    // A current file without entries: View would open, Create says the file is empty.
+    m_state.currentFileName = QStringLiteral("/d/EMPTY.URL");
+    m_state.currentFileText = QStringLiteral("\r\n");
+    Child<QPushButton>(&window, "cmdCreatePage")->click();
+    QCOMPARE(m_ui.messages.size(), 4);
+    QCOMPARE(m_ui.lastMessage().text,
+        QStringLiteral("URL file, \"/d/EMPTY.URL\", is empty. Can't create an HTML page."));
+}
+
+void TestShellWindows::buttonsOpenTheirWindows()
+{
+    SettingsBackend store;
+    MainWindow window(m_state, m_ui, store);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const auto opened = [&](const char *button) {
+        QString name;
+        QTimer::singleShot(0, [&name] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            name = QApplication::activeModalWidget()->objectName();
+            QApplication::activeModalWidget()->close();
+        });
+        Child<QPushButton>(&window, button)->click();
+        return name;
+    };
+    QCOMPARE(opened("cmdFiles"), QStringLiteral("frmFileList"));
+    window.setCaption(QStringLiteral("NEWS"));
+    m_state.currentFileName = QStringLiteral("/d/NEWS.URL");
+    // A file without entries can still be viewed.
+    m_state.currentFileText = QStringLiteral("\r\n");
+    QCOMPARE(opened("cmdView"), QStringLiteral("frmFileDisplay"));
+    m_state.currentFileText = QStringLiteral("http://a/,A\r\n");
+    QCOMPARE(opened("cmdCreatePage"), QStringLiteral("frmAutoPageCreate"));
+    QVERIFY(m_ui.messages.isEmpty());
+}
+
+void TestShellWindows::enterOnFocusedButtonClicks()
+{
+    SettingsBackend store;
+    MainWindow window(m_state, m_ui, store);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *view = Child<QPushButton>(&window, "cmdView");
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(m_ui.messages.size(), 1);
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(m_ui.messages.size(), 2);
+}
+
+void TestShellWindows::helpButtonIgnoresKeyboard()
+{
+    SettingsBackend store;
+    MainWindow window(m_state, m_ui, store);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *help = Child<QPushButton>(&window, "cmdHelp");
+    help->setFocus();
+    QTest::keyClick(help, Qt::Key_Space);
+    QTest::keyClick(help, Qt::Key_Return);
+    QTest::keyClick(&window, Qt::Key_Question, Qt::AltModifier);
+    QTest::qWait(50);
+    QVERIFY(!window.helpMenu()->isVisible());
+    QVERIFY(!QApplication::activePopupWidget());
+}
+
+void TestShellWindows::helpButtonOpensMenuOnMouseRelease_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<qint16>("alwaysOnTop");
+    QTest::newRow("left, not on top") << Qt::LeftButton << qint16(0);
+    QTest::newRow("right, on top") << Qt::RightButton << qint16(-1);
+}
+
+void TestShellWindows::helpButtonOpensMenuOnMouseRelease()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(qint16, alwaysOnTop);
+    m_state.alwaysOnTop = alwaysOnTop;
+    SettingsBackend store;
+    MainWindow window(m_state, m_ui, store);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *help = Child<QPushButton>(&window, "cmdHelp");
+    auto *onTop = window.findChild<QAction *>(QStringLiteral("mnuAlwaysOntop"));
+    QTest::mousePress(help, button);
+    QVERIFY(!window.helpMenu()->isVisible());
+    // The menu runs its own loop: look at it and close it from inside.
+    bool shown = false;
+    bool checked = false;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, &window, [&] {
+        if (window.helpMenu()->isVisible()) {
+            shown = true;
+            checked = onTop->isChecked();
+            window.helpMenu()->close();
+        }
+    });
+    watcher.start(10);
+    QTest::mouseRelease(help, button);
+    QTRY_VERIFY(shown);
+    QCOMPARE(checked, alwaysOnTop != 0);
+}
+
+void TestShellWindows::alwaysOnTopTwiceKeepsGeometry()
+{
+    SettingsBackend store;
+    MainWindow window(m_state, m_ui, store);
+    window.move(300, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect before = window.geometry();
+    auto *onTop = window.findChild<QAction *>(QStringLiteral("mnuAlwaysOntop"));
+    onTop->trigger();
+    QCOMPARE(m_state.alwaysOnTop, qint16(-1));
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(window.geometry(), before);
+    QVERIFY(window.isVisible());
+    onTop->trigger();
+    QCOMPARE(m_state.alwaysOnTop, qint16(0));
+    QVERIFY(!window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(window.geometry(), before);
+    QVERIFY(window.isVisible());
+}
+
+void TestShellWindows::activationPutsFocusOnPaste()
+{
+    SettingsBackend store;
+    MainWindow window(m_state, m_ui, store);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *paste = Child<QPushButton>(&window, "cmdPaste");
+    Child<QPushButton>(&window, "cmdQuit")->setFocus();
+    QVERIFY(!paste->hasFocus());
+    window.move(120, 45);
+    // Another window takes the focus: ours remembers where it is. When ours is active
+    // again, Paste has the focus.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    const double twipsPerPixel = 1440.0 / ScreenDotsPerInch(&window);
+    QCOMPARE(m_state.windowLeftText.toDouble(), window.frameGeometry().x() * twipsPerPixel);
+    QCOMPARE(m_state.windowTopText.toDouble(), window.frameGeometry().y() * twipsPerPixel);
+    QVERIFY(!m_state.windowLeftText.isEmpty());
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(paste->hasFocus());
+}
+
+void TestShellWindows::closingWritesSettingsAndClosesHelp()
+{
+    m_state.alwaysOnTop = -1;
+    m_state.currentFileName = QStringLiteral("/d/NEWS.URL");
+    SettingsBackend store;
+    MainWindow window(m_state, m_ui, store);
+    QSignalSpy ended(&window, &MainWindow::shutDown);
+    window.move(150, 60);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ShowHelpContents(window.help());
+    QPointer<HelpWindow> help = window.help().window();
+    QVERIFY(help && help->isVisible());
+
+    Child<QPushButton>(&window, "cmdQuit")->click();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(!help);
+    SettingsBackend reread;
+    QCOMPARE(reread.read(QStringLiteral("Always on top")), QStringLiteral("-1"));
+    QCOMPARE(reread.read(QStringLiteral("File Name")), QStringLiteral("/d/NEWS.URL"));
+    const double twipsPerPixel = 1440.0 / ScreenDotsPerInch(&window);
+    QCOMPARE(reread.read(QStringLiteral("Window Left")).toDouble(),
+        window.frameGeometry().x() * twipsPerPixel);
+    QCOMPARE(reread.read(QStringLiteral("Window Top")).toDouble(),
+        window.frameGeometry().y() * twipsPerPixel);
+}
+
+void TestShellWindows::helpOpensAtContents()
+{
+    HelpEngine engine;
+    ShowHelpContents(engine);
+    HelpWindow *help = engine.window();
+    QVERIFY(help);
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->browser()->source(), HelpWindow::ContentsPage());
+    QVERIFY(help->browser()->toPlainText().contains(QStringLiteral("Contents")));
+    // Away to another page and back to the contents on the next request.
+    help->browser()->setSource(QUrl(QStringLiteral("qrc:/help/capture.html")));
+    ShowHelpContents(engine);
+    QCOMPARE(engine.window(), help);
+    QCOMPARE(help->browser()->source(), HelpWindow::ContentsPage());
+    engine.quit();
+    QVERIFY(!engine.window());
+}
+
+void TestShellWindows::helpPagesLinkOnlyToPagesThatExist()
+{
+    const QStringList pages
+        = QDir(QStringLiteral(":/help")).entryList({ QStringLiteral("*.html") });
+    QVERIFY(pages.contains(QStringLiteral("index.html")));
+    QVERIFY(pages.size() >= 5);
+    const QRegularExpression link(QStringLiteral("href=\"([^\"#]+)"));
+    for (const QString &page : pages) {
+        QFile file(QStringLiteral(":/help/") + page);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(file.readAll());
+        for (auto it = link.globalMatch(html); it.hasNext();) {
+            const QString target = it.next().captured(1);
+            QVERIFY2(pages.contains(target), qPrintable(page + QStringLiteral(" -> ") + target));
+        }
+    }
+}
+
+QTEST_MAIN(TestShellWindows)
+#include "tst_shellwindows.moc"
