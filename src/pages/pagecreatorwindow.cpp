@@ -1,6 +1,7 @@
 #include "pages/pagecreatorwindow.h"
 
 #include "browser/browser.h"
+#include "capture/entryformat.h"
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/failuretrap.h"
@@ -19,11 +20,9 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <iterator>
 
 // Resources of a static library are registered by hand.
@@ -81,15 +80,6 @@ Button *MakeButton(QWidget *parent, const QString &name, const QString &caption)
     return button;
 }
 
-// The system's general date: the short date, then the long time (without a zone name).
-QString GeneralDateText(const QDateTime &now)
-{
-    const QLocale locale = QLocale::system();
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b\\s*")));
-    return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-        + locale.toString(now.time(), timeFormat.trimmed());
-}
 
 } // namespace
 
@@ -216,7 +206,7 @@ PageCreatorWindow::PageCreatorWindow(AppState &state, UserInterface &ui, QWidget
     m_chkSeparator[0]->setChecked(false);
     m_chkSeparator[1]->setChecked(true);
     m_txtHeading1->setText(BaseName(m_state.currentFileName));
-    m_txtSubHead->setText(GeneralDateText(QDateTime::currentDateTime()));
+    m_txtSubHead->setText(GeneralDateText(SystemClock(), LocaleDateFormats()));
     (m_state.numberedListFlag != 0 ? m_optNumbered : m_optUnnumbered)->setChecked(true);
     m_chkUseSpaces->setChecked(m_state.doubleSpaceFlag != 0);
 

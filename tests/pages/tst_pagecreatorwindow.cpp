@@ -2,6 +2,7 @@
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/windowhelpers.h"
+#include "capture/entryformat.h"
 #include "pages/pagecreatorwindow.h"
 #include "platform/browserconversation.h"
 #include "scripteduserinterface.h"
@@ -146,7 +147,9 @@ void TestPageCreatorWindow::opensCompactWithDefaults()
     m_state.numberedListFlag = numbered;
     m_state.doubleSpaceFlag = doubleSpace;
     m_state.currentPageFile = QStringLiteral("/some/earlier/page.htm");
+    const QString dateBefore = GeneralDateText(SystemClock(), LocaleDateFormats());
     m_window = makeWindow();
+    const QString dateAfter = GeneralDateText(SystemClock(), LocaleDateFormats());
     // Placed as every form is, then moved up by a third of what it grows when expanded
     // (the outer heights: the frame is a typical one before the window is shown).
     const QRect screen = m_window->screen()->geometry();
@@ -167,7 +170,9 @@ void TestPageCreatorWindow::opensCompactWithDefaults()
     QVERIFY(!find<QCheckBox>("chkSeparator_0")->isChecked());
     QVERIFY(find<QCheckBox>("chkSeparator_1")->isChecked());
     QCOMPARE(find<QLineEdit>("txtHeading1")->text(), QStringLiteral("Links"));
-    QVERIFY(!find<QLineEdit>("txtSubHead")->text().isEmpty());
+    // The same general date as a capture's date stamp.
+    const QString subheading = find<QLineEdit>("txtSubHead")->text();
+    QVERIFY2(subheading == dateBefore || subheading == dateAfter, qPrintable(subheading));
     QCOMPARE(find<QRadioButton>("optNumbered")->isChecked(), numbered != 0);
     QCOMPARE(find<QRadioButton>("optUnnumbered")->isChecked(), numbered == 0);
     QCOMPARE(find<QCheckBox>("chkUseSpaces")->isChecked(), doubleSpace != 0);
