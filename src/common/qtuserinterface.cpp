@@ -75,8 +75,15 @@ QStringList QtUserInterface::NameFilters(const QString &filter)
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        const QString patterns = QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters.append(parts.at(i) + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+        QStringList patterns = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        // "*.*" means every file where the filters come from; here it would leave out
+        // every name without a dot, such as the programs in /usr/bin.
+        for (QString &pattern : patterns) {
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        }
+        filters.append(parts.at(i) + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
+                       + QLatin1Char(')'));
     }
     return filters;
 }
@@ -92,6 +99,8 @@ QString RunFileDialog(QWidget *parent, const UserInterface::FileDialogRequest &r
     // The program never asked before replacing a file it saves.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, mode == QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::ReadOnly, false);
+    // The descriptions carry their patterns already; show them as written.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     const QStringList filters = QtUserInterface::NameFilters(request.filter);
     dialog.setNameFilters(filters);
     if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
