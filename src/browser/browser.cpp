@@ -21,17 +21,6 @@ constexpr int MaxTimeoutRetries = 10;
 const QString StartErrorText
     = QStringLiteral("Error starting browser. If your browser is running, close it and try again.");
 
-QString TrimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 void ShowDdeError(UserInterface &ui, const QString &description)
 {
     ui.showMessage(UserInterface::Icon::Critical, QStringLiteral("URL Vorrel 95 DDE Error"),
@@ -171,7 +160,7 @@ bool ShowPageInBrowser(
     // The box may have been edited since the page was written: show what it holds now.
     // With no page file there is nothing to write to (and nothing to show below).
     if (!state.currentPageFile.isEmpty())
-        WriteTextFile(ui, state.currentPageFile, TrimBlanks(pageText));
+        WriteTextFile(ui, state.currentPageFile, TrimBlanks(pageText).toString());
 
     if (state.browserPath.isEmpty()) {
         SelectBrowser(state, ui);

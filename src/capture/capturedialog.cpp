@@ -320,7 +320,7 @@ void CaptureDialog::cmdnewClick()
                 all.append(m_list1->itemText(i));
             return all;
         }();
-        const int index = FindSubjectName(names, BlankTrimmed(m_state.dialogFileName));
+        const int index = FindSubjectName(names, TrimBlanks(m_state.dialogFileName).toString());
         if (index >= 0)
             m_list1->setCurrentIndex(index);
     }

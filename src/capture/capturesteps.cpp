@@ -29,7 +29,7 @@ QString UrlFromClipboard(const QString &clipboardText)
             text += c;
         }
     }
-    text = BlankTrimmed(text);
+    text = TrimBlanks(text).toString();
     while (text.endsWith(CrLf)) {
         text.chop(2);
         qsizetype end = text.size();
@@ -66,7 +66,7 @@ bool BeginCapture(AppState &state, UserInterface &ui)
 
 void FileCapture(AppState &state, UserInterface &ui)
 {
-    if (BlankTrimmed(state.captureUrl).isEmpty())
+    if (TrimBlanks(state.captureUrl).isEmpty())
         return;
     AppendEntry(
         state, ui, MakeEntryLine(state.captureUrl, state.captureText, state.captureDateStamp));
@@ -75,7 +75,7 @@ void FileCapture(AppState &state, UserInterface &ui)
 int FindSubjectName(const QStringList &names, const QString &wanted)
 {
     for (int i = 0; i < names.size(); ++i) {
-        if (BlankTrimmed(names.at(i)).compare(wanted, Qt::CaseInsensitive) == 0)
+        if (TrimBlanks(names.at(i)).compare(wanted, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -88,8 +88,8 @@ void AcceptCapture(AppState &state, UserInterface &ui, const QString &urlBox,
     QString description = descriptionBox;
     description.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     description.replace(QLatin1Char('\n'), CrLf);
-    state.captureText = BlankTrimmed(description);
-    state.captureUrl = BlankTrimmed(urlBox);
+    state.captureText = TrimBlanks(description).toString();
+    state.captureUrl = TrimBlanks(urlBox).toString();
     state.captureDateStamp = DateStampText(dateOption, now, LocaleDateFormats());
     state.currentFileName = SubjectFilePath(state, subjectName);
     LoadCurrentFile(state, ui);
@@ -105,7 +105,7 @@ void BrowseUrlNow(
             if (state.browserPath.isEmpty())
                 return;
         }
-        const QString url = BlankTrimmed(urlBox);
+        const QString url = TrimBlanks(urlBox).toString();
         if (url.isEmpty())
             return;
         BrowseURL(state, ui, conversation, url, state.browserPath);

@@ -52,21 +52,10 @@ std::tm LocalParts(const QDateTime &moment)
 
 } // namespace
 
-QString BlankTrimmed(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start) == QLatin1Char(' '))
-        ++start;
-    while (end > start && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(start, end - start).toString();
-}
-
 QString MakeEntryLine(const QString &url, const QString &text, const QString &dateTimeText)
 {
-    const QString trimmedUrl = BlankTrimmed(url);
-    QString entryText = BlankTrimmed(text);
+    const QString trimmedUrl = TrimBlanks(url).toString();
+    QString entryText = TrimBlanks(text).toString();
     if (entryText.isEmpty())
         entryText = trimmedUrl;
     if (!dateTimeText.isEmpty())
@@ -87,14 +76,14 @@ void AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine)
 
 std::optional<FiledEntry> ReadEntryLine(const QString &line)
 {
-    const QString trimmed = BlankTrimmed(line);
+    const QString trimmed = TrimBlanks(line).toString();
     const qsizetype comma = trimmed.indexOf(QLatin1Char(','));
     FiledEntry parts;
     if (comma < 0) {
         parts.url = trimmed;
     } else {
-        parts.url = BlankTrimmed(QStringView(trimmed).left(comma));
-        parts.text = BlankTrimmed(QStringView(trimmed).mid(comma + 1));
+        parts.url = TrimBlanks(QStringView(trimmed).left(comma)).toString();
+        parts.text = TrimBlanks(QStringView(trimmed).mid(comma + 1)).toString();
     }
     if (parts.url.isEmpty())
         return std::nullopt;

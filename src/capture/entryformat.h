@@ -1,18 +1,18 @@
 #pragma once
 
+#include "common/common.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+
 #include <functional>
 #include <optional>
 
 struct AppState;
 class UserInterface;
 
-// Removes blanks (character 32 only) from both ends: tabs and line breaks are part of
-// what the user captured.
-QString BlankTrimmed(QStringView text);
 
 // ---- Writing an entry ----------------------------------------------------------------
 

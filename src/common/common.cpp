@@ -16,6 +16,17 @@ void SplitPath(const QString &path, QString &dir, QString &name, QString &ext)
     }
 }
 
+QStringView TrimBlanks(QStringView text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start) == QLatin1Char(' '))
+        ++start;
+    while (end > start && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(start, end - start);
+}
+
 QString BaseName(const QString &path)
 {
     QString dir, name, ext;

@@ -14,6 +14,9 @@ constexpr QChar PathSeparator = QLatin1Char('/');
 // (with its dot; a lone "." when the name has none).
 void SplitPath(const QString &path, QString &dir, QString &name, QString &ext);
 
+// Removes leading and trailing blanks (character 32) only; tabs, CR and LF stay.
+QStringView TrimBlanks(QStringView text);
+
 // The base name of a path: no directory, no extension.
 QString BaseName(const QString &path);
 

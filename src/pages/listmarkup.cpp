@@ -30,17 +30,6 @@ QString MakeList(QString body, QStringView open, QStringView close)
 
 } // namespace
 
-QStringView TrimBlanks(QStringView text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start) == QLatin1Char(' '))
-        ++start;
-    while (end > start && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(start, end - start);
-}
-
 void SurroundInPlace(QString &text, QStringView prefix, QStringView suffix)
 {
     const qsizetype length = text.size();

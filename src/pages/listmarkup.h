@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/common.h"
+
 #include <QString>
 
 // HTML list markup for a page body of one link per line. All three take the text by
@@ -16,8 +18,6 @@ QString NumberedList(QString body);
 // The same between "<UL>" and "</UL>".
 QString UnnumberedList(QString body);
 
-// Removes leading and trailing blanks (character 32) only; tabs, CR and LF stay.
-QStringView TrimBlanks(QStringView text);
 
 // Puts prefix in front of the text and suffix after it, growing the text's own buffer.
 void SurroundInPlace(QString &text, QStringView prefix, QStringView suffix);

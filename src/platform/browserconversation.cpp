@@ -109,7 +109,7 @@ QString BrowserConversation::BusName(const QString &serviceName)
 
 bool BrowserConversation::IsValidBusName(const QString &name)
 {
-    // The rules of the D-Bus specification for well-known names: at most 255
+    // The D-Bus rules for well-known names: at most 255
     // characters, two or more elements separated by ".", each non-empty, of
     // A-Z a-z 0-9 _ -, not starting with a digit.
     if (name.isEmpty() || name.size() > MaxBusNameLength)

@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include "common/appstate.h"
+#include "common/common.h"
 #include "common/failuretrap.h"
 #include "platform/settingsbackend.h"
 #include "settings/settings.h"
@@ -28,17 +29,6 @@ double RoundHalfEven(double value)
 double IntegerDivide(double a, double b)
 {
     return std::trunc(RoundHalfEven(a) / RoundHalfEven(b));
-}
-
-QString TrimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start) == QLatin1Char(' '))
-        ++start;
-    while (end > start && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(start, end - start);
 }
 
 } // namespace

@@ -22,17 +22,6 @@ QString WithSeparator(QString path)
     return path;
 }
 
-QString TrimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start) == QLatin1Char(' '))
-        ++start;
-    while (end > start && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(start, end - start);
-}
-
 // Creates `name` in the program directory, or takes the folder that is there under any
 // letter case; returns the folder's path with its separator. Failures are the caller's.
 QString MakeProgramSubdirectory(const AppState &state, const QString &name)
@@ -88,14 +77,14 @@ QString SubjectFilePath(const AppState &state, const QString &name)
 
 QString NormaliseFileText(const QString &text)
 {
-    QString result = TrimBlanks(text);
+    QString result = TrimBlanks(text).toString();
     if (result.startsWith(CrLf))
         result.remove(0, 2);
     while (result.endsWith(CrLf)) {
         result.chop(2);
-        result = TrimBlanks(result);
+        result = TrimBlanks(result).toString();
     }
-    return TrimBlanks(result) + CrLf;
+    return TrimBlanks(result).toString() + CrLf;
 }
 
 void LoadCurrentFile(AppState &state, UserInterface &ui)

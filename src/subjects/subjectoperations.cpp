@@ -14,17 +14,6 @@ const QString ExistsTitle = QStringLiteral("URL Vorrel");
 const QString ExistsText = QStringLiteral("File already exists. Please select another file name.");
 const QString RemovedFolder = QStringLiteral("REMOVED");
 
-QString TrimBlanks(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start) == QLatin1Char(' '))
-        ++start;
-    while (end > start && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(start, end - start);
-}
-
 // A subject name must name one file inside its folder. Blanks alone would give a list
 // entry nobody can see.
 void CheckSubjectName(const QString &name)
@@ -113,7 +102,7 @@ void RenameSubjectFile(AppState &state, UserInterface &ui, const QString &path)
 
     state.dialogFileName = baseName;
     ui.askName(UserInterface::NameDialog::Rename, state.dialogFileName);
-    state.dialogFileName = TrimBlanks(state.dialogFileName);
+    state.dialogFileName = TrimBlanks(state.dialogFileName).toString();
     const QString newName = state.dialogFileName;
     if (newName.isEmpty() || newName == baseName)
         return;
