@@ -1,19 +1,16 @@
 #include "subjects/filenamedialog.h"
 
 #include "common/windowhelpers.h"
-#include "subjects/formlook.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QRect>
 
 FileNameDialog::FileNameDialog(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+    : NameDialogBase(parent)
 {
     setObjectName(QStringLiteral("frmFileName"));
     setWindowTitle(QStringLiteral("New File"));
-    ApplyFormLook(this);
     setFixedSize(Twips(4080), Twips(1200));
 
     auto *label = new QLabel(QStringLiteral("Enter the file name:"), this);
@@ -27,41 +24,11 @@ FileNameDialog::FileNameDialog(QWidget *parent)
     m_txtFileName->setObjectName(QStringLiteral("txtFileName"));
     m_txtFileName->setGeometry(Twips(135), Twips(315), Twips(3855), Twips(285));
 
-    m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    m_cmdCancel->setGeometry(Twips(2745), Twips(675), Twips(735), Twips(315));
-    m_cmdCancel->setAutoDefault(false);
-
-    m_cmdOk = new QPushButton(QStringLiteral("&OK"), this);
-    m_cmdOk->setObjectName(QStringLiteral("cmdOk"));
-    m_cmdOk->setGeometry(Twips(3555), Twips(675), Twips(435), Twips(315));
-    m_cmdOk->setDefault(true);
-
-    setTabOrder(m_txtFileName, m_cmdOk);
-    setTabOrder(m_cmdOk, m_cmdCancel);
-    m_txtFileName->setFocus();
-
-    connect(m_cmdOk, &QPushButton::clicked, this, [this] {
-        m_outcome = Outcome::Ok;
-        accept();
-    });
-    connect(m_cmdCancel, &QPushButton::clicked, this, [this] {
-        m_outcome = Outcome::Cancel;
-        reject();
-    });
+    addButtons(m_txtFileName, QStringLiteral("cmdOk"), QRect(3555, 675, 435, 315),
+               QRect(2745, 675, 735, 315));
 }
 
 QString FileNameDialog::fileName() const
 {
     return m_txtFileName->text();
-}
-
-void FileNameDialog::keyPressEvent(QKeyEvent *event)
-{
-    // Esc is the Cancel button; only the frame's close box leaves the name alone.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        m_cmdCancel->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

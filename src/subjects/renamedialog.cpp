@@ -1,20 +1,17 @@
 #include "subjects/renamedialog.h"
 
 #include "common/windowhelpers.h"
-#include "subjects/formlook.h"
 
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QRect>
 
 RenameDialog::RenameDialog(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+    : NameDialogBase(parent)
 {
     setObjectName(QStringLiteral("frmRename"));
     setWindowTitle(QStringLiteral("Rename File"));
-    ApplyFormLook(this);
     setFixedSize(Twips(5535), Twips(2685));
 
     auto *frameOld = new QGroupBox(QStringLiteral("Existing file name:"), this);
@@ -40,28 +37,8 @@ RenameDialog::RenameDialog(QWidget *parent)
     m_txtNewFileName->setObjectName(QStringLiteral("txtNewFileName"));
     m_txtNewFileName->setGeometry(Twips(180), Twips(315), Twips(4830), Twips(285));
 
-    m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    m_cmdCancel->setGeometry(Twips(180), Twips(2205), Twips(735), Twips(330));
-    m_cmdCancel->setAutoDefault(false);
-
-    m_cmdOk = new QPushButton(QStringLiteral("&OK"), this);
-    m_cmdOk->setObjectName(QStringLiteral("cmdOK"));
-    m_cmdOk->setGeometry(Twips(4590), Twips(2205), Twips(735), Twips(330));
-    m_cmdOk->setDefault(true);
-
-    setTabOrder(m_txtNewFileName, m_cmdOk);
-    setTabOrder(m_cmdOk, m_cmdCancel);
-    m_txtNewFileName->setFocus();
-
-    connect(m_cmdOk, &QPushButton::clicked, this, [this] {
-        m_outcome = Outcome::Ok;
-        accept();
-    });
-    connect(m_cmdCancel, &QPushButton::clicked, this, [this] {
-        m_outcome = Outcome::Cancel;
-        reject();
-    });
+    addButtons(m_txtNewFileName, QStringLiteral("cmdOK"), QRect(4590, 2205, 735, 330),
+               QRect(180, 2205, 735, 330));
 }
 
 void RenameDialog::setOldFileName(const QString &name)
@@ -72,14 +49,4 @@ void RenameDialog::setOldFileName(const QString &name)
 QString RenameDialog::newFileName() const
 {
     return m_txtNewFileName->text();
-}
-
-void RenameDialog::keyPressEvent(QKeyEvent *event)
-{
-    // Esc is the Cancel button; only the frame's close box leaves the name alone.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        m_cmdCancel->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
