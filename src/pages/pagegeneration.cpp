@@ -77,7 +77,7 @@ struct LinkPlan {
     {
         out = CopyTo(out, Open);
         QStringView rest = url;
-        for (qsizetype quote; (quote = rest.indexOf(QLatin1Char('"'))) >= 0;) {
+        for (qsizetype quote; quotes > 0 && (quote = rest.indexOf(QLatin1Char('"'))) >= 0;) {
             out = CopyAfterLf(out, rest.first(quote), afterLf);
             out = CopyTo(out, Quote);
             rest = rest.sliced(quote + 1);
@@ -251,7 +251,8 @@ bool AppendSubjectLinks(UserInterface &ui, const QString &path, QStringView suff
                 ReservePage(page, std::max(2 * page.capacity(), at + most));
             page.resize(at + most);
             QChar *out = CopyTo(page.data() + at, itemTag);
-            out = link.write(out, itemTag);
+            // One look for an LF in the line spares a look in each part of the link.
+            out = link.write(out, line.contains(QLatin1Char('\n')) ? itemTag : QStringView());
             out = CopyTo(out, suffix);
             page.truncate(out - page.constData());
         });
