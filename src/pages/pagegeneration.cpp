@@ -9,6 +9,10 @@
 #include <cstring>
 #include <utility>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -157,6 +161,92 @@ void ReservePage(QString &page, qsizetype characters)
 #endif
 }
 
+#if defined(__linux__) && defined(MADV_HUGEPAGE) && defined(MADV_POPULATE_WRITE)
+// Backs the page's reserved room with memory on a second thread, a few megabytes ahead
+// of the writing: giving a process fresh memory is the slowest part of building a large
+// page here, and this way it overlaps the decoding instead of interrupting it. The
+// thread only asks the system to back the memory; it never reads or writes it.
+class PageMemoryAhead {
+public:
+    explicit PageMemoryAhead(QString &page)
+    {
+        const auto start = reinterpret_cast<quintptr>(page.data() + page.size());
+        m_next = (start + Step - 1) & ~(Step - 1);
+        m_limit = reinterpret_cast<quintptr>(page.data() + page.capacity()) & ~(Step - 1);
+        m_written = start;
+        if (m_limit >= m_next + 2 * Step)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~PageMemoryAhead() { stop(); }
+    PageMemoryAhead(const PageMemoryAhead &) = delete;
+    PageMemoryAhead &operator=(const PageMemoryAhead &) = delete;
+
+    // The page is written up to end.
+    void advance(const QChar *end)
+    {
+        const auto at = reinterpret_cast<quintptr>(end);
+        if (!m_thread.joinable() || at < m_told + Step)
+            return;
+        m_told = at;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_written = at;
+        }
+        m_wake.notify_one();
+    }
+
+    // Must be called before the page's buffer moves or goes away.
+    void stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+private:
+    static constexpr quintptr Step = 2 * 1024 * 1024;
+    static constexpr quintptr Ahead = 4 * Step;
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_done) {
+            if (m_next < m_limit && m_next < m_written + Ahead) {
+                const quintptr at = m_next;
+                m_next += Step;
+                lock.unlock();
+                // Only advice as well: where it fails, the writing backs the memory itself.
+                madvise(reinterpret_cast<void *>(at), Step, MADV_POPULATE_WRITE);
+                lock.lock();
+            } else {
+                m_wake.wait(lock);
+            }
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    quintptr m_next = 0;
+    quintptr m_limit = 0;
+    quintptr m_written = 0;
+    bool m_done = false;
+    quintptr m_told = 0;
+    std::thread m_thread;
+};
+#else
+class PageMemoryAhead {
+public:
+    explicit PageMemoryAhead(QString &) { }
+    void advance(const QChar *) { }
+    void stop() { }
+};
+#endif
+
 constexpr qsizetype ReadPiece = 256 * 1024;
 
 // Calls line(QStringView) for every line of the subject file at path, in order: CR LF
@@ -239,6 +329,7 @@ bool AppendSubjectLinks(UserInterface &ui, const QString &path, QStringView suff
     trap.run([&] {
         // Room for a page of typical entries, so that it rarely has to grow.
         ReservePage(page, page.size() + 2 * qsizetype(length) + 1024);
+        PageMemoryAhead memory(page);
         ForEachSubjectLine(path, [&](QStringView line) {
             EntryParts parts = SplitEntryLine(line);
             if (!CompleteEntry(parts))
@@ -247,14 +338,17 @@ bool AppendSubjectLinks(UserInterface &ui, const QString &path, QStringView suff
             const qsizetype at = page.size();
             const qsizetype most
                 = itemTag.size() + LinkPlan::mostFor(line.size(), itemTag) + suffix.size();
-            if (page.capacity() - at < most)
+            if (page.capacity() - at < most) {
+                memory.stop();
                 ReservePage(page, std::max(2 * page.capacity(), at + most));
+            }
             page.resize(at + most);
             QChar *out = CopyTo(page.data() + at, itemTag);
             // One look for an LF in the line spares a look in each part of the link.
             out = link.write(out, line.contains(QLatin1Char('\n')) ? itemTag : QStringView());
             out = CopyTo(out, suffix);
             page.truncate(out - page.constData());
+            memory.advance(out);
         });
     });
     return page.size() > start;
