@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #if defined(__linux__)
@@ -312,6 +313,24 @@ void ForEachSubjectLine(const QString &path, Line &&line)
     }
 }
 
+// ForEachSubjectLine for a step of the page creator: a missing file fails before
+// anything is read, an empty one reads nothing, prepare(size in bytes) runs before the
+// first line. Failures are reported on return, with the pointer busy until then.
+template <typename Prepare, typename Line>
+void ReadSubjectLines(UserInterface &ui, const QString &path, Prepare &&prepare, Line &&line)
+{
+    FailureTrap trap(ui);
+    qint64 length = 0;
+    // A missing file fails here, as opening it for reading would.
+    if (!trap.run([&] { length = Files::FileSize(path); }) || length == 0)
+        return;
+    BusyCursor busy(ui);
+    trap.run([&] {
+        prepare(length);
+        ForEachSubjectLine(path, line);
+    });
+}
+
 // Appends the link of every usable line of the subject file to page, each followed by
 // suffix; a non-empty itemTag goes in front of each link and after every LF inside it.
 // Failures are reported; the links written until then stay. False when none was written.
@@ -319,37 +338,31 @@ bool AppendSubjectLinks(UserInterface &ui, const QString &path, QStringView suff
     QStringView itemTag, QString &page)
 {
     const qsizetype start = page.size();
-    FailureTrap trap(ui);
-    qint64 length = 0;
-    // A missing file fails here, as opening it for reading would.
-    if (!trap.run([&] { length = Files::FileSize(path); }) || length == 0)
-        return false;
-
-    BusyCursor busy(ui);
-    trap.run([&] {
+    std::optional<PageMemoryAhead> memory;
+    const auto prepare = [&](qint64 length) {
         // Room for a page of typical entries, so that it rarely has to grow.
         ReservePage(page, page.size() + 2 * qsizetype(length) + 1024);
-        PageMemoryAhead memory(page);
-        ForEachSubjectLine(path, [&](QStringView line) {
-            EntryParts parts = SplitEntryLine(line);
-            if (!CompleteEntry(parts))
-                return;
-            const LinkPlan link = PlanHtmlLink(parts.url, parts.text);
-            const qsizetype at = page.size();
-            const qsizetype most
-                = itemTag.size() + LinkPlan::mostFor(line.size(), itemTag) + suffix.size();
-            if (page.capacity() - at < most) {
-                memory.stop();
-                ReservePage(page, std::max(2 * page.capacity(), at + most));
-            }
-            page.resize(at + most);
-            QChar *out = CopyTo(page.data() + at, itemTag);
-            // One look for an LF in the line spares a look in each part of the link.
-            out = link.write(out, line.contains(QLatin1Char('\n')) ? itemTag : QStringView());
-            out = CopyTo(out, suffix);
-            page.truncate(out - page.constData());
-            memory.advance(out);
-        });
+        memory.emplace(page);
+    };
+    ReadSubjectLines(ui, path, prepare, [&](QStringView line) {
+        EntryParts parts = SplitEntryLine(line);
+        if (!CompleteEntry(parts))
+            return;
+        const LinkPlan link = PlanHtmlLink(parts.url, parts.text);
+        const qsizetype at = page.size();
+        const qsizetype most
+            = itemTag.size() + LinkPlan::mostFor(line.size(), itemTag) + suffix.size();
+        if (page.capacity() - at < most) {
+            memory->stop();
+            ReservePage(page, std::max(2 * page.capacity(), at + most));
+        }
+        page.resize(at + most);
+        QChar *out = CopyTo(page.data() + at, itemTag);
+        // One look for an LF in the line spares a look in each part of the link.
+        out = link.write(out, line.contains(QLatin1Char('\n')) ? itemTag : QStringView());
+        out = CopyTo(out, suffix);
+        page.truncate(out - page.constData());
+        memory->advance(out);
     });
     return page.size() > start;
 }
@@ -407,23 +420,15 @@ QString ConvertSubjectFile(UserInterface &ui, const QString &path, bool doubleSp
 SubjectEntries ReadSubjectEntries(UserInterface &ui, const QString &path)
 {
     SubjectEntries entries;
-    FailureTrap trap(ui);
-    qint64 length = 0;
-    // A missing file fails here, as opening it for reading would.
-    if (!trap.run([&] { length = Files::FileSize(path); }) || length == 0)
-        return entries;
-
-    BusyCursor busy(ui);
     // The lines lie end to end in one string; they become records once it has stopped
     // growing, so that no record points into a buffer that has moved.
     std::vector<qsizetype> ends;
-    trap.run([&] {
-        entries.m_source.reserve(qsizetype(length));
-        ForEachSubjectLine(path, [&](QStringView line) {
+    ReadSubjectLines(
+        ui, path, [&](qint64 length) { entries.m_source.reserve(qsizetype(length)); },
+        [&](QStringView line) {
             entries.m_source.append(line);
             ends.push_back(entries.m_source.size());
         });
-    });
     const QStringView source(entries.m_source);
     qsizetype start = 0;
     for (const qsizetype end : ends) {
