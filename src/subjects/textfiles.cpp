@@ -61,9 +61,9 @@ bool WriteTextFile(UserInterface &ui, const QString &path, const QString &text)
     FailureTrap trap(ui);
     BusyCursor busy(ui);
     return trap.run([&] {
-        // Encoded and written piece by piece through one small buffer: a page can be
+        // Encoded and written piece by piece through one buffer: a page can be
         // many megabytes, and a whole encoded copy of it would double what it costs.
-        constexpr qsizetype PieceLength = 64 * 1024;
+        constexpr qsizetype PieceLength = 512 * 1024;
         QByteArray buffer;
         buffer.reserve(PieceLength + 2);
         qsizetype at = 0;
