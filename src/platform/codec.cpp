@@ -2,7 +2,12 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -26,7 +31,7 @@ int Windows1252Byte(char32_t codePoint)
     return -1;
 }
 
-bool HasHighByte(const QByteArray &bytes)
+bool HasHighByte(QByteArrayView bytes)
 {
     for (const char c : bytes) {
         if (static_cast<unsigned char>(c) >= 0x80)
@@ -35,18 +40,60 @@ bool HasHighByte(const QByteArray &bytes)
     return false;
 }
 
+QChar *DecodeWindows1252(QByteArrayView bytes, QChar *out)
+{
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        *out++ = QChar(b >= 0x80 && b < 0xA0 ? HighTable[b - 0x80] : char16_t(b));
+    }
+    return out;
+}
+
+// The length of the UTF-8 sequence a byte starts; 0 for a byte that starts none.
+int SequenceLength(unsigned char byte)
+{
+    if (byte < 0x80)
+        return 1;
+    if (byte < 0xC0)
+        return 0;
+    if (byte < 0xE0)
+        return 2;
+    if (byte < 0xF0)
+        return 3;
+    return byte < 0xF8 ? 4 : 0;
+}
+
 } // namespace
 
 QByteArray EncodeText(const QString &text)
 {
+    QByteArray out;
+    AppendEncodedText(text, out);
+    return out;
+}
+
+void AppendEncodedText(QStringView text, QByteArray &out)
+{
     // One byte per character written straight into the buffer; it grows only for the
     // rare character that needs a reference.
     const qsizetype n = text.size();
-    const QChar *in = text.constData();
-    QByteArray out(n, Qt::Uninitialized);
+    const QChar *in = text.data();
+    qsizetype used = out.size();
+    out.resize(used + n);
     char *o = out.data();
-    qsizetype used = 0;
     for (qsizetype i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+        // Runs of plain ASCII, the bulk of a page, eight characters at a time.
+        for (; i + 8 <= n; i += 8, used += 8) {
+            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+            const __m128i high = _mm_and_si128(chars, _mm_set1_epi16(short(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+                break;
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(o + used), _mm_packus_epi16(chars, chars));
+        }
+        if (i == n)
+            break;
+#endif
         const char16_t c = in[i].unicode();
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
             o[used++] = char(c);
@@ -72,19 +119,89 @@ QByteArray EncodeText(const QString &text)
         used += reference.size();
     }
     out.truncate(used);
-    return out;
 }
 
 QString DecodeText(const QByteArray &bytes)
 {
-    // Checked before decoding: a Windows-1252 file is then decoded once, not twice.
-    if (HasHighByte(bytes) && bytes.isValidUtf8())
-        return QString::fromUtf8(bytes);
+    EncodingCheck check;
+    check.add(bytes);
     QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        *out++ = QChar(b >= 0x80 && b < 0xA0 ? HighTable[b - 0x80] : char16_t(b));
-    }
+    text.truncate(DecodeTextTo(check.encoding(), bytes, text.data()) - text.constData());
     return text;
+}
+
+void EncodingCheck::add(QByteArrayView bytes)
+{
+    if (m_invalid)
+        return;
+    if (m_pendingSize > 0) {
+        // Completes the sequence the previous piece cut off, then checks it alone.
+        const int length = SequenceLength(static_cast<unsigned char>(m_pending[0]));
+        const qsizetype taken = std::min<qsizetype>(length - m_pendingSize, bytes.size());
+        std::copy_n(bytes.data(), taken, m_pending + m_pendingSize);
+        m_pendingSize += int(taken);
+        bytes = bytes.sliced(taken);
+        if (m_pendingSize < length)
+            return;
+        m_pendingSize = 0;
+        if (!QByteArrayView(m_pending, length).isValidUtf8()) {
+            m_invalid = true;
+            return;
+        }
+        m_multiByte = true;
+    }
+    // A sequence cut off at the end waits for the next piece.
+    qsizetype cut = bytes.size();
+    for (qsizetype i = bytes.size() - 1; i >= 0 && i >= bytes.size() - 3; --i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80)
+            break;
+        if (byte >= 0xC0) {
+            if (SequenceLength(byte) > bytes.size() - i)
+                cut = i;
+            break;
+        }
+    }
+    const QByteArrayView whole = bytes.first(cut);
+    if (!whole.isValidUtf8()) {
+        m_invalid = true;
+        return;
+    }
+    m_multiByte = m_multiByte || HasHighByte(whole);
+    m_pendingSize = int(bytes.size() - cut);
+    std::copy_n(bytes.data() + cut, m_pendingSize, m_pending);
+}
+
+TextEncoding EncodingCheck::encoding() const
+{
+    // A sequence still cut off at the end of the file is not valid UTF-8.
+    return !m_invalid && m_pendingSize == 0 && m_multiByte ? TextEncoding::Utf8
+                                                           : TextEncoding::Windows1252;
+}
+
+QChar *DecodeTextTo(TextEncoding encoding, QByteArrayView bytes, QChar *out)
+{
+    if (encoding == TextEncoding::Utf8) {
+        // A byte order mark stays a character, as everywhere else in the file.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return decoder.appendToBuffer(out, bytes);
+    }
+    const char *in = bytes.data();
+    const char *const end = in + bytes.size();
+#if defined(__SSE2__)
+    // Sixteen bytes at a time; those of plain ASCII, the bulk of a file, without the table.
+    for (; end - in >= 16; in += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        if (_mm_movemask_epi8(chunk) != 0) {
+            out = DecodeWindows1252(QByteArrayView(in, 16), out);
+            continue;
+        }
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(chunk, zero));
+        out += 16;
+    }
+#endif
+    return DecodeWindows1252(QByteArrayView(in, end), out);
 }

@@ -1,12 +1,42 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 // Subject files and pages are single-byte Windows-1252 text. A character that code page
 // cannot hold is written as an HTML numeric character reference, so nothing is lost.
 QByteArray EncodeText(const QString &text);
 
+// The same, appended to out: a long text can be encoded piece by piece into one reused
+// buffer. A piece should not end between the two halves of a surrogate pair.
+void AppendEncodedText(QStringView text, QByteArray &out);
+
 // A file that is valid UTF-8 and holds a multi-byte sequence (edited by hand in a Linux
 // editor) is read as UTF-8; every other file as Windows-1252.
 QString DecodeText(const QByteArray &bytes);
+
+enum class TextEncoding { Windows1252, Utf8 };
+
+// Decides how DecodeText would read a file that is too large to hold whole, from its
+// bytes given piece by piece in order, cut anywhere.
+class EncodingCheck {
+public:
+    void add(QByteArrayView bytes);
+    // The answer once every piece has been added.
+    TextEncoding encoding() const;
+    // True when no further piece can change the answer.
+    bool isSettled() const { return m_invalid; }
+
+private:
+    bool m_invalid = false;
+    bool m_multiByte = false;
+    // The start of a sequence the previous piece cut off.
+    char m_pending[4] = {};
+    int m_pendingSize = 0;
+};
+
+// Decodes bytes that end at a character boundary (after a line break, say) into out,
+// which has room for bytes.size() characters; returns the end of what was written.
+QChar *DecodeTextTo(TextEncoding encoding, QByteArrayView bytes, QChar *out);

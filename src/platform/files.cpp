@@ -158,15 +158,25 @@ qint64 FileSize(const QString &path)
     return info.size();
 }
 
-QByteArray ReadWholeFile(const QString &path)
+namespace {
+
+void OpenForReading(const QString &path, QFile &file, QIODevice::OpenMode extra = {})
 {
     const QString target = FindPath(path);
     if (QFileInfo(target).isDir())
         throw VorrelError(ErrorNumber::PathFileAccessError);
-    QFile file(target);
+    file.setFileName(target);
     errno = 0;
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | extra))
         Fail(file, errno);
+}
+
+} // namespace
+
+QByteArray ReadWholeFile(const QString &path)
+{
+    QFile file;
+    OpenForReading(path, file);
     QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
         Fail(file, errno);
@@ -214,6 +224,39 @@ void WriteFileSafely(const QString &path, const QByteArray &content)
     WriteThroughSaveFile(path, [&](QSaveFile &file) {
         return file.write(content) == content.size();
     });
+}
+
+void WriteFileInPieces(const QString &path, const std::function<QByteArrayView()> &nextPiece)
+{
+    WriteThroughSaveFile(path, [&](QSaveFile &file) {
+        for (QByteArrayView piece = nextPiece(); !piece.isEmpty(); piece = nextPiece()) {
+            if (file.write(piece.data(), piece.size()) != piece.size())
+                return false;
+        }
+        return true;
+    });
+}
+
+InputFile::InputFile(const QString &path)
+{
+    // Unbuffered: the caller's buffer is the only copy.
+    OpenForReading(path, m_file, QIODevice::Unbuffered);
+}
+
+qint64 InputFile::read(char *buffer, qint64 maxSize)
+{
+    errno = 0;
+    const qint64 got = m_file.read(buffer, maxSize);
+    if (got < 0)
+        Fail(m_file, errno);
+    return got;
+}
+
+void InputFile::rewind()
+{
+    errno = 0;
+    if (!m_file.seek(0))
+        Fail(m_file, errno);
 }
 
 void CopyFile(const QString &from, const QString &to)

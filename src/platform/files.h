@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QFile>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // File access for the program. Names inside the data directory are matched without
 // regard to letter case (news.url answers to NEWS.URL): an exact match wins, otherwise
@@ -35,11 +39,29 @@ void CreateEmptyFile(const QString &path);
 qint64 FileSize(const QString &path);
 QByteArray ReadWholeFile(const QString &path);
 
+// A file read piece by piece, for files too large to hold whole. Opening fails as
+// ReadWholeFile does.
+class InputFile {
+public:
+    explicit InputFile(const QString &path);
+    // Up to maxSize bytes into buffer; 0 at the end of the file.
+    qint64 read(char *buffer, qint64 maxSize);
+    // Back to the first byte.
+    void rewind();
+
+private:
+    QFile m_file;
+};
+
 // Replaces the file's content safely: the new content is written beside the old file
 // and renamed over it only when complete. A file whose owner may not write it is
 // refused and left as it is (even for root). Symbolic links are written through; the
 // permission bits are kept.
 void WriteFileSafely(const QString &path, const QByteArray &content);
+
+// The same for content too large to hold whole: nextPiece() is called for piece after
+// piece until it gives an empty one. A failure leaves the old file as it is.
+void WriteFileInPieces(const QString &path, const std::function<QByteArrayView()> &nextPiece);
 
 // Copies a file, through the same safe writer. The destination is replaced if it exists.
 void CopyFile(const QString &from, const QString &to);

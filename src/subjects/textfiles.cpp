@@ -4,6 +4,8 @@
 #include "platform/codec.h"
 #include "platform/files.h"
 
+#include <algorithm>
+
 namespace {
 const QString CrLf = QStringLiteral("\r\n");
 }
@@ -59,9 +61,28 @@ bool WriteTextFile(UserInterface &ui, const QString &path, const QString &text)
     FailureTrap trap(ui);
     BusyCursor busy(ui);
     return trap.run([&] {
-        // Encoded first, the line break added to the bytes: no copy of a long text.
-        QByteArray bytes = EncodeText(text);
-        bytes.append("\r\n", 2);
-        Files::WriteFileSafely(path, bytes);
+        // Encoded and written piece by piece through one buffer: a page can be
+        // many megabytes, and a whole encoded copy of it would double what it costs.
+        constexpr qsizetype PieceLength = 512 * 1024;
+        QByteArray buffer;
+        buffer.reserve(PieceLength + 2);
+        qsizetype at = 0;
+        bool ended = false;
+        Files::WriteFileInPieces(path, [&]() -> QByteArrayView {
+            if (ended)
+                return {};
+            qsizetype length = std::min(PieceLength, text.size() - at);
+            // A surrogate pair stays in one piece, to be encoded as one character.
+            if (at + length < text.size() && text.at(at + length - 1).isHighSurrogate())
+                --length;
+            buffer.truncate(0);
+            AppendEncodedText(QStringView(text).mid(at, length), buffer);
+            at += length;
+            if (at == text.size()) {
+                buffer.append("\r\n", 2);
+                ended = true;
+            }
+            return buffer;
+        });
     });
 }

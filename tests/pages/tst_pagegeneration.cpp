@@ -1,4 +1,5 @@
 #include "pages/pagegeneration.h"
+#include "platform/codec.h"
 #include "scripteduserinterface.h"
 
 #include <QFile>
@@ -32,6 +33,8 @@ private slots:
     void workListSteps_data();
     void workListSteps();
     void randomFilesMatchPlainConversion();
+    void largeFilesMatchPlainConversion_data();
+    void largeFilesMatchPlainConversion();
     void makeHtmlLink_data();
     void makeHtmlLink();
 
@@ -80,9 +83,8 @@ QString PlainTrim(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-QString PlainPage(const QByteArray &file, bool numbered, bool doubleSpace, int &messages)
+QString PlainPage(const QString &text, bool numbered, bool doubleSpace, int &messages)
 {
-    const QString text = QString::fromLatin1(file);
     QStringList lines;
     QString line;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -133,6 +135,23 @@ QString PlainPage(const QByteArray &file, bool numbered, bool doubleSpace, int &
             + (numbered ? QStringLiteral("</OL>\r\n") : QStringLiteral("</UL>\r\n"));
     }
     return QStringLiteral("<HTML>\r\n<BODY>\r\n") + list + QStringLiteral("</BODY>\r\n</HTML>\r\n");
+}
+
+QString PlainPage(const QByteArray &file, bool numbered, bool doubleSpace, int &messages)
+{
+    return PlainPage(QString::fromLatin1(file), numbered, doubleSpace, messages);
+}
+
+// Long lines of entries, cut so that what follows starts exactly at byte `length`.
+QByteArray Filler(qsizetype length)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() + 12000 < length; ++i)
+        bytes += "http://example.org/" + QByteArray::number(i) + ",Entry " + QByteArray(10000, 'e')
+            + "\r\n";
+    bytes += "http://last/,";
+    bytes += QByteArray(length - bytes.size(), 'z');
+    return bytes;
 }
 
 } // namespace
@@ -437,6 +456,53 @@ void TestPageGeneration::randomFilesMatchPlainConversion()
         QCOMPARE(page, expected);
         QCOMPARE(m_ui.messages.size(), messages);
     }
+}
+
+void TestPageGeneration::largeFilesMatchPlainConversion_data()
+{
+    // The generator reads a file 256 KiB at a time (and 64 KiB would do as well): line
+    // breaks and characters cut between two pieces must come out as from one piece.
+    QTest::addColumn<QByteArray>("file");
+    const QByteArray more = "http://more/,more\r\nlast,line";
+    for (const qsizetype piece : { 64 * 1024, 256 * 1024 }) {
+        const QByteArray size = QByteArray::number(piece / 1024) + " KiB: ";
+        QTest::newRow((size + "CR LF cut").constData()) << Filler(piece - 1) + "\r\n" + more;
+        QTest::newRow((size + "lone CR at the cut").constData()) << Filler(piece - 1) + "\r" + more;
+        QTest::newRow((size + "lone CR after the cut").constData()) << Filler(piece) + "\r" + more;
+        QTest::newRow((size + "LF after the cut").constData()) << Filler(piece) + "\nx\r\n" + more;
+        QTest::newRow((size + "UTF-8 character cut").constData())
+            << Filler(piece - 1) + "\xc3\xa9\xe2\x82\xac\r\n" + more;
+        QTest::newRow((size + "windows-1252 at the cut").constData()) << Filler(piece - 1) + "\xe9\x80\r\n" + more;
+    }
+    QTest::newRow("line longer than a piece")
+        << "a,b\r\nhttp://long/\"," + QByteArray(700000, 'x') + "\nx\r\n" + more;
+    QTest::newRow("UTF-8 until an invalid byte far in")
+        << "u,caf\xc3\xa9\r\n" + Filler(600000) + "\r\nv,\xe9\r\n";
+    QTest::newRow("UTF-8 to the end, cut off there")
+        << "u,caf\xc3\xa9\r\n" + Filler(600000) + "\r\nv,\xc3";
+
+    // Random lines of all kinds, with cuts falling anywhere.
+    QRandomGenerator random(2026);
+    QByteArray mixed;
+    const char special[] = { ',', ' ', '\r', '\n', '"', char(0xe9) };
+    while (mixed.size() < 700000) {
+        if (random.bounded(500) == 0)
+            mixed.append(special[random.bounded(int(sizeof special))]);
+        else
+            mixed.append(char('a' + random.bounded(26)));
+    }
+    QTest::newRow("random") << mixed;
+}
+
+void TestPageGeneration::largeFilesMatchPlainConversion()
+{
+    QFETCH(QByteArray, file);
+    PageOptions options = BareOptions();
+    options.doubleSpace = true;
+    int messages = 0;
+    const QString expected = PlainPage(DecodeText(file), false, true, messages);
+    QCOMPARE(CreateHtmlPage(m_ui, writeFile(file), options), expected);
+    QCOMPARE(m_ui.messages.size(), messages);
 }
 
 void TestPageGeneration::makeHtmlLink_data()

@@ -152,6 +152,61 @@ void TestFiles::safeWriteIntoMissingFolder()
     QCOMPARE(error, ErrorNumber::PathNotFound);
 }
 
+void TestFiles::writeInPieces_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::newRow("several") << QList<QByteArray>{ "one ", "two ", QByteArray(100000, 'x') };
+    QTest::newRow("one") << QList<QByteArray>{ "only" };
+    QTest::newRow("none") << QList<QByteArray>{};
+}
+
+void TestFiles::writeInPieces()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    writeRaw("news.url", "old content");
+    qsizetype next = 0;
+    Files::WriteFileInPieces(path("NEWS.URL"), [&]() -> QByteArrayView {
+        return next < pieces.size() ? QByteArrayView(pieces.at(next++)) : QByteArrayView();
+    });
+    QCOMPARE(Content(path("news.url")), pieces.join());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"news.url"});
+}
+
+void TestFiles::writeInPiecesRefusesReadOnlyFile()
+{
+    writeRaw("ro.url", "precious");
+    QVERIFY(QFile::setPermissions(path("ro.url"), QFileDevice::ReadOwner));
+    bool asked = false;
+    QCOMPARE(ErrorOf([&] {
+                 Files::WriteFileInPieces(path("ro.url"), [&] {
+                     asked = true;
+                     return QByteArrayView();
+                 });
+             }),
+             ErrorNumber::PermissionDenied);
+    QVERIFY(!asked);
+    QCOMPARE(Content(path("ro.url")), QByteArray("precious"));
+}
+
+void TestFiles::inputFileReadsInPiecesAndRewinds()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 5000; ++i)
+        bytes += QByteArray::number(i) + ',';
+    writeRaw("in.url", bytes);
+    Files::InputFile file(path("IN.URL"));
+    for (int pass = 0; pass < 2; ++pass) {
+        QByteArray read;
+        char buffer[1000];
+        for (qint64 got; (got = file.read(buffer, sizeof buffer)) > 0;)
+            read.append(buffer, got);
+        QCOMPARE(read, bytes);
+        file.rewind();
+    }
+    QCOMPARE(ErrorOf([&] { Files::InputFile missing(path("missing.url")); }), ErrorNumber::FileNotFound);
+    QCOMPARE(ErrorOf([&] { Files::InputFile folder(m_dir->path()); }), ErrorNumber::PathFileAccessError);
+}
+
 void TestFiles::copyAndRemove()
 {
     writeRaw("a.url", QByteArray(200000, 'z'));

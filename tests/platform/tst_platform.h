@@ -11,6 +11,8 @@ private slots:
     void decode_data();
     void decode();
     void everyByteSurvivesARoundTrip();
+    void encodingCheckInPieces_data();
+    void encodingCheckInPieces();
 };
 
 class TestFiles : public QObject {
@@ -27,6 +29,10 @@ private slots:
     void safeWriteRefusesReadOnlyFile();
     void safeWriteKeepsPermissionsAndFollowsLinks();
     void safeWriteIntoMissingFolder();
+    void writeInPieces_data();
+    void writeInPieces();
+    void writeInPiecesRefusesReadOnlyFile();
+    void inputFileReadsInPiecesAndRewinds();
     void copyAndRemove();
     void listFilesBySuffix();
 

@@ -159,6 +159,13 @@ void TestTextFiles::write_data()
     QTest::newRow("ending in a line break") << "abc\r\n" << QByteArray("abc\r\n\r\n");
     QTest::newRow("empty") << "" << QByteArray("\r\n");
     QTest::newRow("outside the code page") << QStringLiteral("\u4e2d") << QByteArray("&#20013;\r\n");
+    // Long texts are written in pieces; a surrogate pair must not be cut between two.
+    for (const qsizetype before : { 64 * 1024 - 1, 512 * 1024 - 1 }) {
+        const QString text = QString(before, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F600")
+            + QStringLiteral("\u00e9") + QString(70000, QLatin1Char('b'));
+        const QByteArray bytes = QByteArray(before, 'a') + "&#128512;\xe9" + QByteArray(70000, 'b') + "\r\n";
+        QTest::newRow(("long, a pair after " + QByteArray::number(before)).constData()) << text << bytes;
+    }
 }
 
 void TestTextFiles::write()
