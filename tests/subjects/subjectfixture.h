@@ -25,6 +25,19 @@ struct SubjectFixture {
 
     QString data(const QString &name) const { return state.dataDirectory + name; }
 
+    // Lays out the data directory from rows like "NEWS.URL=content" (a file) and
+    // "REMOVED/" (a folder).
+    void lay(const QStringList &entries) const
+    {
+        for (const QString &entry : entries) {
+            if (entry.endsWith(QLatin1Char('/')))
+                QDir().mkpath(data(entry));
+            else
+                write(data(entry.section(QLatin1Char('='), 0, 0)),
+                      entry.section(QLatin1Char('='), 1).toLatin1());
+        }
+    }
+
     static void write(const QString &path, const QByteArray &content)
     {
         QFile file(path);

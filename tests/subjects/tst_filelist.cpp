@@ -163,9 +163,7 @@ void TestFileList::copyIn()
     f.write(outside + QStringLiteral("Links.url"), "links");
     f.write(outside + QStringLiteral("notes.txt"), "notes");
     f.write(outside + QStringLiteral("README"), "readme");
-    for (const QString &entry : before)
-        f.write(f.data(entry.section(QLatin1Char('='), 0, 0)),
-            entry.section(QLatin1Char('='), 1).toLatin1());
+    f.lay(before);
     QString answer = chosen;
     if (answer.startsWith(QLatin1String("<data>/")))
         answer = f.state.dataDirectory + answer.mid(7);

@@ -93,13 +93,7 @@ void TestSubjectOperations::createSubjectFile()
     QFETCH(QString, message);
 
     SubjectFixture f;
-    for (const QString &entry : existing) {
-        if (entry.endsWith(QLatin1Char('/')))
-            QDir().mkpath(f.data(entry));
-        else
-            f.write(f.data(entry.section(QLatin1Char('='), 0, 0)),
-                entry.section(QLatin1Char('='), 1).toLatin1());
-    }
+    f.lay(existing);
     const QStringList outside = f.entries(f.tmp.path());
     f.ui.nameAnswers.enqueue({ typed });
 
@@ -224,9 +218,7 @@ void TestSubjectOperations::renameSubjectFile()
     QFETCH(QString, message);
 
     SubjectFixture f;
-    for (const QString &entry : existing)
-        f.write(f.data(entry.section(QLatin1Char('='), 0, 0)),
-            entry.section(QLatin1Char('='), 1).toLatin1());
+    f.lay(existing);
     if (typed == QLatin1String("<closed>"))
         f.ui.nameAnswers.enqueue({ QString(), true });
     else
@@ -344,13 +336,7 @@ void TestSubjectOperations::moveToRemoved()
     QFETCH(QString, message);
 
     SubjectFixture f;
-    for (const QString &entry : existing) {
-        if (entry.endsWith(QLatin1Char('/')))
-            QDir().mkpath(f.data(entry));
-        else
-            f.write(f.data(entry.section(QLatin1Char('='), 0, 0)),
-                entry.section(QLatin1Char('='), 1).toLatin1());
-    }
+    f.lay(existing);
     MoveToRemoved(f.state, f.ui, path.isEmpty() ? QString() : f.data(path));
 
     QCOMPARE(f.everything(), expected);
