@@ -8,8 +8,21 @@
 #include "subjects/subjectoperations.h"
 
 namespace {
+
 const QString Title = QStringLiteral("URL Vorrel");
+
+// The current subject file stays where it is: renaming or removing it would leave the
+// program holding a file that is gone. Says so and answers true for that file.
+bool RefuseCurrentFile(const AppState &state, UserInterface &ui, const QString &path,
+                       const QString &message)
+{
+    if (path != state.currentFileName)
+        return false;
+    ui.showMessage(UserInterface::Icon::Information, Title, message);
+    return true;
 }
+
+} // namespace
 
 QStringList ReadFileList(AppState &state, FailureTrap &trap)
 {
@@ -69,12 +82,10 @@ bool CopyFileIntoDataDirectory(AppState &state, UserInterface &ui, FailureTrap &
 bool RenameListedFile(AppState &state, UserInterface &ui, const QString &name)
 {
     const QString path = SubjectFilePath(state, name);
-    if (path == state.currentFileName) {
-        ui.showMessage(UserInterface::Icon::Information, Title,
+    if (RefuseCurrentFile(state, ui, path,
             QStringLiteral("The file you want to rename is in use and cannot be "
-                           "renamed at this time."));
+                           "renamed at this time.")))
         return false;
-    }
     RenameSubjectFile(state, ui, path);
     return true;
 }
@@ -82,12 +93,10 @@ bool RenameListedFile(AppState &state, UserInterface &ui, const QString &name)
 bool RemoveListedFile(AppState &state, UserInterface &ui, const QString &name)
 {
     const QString path = SubjectFilePath(state, name);
-    if (path == state.currentFileName) {
-        ui.showMessage(UserInterface::Icon::Information, Title,
+    if (RefuseCurrentFile(state, ui, path,
             QStringLiteral("The file you want to remove is in use and cannot be "
-                           "removed."));
+                           "removed.")))
         return false;
-    }
     const QString question = QStringLiteral("The selected file, \"") + name
         + QStringLiteral("\", will not be deleted.  It will be moved to "
                          "the directory, \"")
