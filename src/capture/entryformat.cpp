@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "common/userinterface.h"
+#include "subjects/datadirectory.h"
 #include "subjects/textfiles.h"
 
 #include <ctime>
@@ -71,7 +72,7 @@ void AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine)
     // The file was given up when it could not be loaded in full: writing our text over
     // it would lose what it holds.
     if (!state.currentFileName.isEmpty() && !state.currentFileText.isEmpty())
-        WriteTextFile(ui, state.currentFileName, state.currentFileText);
+        WriteTextFile(ui, StoredPath(state, state.currentFileName), state.currentFileText);
 }
 
 std::optional<FiledEntry> ReadEntryLine(const QString &line)

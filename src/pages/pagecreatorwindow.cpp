@@ -9,6 +9,7 @@
 #include "pages/listmarkup.h"
 #include "pages/pagegeneration.h"
 #include "platform/browserconversation.h"
+#include "subjects/datadirectory.h"
 #include "subjects/formlook.h"
 #include "subjects/textfiles.h"
 
@@ -293,7 +294,7 @@ void PageCreatorWindow::createPage()
         options.doubleSpace = m_state.doubleSpaceFlag != 0;
         options.lineAfterHeading = m_chkSeparator[0]->isChecked();
         options.lineAfterSubheading = m_chkSeparator[1]->isChecked();
-        QString page = CreateHtmlPage(m_ui, m_state.currentFileName, options);
+        QString page = CreateHtmlPage(m_ui, StoredPath(m_state, m_state.currentFileName), options);
         page.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         m_text1->setPlainText(page);
     });

@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -40,7 +41,9 @@ const QDateTime Confirmed(QDate(2026, 12, 13), QTime(21, 5, 7));
 // The file as the program finds it: letter case of the name ignored.
 QByteArray ReadBytes(const QString &path)
 {
-    QFile file(Files::FindPath(path));
+    const QFileInfo asked(path);
+    const QString stored = Files::FindEntry(asked.path(), asked.fileName());
+    QFile file(asked.path() + QLatin1Char('/') + (stored.isEmpty() ? asked.fileName() : stored));
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("<missing>");
     return file.readAll();

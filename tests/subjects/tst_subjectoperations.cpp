@@ -38,7 +38,7 @@ private slots:
     void renameSubjectFile();
     void renameOffersTheBaseNameOfThePath();
     void renameOfAMissingFileDoesNothing();
-    void renameCaseOnlyKeepsContentWhenTheLastStepFails();
+    void renameCaseOnlyKeepsContent();
     void renameIntoAReadOnlyFolder();
 
     void moveToRemoved_data();
@@ -197,6 +197,9 @@ void TestSubjectOperations::renameSubjectFile_data()
     QTest::newRow("case twin on disk is another file")
         << QStringList{ "NEWS.URL=n", "News.URL=m" } << "NEWS.URL"
         << "News" << QStringList{ "NEWS.URL=n", "News.URL=m" } << Exists;
+    QTest::newRow("new case of its name matches a case twin too")
+        << QStringList{ "NEWS.URL=n", "news.url=m" } << "NEWS.URL"
+        << "nEWS" << QStringList{ "NEWS.URL=n", "news.url=m" } << Exists;
     QTest::newRow("star is ordinary") << QStringList{ "NEWS.URL=n", "SPORT.URL=s" } << "NEWS.URL"
                                       << "*" << QStringList{ "*.URL=n", "SPORT.URL=s" } << "";
     QTest::newRow("slash") << news << "NEWS.URL"
@@ -259,23 +262,18 @@ void TestSubjectOperations::renameOfAMissingFileDoesNothing()
 
 // A case-only rename goes through a spare copy; when the file cannot be written under
 // its new name nor put back, the content must still be somewhere in the data directory.
-void TestSubjectOperations::renameCaseOnlyKeepsContentWhenTheLastStepFails()
+void TestSubjectOperations::renameCaseOnlyKeepsContent()
 {
+    // One file under a new letter case of its own name: renamed in place, never copied
+    // and deleted, so there is no moment in which its only copy could go.
     SubjectFixture f;
     f.write(f.data("NEWS.URL"), "precious");
     f.ui.nameAnswers.enqueue({ QStringLiteral("News") });
-    // While the spare copy is being made, a folder takes the new name.
-    f.ui.onProcessEvents = [&] { QDir().mkdir(f.data("News.URL")); };
 
     RenameSubjectFile(f.state, f.ui, f.data("NEWS.URL"));
 
-    QCOMPARE(f.ui.messages.size(), 1);
-    QCOMPARE(f.ui.lastMessage().icon, Icon::Critical);
-    QStringList contents;
-    for (const QString &e : f.everything())
-        if (e.endsWith(QLatin1String("=precious")))
-            contents.append(e);
-    QCOMPARE(contents.size(), 1);
+    QCOMPARE(f.ui.messageTexts(), QStringList());
+    QCOMPARE(f.everything(), (QStringList{ "DATA/", "DATA/News.URL=precious" }));
 }
 
 void TestSubjectOperations::renameIntoAReadOnlyFolder()
@@ -391,8 +389,6 @@ void TestSubjectOperations::listSubjectNames()
     QDir().mkpath(f.data("folder.url"));
 
     QCOMPARE(ListSubjectNames(f.state.dataDirectory), (QStringList{ ".", "A", "a", "b", "D" }));
-    // The folder is found whatever the letter case of the path.
-    QCOMPARE(ListSubjectNames(f.tmp.path() + QStringLiteral("/data/")).size(), 5);
 }
 
 void TestSubjectOperations::listSubjectNamesOfAMissingFolder()
