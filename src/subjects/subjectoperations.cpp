@@ -7,6 +7,8 @@
 #include "subjects/datadirectory.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -130,18 +132,22 @@ void MoveToRemoved(AppState &state, UserInterface &ui, const QString &path)
 
 QStringList ListSubjectNames(const QString &dataDirectory)
 {
-    QStringList names;
-    const QStringList files = Files::ListFiles(dataDirectory, QStringLiteral(".url"));
-    for (const QString &file : files) {
+    // Each name is case-folded once: sorting then compares plain strings.
+    std::vector<std::pair<QString, QString>> sorted; // folded name, name
+    QStringList files = Files::ListFiles(dataDirectory, QStringLiteral(".url"));
+    sorted.reserve(size_t(files.size()));
+    for (QString &file : files) {
         // A file called ".url" alone would give an entry without a name. Names that begin
         // with a dot are listed: the program itself makes them when a name begins so.
         if (file.size() <= 4)
             continue;
-        names.append(file.left(file.size() - 4));
+        file.chop(4);
+        sorted.emplace_back(file.toCaseFolded(), std::move(file));
     }
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
+    std::sort(sorted.begin(), sorted.end());
+    QStringList names;
+    names.reserve(qsizetype(sorted.size()));
+    for (const auto &entry : sorted)
+        names.append(entry.second);
     return names;
 }
