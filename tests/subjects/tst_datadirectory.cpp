@@ -30,6 +30,7 @@ private slots:
     void loadRecreatesDeletedFile();
     void loadGivesUpTooLongFile();
     void loadGivesUpInMissingFolder();
+    void loadNeverCreatesThroughALinkToNothing();
 
 private:
     QString programDir() const { return m_dir->path() + QLatin1Char('/'); }
@@ -241,6 +242,22 @@ void TestDataDirectory::loadGivesUpInMissingFolder()
     QVERIFY(state.currentFileName.isEmpty());
     QCOMPARE(ui.messageTexts(), QStringList{"Error: 76. Path not found"});
     QCOMPARE(ui.titles, QStringList{"[No file]"});
+}
+
+void TestDataDirectory::loadNeverCreatesThroughALinkToNothing()
+{
+    // A subject file that is a link to a file outside the data directory that is gone.
+    QVERIFY(QDir().mkpath(programDir() + QStringLiteral("DATA")));
+    QVERIFY(QFile::link(programDir() + QStringLiteral("outside.txt"),
+        programDir() + QStringLiteral("DATA/news.url")));
+    AppState state;
+    state.dataDirectory = programDir() + QStringLiteral("DATA/");
+    state.currentFileName = SubjectFilePath(state, QStringLiteral("news"));
+    ScriptedUserInterface ui;
+    LoadCurrentFile(state, ui);
+    QCOMPARE(ui.messageTexts(), QStringList{"Error: 53. File not found"});
+    QVERIFY(state.currentFileName.isEmpty());
+    QVERIFY(!QFileInfo::exists(programDir() + QStringLiteral("outside.txt")));
 }
 
 QTEST_GUILESS_MAIN(TestDataDirectory)

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <sys/stat.h>
+
 using Icon = UserInterface::Icon;
 using NameAnswer = ScriptedUserInterface::NameAnswer;
 
@@ -387,8 +389,13 @@ void TestSubjectOperations::listSubjectNames()
         { "b.url", "A.URL", "c.txt", "D.Url", ".url", "a.url", "..url", "e.url.bak", "url" })
         f.write(f.data(QString::fromLatin1(name)), "x");
     QDir().mkpath(f.data("folder.url"));
+    // Only regular files are subjects: a FIFO would hang whoever opens it, a link to
+    // nothing would be created where it points. A link to a file is one.
+    QCOMPARE(::mkfifo(QFile::encodeName(f.data("fifo.url")).constData(), 0600), 0);
+    QVERIFY(QFile::link(f.tmp.path() + QStringLiteral("/nowhere.txt"), f.data("dangling.url")));
+    QVERIFY(QFile::link(f.data("b.url"), f.data("linked.url")));
 
-    QCOMPARE(ListSubjectNames(f.state.dataDirectory), (QStringList{ ".", "A", "a", "b", "D" }));
+    QCOMPARE(ListSubjectNames(f.state.dataDirectory), (QStringList{ ".", "A", "a", "b", "D", "linked" }));
 }
 
 void TestSubjectOperations::listSubjectNamesOfAMissingFolder()
