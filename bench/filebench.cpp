@@ -24,7 +24,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -61,8 +60,7 @@ private:
 
 using Clock = std::chrono::steady_clock;
 
-template<typename Work>
-double Microseconds(Work &&work)
+template <typename Work> double Microseconds(Work &&work)
 {
     const auto start = Clock::now();
     work();
@@ -78,8 +76,8 @@ double Median(std::vector<double> values)
 const QByteArray StartText = [] {
     QByteArray text;
     for (int i = 0; i < 20; ++i)
-        text += "http://example.org/start/" + QByteArray::number(i) + ",Start entry " + QByteArray::number(i)
-            + "   [12/13/2026 21:05:07]\r\n";
+        text += "http://example.org/start/" + QByteArray::number(i) + ",Start entry "
+            + QByteArray::number(i) + "   [12/13/2026 21:05:07]\r\n";
     return text;
 }();
 
@@ -123,18 +121,22 @@ int main(int argc, char **argv)
     ConsoleUserInterface ui;
 
     std::printf("%6s %9s %9s %6s %9s %9s %6s %16s %16s %16s\n", "files", "lower-us", "upper-us",
-        "ratio", "capture", "floor-us", "ratio", "folder med/min", "dialog med/min", "window med/min");
-    for (int count : {10, 1000, 10000}) {
+        "ratio", "capture", "floor-us", "ratio", "folder med/min", "dialog med/min",
+        "window med/min");
+    for (int count : { 10, 1000, 10000 }) {
         QTemporaryDir tmp(base + QStringLiteral("/filebench-XXXXXX"));
         AppState state;
         state.programDirectory = tmp.path() + QLatin1Char('/');
         state.dataDirectory = tmp.path() + QStringLiteral("/DATA/");
         QDir().mkpath(state.dataDirectory + QStringLiteral("REMOVED"));
         for (int i = 0; i < count - 2; ++i)
-            WriteFile(state.dataDirectory + QStringLiteral("Subject %1.url").arg(i, 5, 10, QLatin1Char('0')), "x\r\n");
+            WriteFile(state.dataDirectory
+                    + QStringLiteral("Subject %1.url").arg(i, 5, 10, QLatin1Char('0')),
+                "x\r\n");
         const QString lower = state.dataDirectory + QStringLiteral("lower.url");
         const QString upper = state.dataDirectory + QStringLiteral("UPPER.URL");
-        const QByteArray floorPath = QFile::encodeName(state.dataDirectory + QStringLiteral("FLOOR.TXT"));
+        const QByteArray floorPath
+            = QFile::encodeName(state.dataDirectory + QStringLiteral("FLOOR.TXT"));
         const QByteArray floorTemporary = floorPath + ".tmp";
 
         // Captures in turns, the files set back to their start now and then so that
@@ -145,16 +147,20 @@ int main(int argc, char **argv)
                 WriteFile(lower, StartText);
                 WriteFile(upper, StartText);
             }
-            lowerTimes.push_back(Microseconds([&] { CaptureCycle(state, ui, QStringLiteral("lower")); }));
-            upperTimes.push_back(Microseconds([&] { CaptureCycle(state, ui, QStringLiteral("upper")); }));
+            lowerTimes.push_back(
+                Microseconds([&] { CaptureCycle(state, ui, QStringLiteral("lower")); }));
+            upperTimes.push_back(
+                Microseconds([&] { CaptureCycle(state, ui, QStringLiteral("upper")); }));
             const QByteArray written = state.currentFileText.toUtf8() + "\r\n";
             captureTimes.push_back(upperTimes.back());
-            floorTimes.push_back(Microseconds([&] { PlainWrite(floorPath, floorTemporary, written); }));
+            floorTimes.push_back(
+                Microseconds([&] { PlainWrite(floorPath, floorTemporary, written); }));
         }
 
         std::vector<double> folderTimes, listTimes, windowTimes;
         for (int i = 0; i < 31; ++i) {
-            folderTimes.push_back(Microseconds([&] { Files::ListFiles(state.dataDirectory, QStringLiteral(".url")); }));
+            folderTimes.push_back(Microseconds(
+                [&] { Files::ListFiles(state.dataDirectory, QStringLiteral(".url")); }));
             listTimes.push_back(Microseconds([&] { ListSubjectNames(state.dataDirectory); }));
             windowTimes.push_back(Microseconds([&] {
                 FailureTrap trap(ui);
@@ -163,9 +169,10 @@ int main(int argc, char **argv)
         }
         const double lowerMedian = Median(lowerTimes), upperMedian = Median(upperTimes);
         const double captureMedian = Median(captureTimes), floorMedian = Median(floorTimes);
-        auto least = [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); };
-        std::printf("%6d %9.0f %9.0f %6.2f %9.0f %9.0f %6.2f %8.0f/%7.0f %8.0f/%7.0f %8.0f/%7.0f\n", count,
-            lowerMedian, upperMedian, lowerMedian / upperMedian, captureMedian, floorMedian,
+        auto least
+            = [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); };
+        std::printf("%6d %9.0f %9.0f %6.2f %9.0f %9.0f %6.2f %8.0f/%7.0f %8.0f/%7.0f %8.0f/%7.0f\n",
+            count, lowerMedian, upperMedian, lowerMedian / upperMedian, captureMedian, floorMedian,
             captureMedian / floorMedian, Median(folderTimes), least(folderTimes), Median(listTimes),
             least(listTimes), Median(windowTimes), least(windowTimes));
     }

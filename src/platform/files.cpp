@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
-
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -16,21 +15,21 @@ namespace Files {
 
 namespace {
 
-QByteArray Native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
+    QByteArray Native(const QString &path)
+    {
+        return QFile::encodeName(path);
+    }
 
-[[noreturn]] void FailWith(int err)
-{
-    throw VorrelError::fromErrno(err);
-}
+    [[noreturn]] void FailWith(int err)
+    {
+        throw VorrelError::fromErrno(err);
+    }
 
-// A missing folder while creating a file is "Path not found", not "File not found".
-[[noreturn]] void FailCreating(int err)
-{
-    FailWith(err == ENOENT ? ENOTDIR : err);
-}
+    // A missing folder while creating a file is "Path not found", not "File not found".
+    [[noreturn]] void FailCreating(int err)
+    {
+        FailWith(err == ENOENT ? ENOTDIR : err);
+    }
 
 int NumberOf(const QFileDevice &file, int savedErrno)
 {
@@ -111,8 +110,7 @@ QString WritableTarget(const QString &path, int &mode)
 // Writes what `fill` produces through a QSaveFile over `path`. The bytes sit in Qt's write
 // buffer until the end, so the flush and the sync are checked before the commit: a commit
 // after a failed flush would put a short file in place of the old one.
-template<typename Fill>
-void WriteThroughSaveFile(const QString &path, Fill &&fill)
+template <typename Fill> void WriteThroughSaveFile(const QString &path, Fill &&fill)
 {
     int mode = -1;
     const QString target = WritableTarget(path, mode);
@@ -347,7 +345,8 @@ void MoveFile(const QString &from, const QString &to)
 {
     const QByteArray source = Native(from);
     const QByteArray target = Native(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
+        == 0)
         return;
     int err = errno;
     if (err == EINVAL || err == ENOSYS) {
@@ -407,14 +406,16 @@ QStringList ListFiles(const QString &directory, const QString &suffix)
         return names; // no folder, no files
     if (!dir)
         FailWith(errno);
-    const QString folder = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
+    const QString folder
+        = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
     while (const dirent *entry = ::readdir(dir)) {
         const QString name = QFile::decodeName(entry->d_name);
         if (!name.endsWith(suffix, Qt::CaseInsensitive))
             continue;
         // A FIFO, a device, a folder or a link to nothing is no file to list.
         const bool regular = entry->d_type == DT_REG
-            || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) && FileExists(folder + name));
+            || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+                && FileExists(folder + name));
         if (regular)
             names.append(name);
     }

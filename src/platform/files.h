@@ -28,9 +28,9 @@ QStringList MatchingEntries(const QString &directory, const QString &name);
 // MatchingEntries; empty when nothing matches.
 QString FindEntry(const QString &directory, const QString &name);
 
-bool FileExists(const QString &path);      // a regular file, links followed
+bool FileExists(const QString &path); // a regular file, links followed
 bool DirectoryExists(const QString &path); // a folder, links followed
-bool PathExists(const QString &path);      // anything at all, a dangling link too
+bool PathExists(const QString &path); // anything at all, a dangling link too
 
 // Error 52 for a name no file can carry here: empty, or containing "/" or a NUL, which
 // would reach outside the folder it is meant for.

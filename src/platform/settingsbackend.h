@@ -2,7 +2,6 @@
 
 #include <QMap>
 #include <QString>
-
 #include <memory>
 
 class QSettings;
@@ -30,5 +29,4 @@ private:
     // fills while it writes.
     std::unique_ptr<QSettings> m_settings;
     QMap<QString, QString> m_written; // by full key
-
 };

@@ -56,7 +56,8 @@ void CreateSubjectFile(AppState &state, UserInterface &ui)
             throw VorrelError(ErrorNumber::PathNotFound);
         const QString path = SubjectFilePath(state, name);
         // The very name, letter case ignored: "*" and "?" are ordinary characters here.
-        if (!Files::FindEntry(state.dataDirectory, path.mid(state.dataDirectory.size())).isEmpty()) {
+        if (!Files::FindEntry(state.dataDirectory, path.mid(state.dataDirectory.size()))
+                 .isEmpty()) {
             ui.showMessage(UserInterface::Icon::Exclamation, ExistsTitle, ExistsText);
             return;
         }

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,28 +51,33 @@ void TestFiles::findEntryIgnoresCase_data()
     QTest::newRow("stored in lower case") << QStringList{"news.url"} << "NEWS.URL" << "news.url";
     QTest::newRow("exact wins over another case") << QStringList{"news.url", "NEWS.URL"}
                                                   << "NEWS.URL" << "NEWS.URL";
-    QTest::newRow("missing") << QStringList{"other.url"} << "NEWS.URL" << "";
-    QTest::newRow("a folder is an entry too") << QStringList{"data/x"} << "DATA" << "data";
+    QTest::newRow("missing") << QStringList{ "other.url" } << "NEWS.URL"
+                             << "";
+    QTest::newRow("a folder is an entry too") << QStringList{ "data/x" } << "DATA"
+                                              << "data";
     // The mapping SubjectFilePath applies, one UTF-16 unit at a time, on both sides.
-    QTest::newRow("dotless i") << QStringList{QString::fromUtf8("ırmak.url")} << "IRMAK.URL"
+    QTest::newRow("dotless i") << QStringList{ QString::fromUtf8("ırmak.url") } << "IRMAK.URL"
                                << QString::fromUtf8("ırmak.url");
     QTest::newRow("dotted capital I stays itself")
-        << QStringList{QString::fromUtf8("İstanbul.url")} << "ISTANBUL.URL" << "";
+        << QStringList{ QString::fromUtf8("İstanbul.url") } << "ISTANBUL.URL"
+        << "";
     QTest::newRow("dotted capital I found as written")
-        << QStringList{QString::fromUtf8("İstanbul.url")} << QString::fromUtf8("İSTANBUL.URL")
+        << QStringList{ QString::fromUtf8("İstanbul.url") } << QString::fromUtf8("İSTANBUL.URL")
         << QString::fromUtf8("İstanbul.url");
-    QTest::newRow("sharp s stays one letter") << QStringList{QString::fromUtf8("straße.url")}
-                                              << QString::fromUtf8("STRAßE.URL")
-                                              << QString::fromUtf8("straße.url");
-    QTest::newRow("sharp s is not SS") << QStringList{QString::fromUtf8("straße.url")}
-                                       << "STRASSE.URL" << "";
-    QTest::newRow("final sigma") << QStringList{QString::fromUtf8("λόγος.url")}
-                                 << QString::fromUtf8("ΛΌΓΟΣ.URL") << QString::fromUtf8("λόγος.url");
-    QTest::newRow("sigma") << QStringList{QString::fromUtf8("λόγοσ.url")}
+    QTest::newRow("sharp s stays one letter")
+        << QStringList{ QString::fromUtf8("straße.url") } << QString::fromUtf8("STRAßE.URL")
+        << QString::fromUtf8("straße.url");
+    QTest::newRow("sharp s is not SS")
+        << QStringList{ QString::fromUtf8("straße.url") } << "STRASSE.URL"
+        << "";
+    QTest::newRow("final sigma") << QStringList{ QString::fromUtf8("λόγος.url") }
+                                 << QString::fromUtf8("ΛΌΓΟΣ.URL")
+                                 << QString::fromUtf8("λόγος.url");
+    QTest::newRow("sigma") << QStringList{ QString::fromUtf8("λόγοσ.url") }
                            << QString::fromUtf8("ΛΌΓΟΣ.URL") << QString::fromUtf8("λόγοσ.url");
-    QTest::newRow("ligature fi") << QStringList{QString::fromUtf8("ﬁsh.url")}
+    QTest::newRow("ligature fi") << QStringList{ QString::fromUtf8("ﬁsh.url") }
                                  << QString::fromUtf8("ﬁSH.URL") << QString::fromUtf8("ﬁsh.url");
-    QTest::newRow("ligature is not FI") << QStringList{QString::fromUtf8("ﬁsh.url")} << "FISH.URL"
+    QTest::newRow("ligature is not FI") << QStringList{ QString::fromUtf8("ﬁsh.url") } << "FISH.URL"
                                         << "";
 }
 
@@ -97,7 +101,7 @@ void TestFiles::matchingEntriesFindsEveryCase()
     writeRaw("sport.url", "d");
     QStringList matches = Files::MatchingEntries(m_dir->path(), QStringLiteral("NeWs.UrL"));
     matches.sort();
-    QCOMPARE(matches, (QStringList{"NEWS.URL", "News.url", "news.url"}));
+    QCOMPARE(matches, (QStringList{ "NEWS.URL", "News.url", "news.url" }));
     QCOMPARE(Files::MatchingEntries(path("missing"), QStringLiteral("x")), QStringList());
 }
 
@@ -123,7 +127,8 @@ void TestFiles::checkFileName()
 void TestFiles::createDirectoryThatExists()
 {
     QVERIFY(QDir().mkdir(path("data")));
-    QCOMPARE(ErrorOf([&] { Files::CreateDirectory(path("data")); }), ErrorNumber::PathFileAccessError);
+    QCOMPARE(
+        ErrorOf([&] { Files::CreateDirectory(path("data")); }), ErrorNumber::PathFileAccessError);
     QCOMPARE(ErrorOf([&] { Files::CreateDirectory(path("missing/REMOVED")); }), ErrorNumber::PathNotFound);
     QCOMPARE(ErrorOf([&] { Files::CreateDirectory(path("REMOVED")); }), 0);
     QVERIFY(QFileInfo(path("REMOVED")).isDir());
@@ -247,7 +252,8 @@ void TestFiles::copyAndRemove()
     QVERIFY(!QFileInfo::exists(path("c.url")));
     // A copy never replaces a file.
     writeRaw("d.url", "keep");
-    QCOMPARE(ErrorOf([&] { Files::CopyFile(path("a.url"), path("d.url")); }), ErrorNumber::FileAlreadyExists);
+    QCOMPARE(ErrorOf([&] { Files::CopyFile(path("a.url"), path("d.url")); }),
+        ErrorNumber::FileAlreadyExists);
     QCOMPARE(Content(path("d.url")), QByteArray("keep"));
     Files::RemoveFile(path("a.url"));
     QVERIFY(!QFileInfo::exists(path("a.url")));
@@ -259,11 +265,12 @@ void TestFiles::moveFile_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<int>("error");
     QTest::addColumn<QStringList>("after");
-    QTest::newRow("free name") << "sport.url" << 0 << QStringList{"other.url=other", "sport.url=news"};
-    QTest::newRow("own name in another case") << "NEWS.URL" << 0
-                                              << QStringList{"NEWS.URL=news", "other.url=other"};
-    QTest::newRow("taken name is refused") << "other.url" << 58
-                                           << QStringList{"news.url=news", "other.url=other"};
+    QTest::newRow("free name") << "sport.url" << 0
+                               << QStringList{ "other.url=other", "sport.url=news" };
+    QTest::newRow("own name in another case")
+        << "NEWS.URL" << 0 << QStringList{ "NEWS.URL=news", "other.url=other" };
+    QTest::newRow("taken name is refused")
+        << "other.url" << 58 << QStringList{ "news.url=news", "other.url=other" };
 }
 
 void TestFiles::moveFile()
@@ -297,7 +304,8 @@ void TestFiles::moveFileAcrossFileSystems()
     QVERIFY(!QFileInfo::exists(path("news.url")));
     // Back again onto a name that is taken: refused, both stay.
     writeRaw("news.url", "new one");
-    QCOMPARE(ErrorOf([&] { Files::MoveFile(target, path("news.url")); }), ErrorNumber::FileAlreadyExists);
+    QCOMPARE(ErrorOf([&] { Files::MoveFile(target, path("news.url")); }),
+        ErrorNumber::FileAlreadyExists);
     QCOMPARE(Content(path("news.url")), QByteArray("new one"));
     QCOMPARE(Content(target), bytes);
 }
@@ -313,19 +321,25 @@ void TestFiles::onlyRegularFilesAreListedAndOpened()
 
     QStringList names = Files::ListFiles(m_dir->path(), QStringLiteral(".url"));
     names.sort();
-    QCOMPARE(names, (QStringList{"link.url", "plain.url"}));
+    QCOMPARE(names, (QStringList{ "link.url", "plain.url" }));
 
     // Nobody writes to the FIFO: opening it must come back at once, refused.
-    QCOMPARE(ErrorOf([&] { Files::ReadWholeFile(path("fifo.url")); }), ErrorNumber::PathFileAccessError);
-    QCOMPARE(ErrorOf([&] { Files::OpenForAppend(path("fifo.url")); }), ErrorNumber::PathFileAccessError);
-    QCOMPARE(ErrorOf([&] { Files::WriteFileSafely(path("fifo.url"), "x"); }), ErrorNumber::PathFileAccessError);
-    QCOMPARE(ErrorOf([&] { Files::ReadWholeFile(path("dir.url")); }), ErrorNumber::PathFileAccessError);
+    QCOMPARE(
+        ErrorOf([&] { Files::ReadWholeFile(path("fifo.url")); }), ErrorNumber::PathFileAccessError);
+    QCOMPARE(
+        ErrorOf([&] { Files::OpenForAppend(path("fifo.url")); }), ErrorNumber::PathFileAccessError);
+    QCOMPARE(ErrorOf([&] { Files::WriteFileSafely(path("fifo.url"), "x"); }),
+        ErrorNumber::PathFileAccessError);
+    QCOMPARE(
+        ErrorOf([&] { Files::ReadWholeFile(path("dir.url")); }), ErrorNumber::PathFileAccessError);
     QCOMPARE(Files::ReadWholeFile(path("link.url")), QByteArray("target"));
 
     // A link to nothing: no file is made where it points.
     QVERIFY(QDir().mkdir(path("gone")));
-    QCOMPARE(ErrorOf([&] { Files::OpenForAppend(path("dangling.url")); }), ErrorNumber::FileNotFound);
-    QCOMPARE(ErrorOf([&] { Files::WriteFileSafely(path("dangling.url"), "x"); }), ErrorNumber::FileNotFound);
+    QCOMPARE(
+        ErrorOf([&] { Files::OpenForAppend(path("dangling.url")); }), ErrorNumber::FileNotFound);
+    QCOMPARE(ErrorOf([&] { Files::WriteFileSafely(path("dangling.url"), "x"); }),
+        ErrorNumber::FileNotFound);
     QVERIFY(!QFileInfo::exists(path("gone/far.txt")));
 }
 

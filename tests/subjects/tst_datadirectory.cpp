@@ -82,10 +82,12 @@ void TestDataDirectory::subjectFilePathUpperCasesTheNameOnly()
 void TestDataDirectory::storedPathIgnoresCaseInDataDirectoryOnly_data()
 {
     QTest::addColumn<QString>("onDisk"); // relative to the program folder
-    QTest::addColumn<QString>("asked");  // relative to the program folder
+    QTest::addColumn<QString>("asked"); // relative to the program folder
     QTest::addColumn<QString>("found");
     // Names as SubjectFilePath forms them find the files that other programs named.
-    QTest::newRow("lower case") << "DATA/news.url" << "DATA/NEWS.URL" << "DATA/news.url";
+    QTest::newRow("lower case") << "DATA/news.url"
+                                << "DATA/NEWS.URL"
+                                << "DATA/news.url";
     QTest::newRow("dotless i") << QString::fromUtf8("DATA/ırmak.url") << "DATA/IRMAK.URL"
                                << QString::fromUtf8("DATA/ırmak.url");
     QTest::newRow("sharp s") << QString::fromUtf8("DATA/straße.url")
@@ -94,15 +96,21 @@ void TestDataDirectory::storedPathIgnoresCaseInDataDirectoryOnly_data()
     QTest::newRow("final sigma") << QString::fromUtf8("DATA/λόγος.url")
                                  << QString::fromUtf8("DATA/ΛΌΓΟΣ.URL")
                                  << QString::fromUtf8("DATA/λόγος.url");
-    QTest::newRow("in REMOVED") << "DATA/REMOVED/news.url" << "DATA/REMOVED/NEWS.URL"
+    QTest::newRow("in REMOVED") << "DATA/REMOVED/news.url"
+                                << "DATA/REMOVED/NEWS.URL"
                                 << "DATA/REMOVED/news.url";
     QTest::newRow("in removed spelt otherwise") << "DATA/removed/news.url"
                                                 << "DATA/removed/NEWS.URL"
                                                 << "DATA/removed/news.url";
-    QTest::newRow("nothing matches") << "DATA/other.url" << "DATA/NEWS.URL" << "DATA/NEWS.URL";
+    QTest::newRow("nothing matches") << "DATA/other.url"
+                                     << "DATA/NEWS.URL"
+                                     << "DATA/NEWS.URL";
     // Outside the data directory every path is taken as given.
-    QTest::newRow("saved page") << "links.htm" << "LINKS.HTM" << "LINKS.HTM";
-    QTest::newRow("another folder below") << "DATA/pages/p.htm" << "DATA/pages/P.HTM"
+    QTest::newRow("saved page") << "links.htm"
+                                << "LINKS.HTM"
+                                << "LINKS.HTM";
+    QTest::newRow("another folder below") << "DATA/pages/p.htm"
+                                          << "DATA/pages/P.HTM"
                                           << "DATA/pages/P.HTM";
 }
 
@@ -123,7 +131,8 @@ void TestDataDirectory::subjectFilePathUpperCasesLetterByLetter_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("formed");
     QTest::newRow("dotless i") << QString::fromUtf8("ırmak") << "IRMAK.URL";
-    QTest::newRow("dotted capital I") << QString::fromUtf8("İzmir") << QString::fromUtf8("İZMIR.URL");
+    QTest::newRow("dotted capital I")
+        << QString::fromUtf8("İzmir") << QString::fromUtf8("İZMIR.URL");
     QTest::newRow("sharp s") << QString::fromUtf8("straße") << QString::fromUtf8("STRAßE.URL");
     QTest::newRow("sigmas") << QString::fromUtf8("σς") << QString::fromUtf8("ΣΣ.URL");
     QTest::newRow("ligature fi") << QString::fromUtf8("ﬁsh") << QString::fromUtf8("ﬁSH.URL");
@@ -255,7 +264,7 @@ void TestDataDirectory::loadNeverCreatesThroughALinkToNothing()
     state.currentFileName = SubjectFilePath(state, QStringLiteral("news"));
     ScriptedUserInterface ui;
     LoadCurrentFile(state, ui);
-    QCOMPARE(ui.messageTexts(), QStringList{"Error: 53. File not found"});
+    QCOMPARE(ui.messageTexts(), QStringList{ "Error: 53. File not found" });
     QVERIFY(state.currentFileName.isEmpty());
     QVERIFY(!QFileInfo::exists(programDir() + QStringLiteral("outside.txt")));
 }

@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -121,9 +120,8 @@ void TestFullDisk::fill()
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     QVERIFY(fd >= 0);
     const QByteArray block(64 * 1024, 'f');
-    for (qsizetype piece : {qsizetype(64 * 1024), qsizetype(4096), qsizetype(1)}) {
-        while (::write(fd, block.constData(), size_t(piece)) == piece) {
-        }
+    for (qsizetype piece : { qsizetype(64 * 1024), qsizetype(4096), qsizetype(1) }) {
+        while (::write(fd, block.constData(), size_t(piece)) == piece) { }
     }
     const int err = errno;
     ::close(fd);
@@ -143,7 +141,7 @@ void TestFullDisk::writeTextFile_data()
 {
     QTest::addColumn<QString>("caller");
     QTest::addColumn<int>("size");
-    for (const char *caller : {"capture", "viewer write-back", "page save", "preview page"}) {
+    for (const char *caller : { "capture", "viewer write-back", "page save", "preview page" }) {
         QTest::addRow("%s, 300 bytes", caller) << caller << 300;
         QTest::addRow("%s, 16 KiB", caller) << caller << 16000;
     }
@@ -154,8 +152,10 @@ void TestFullDisk::writeTextFile()
     ScriptedUserInterface m_ui;
     QFETCH(QString, caller);
     QFETCH(int, size);
-    const bool page = caller == QLatin1String("page save") || caller == QLatin1String("preview page");
-    const QString path = page ? m_data + QStringLiteral("~htmltst.htm") : m_data + QStringLiteral("news.url");
+    const bool page
+        = caller == QLatin1String("page save") || caller == QLatin1String("preview page");
+    const QString path
+        = page ? m_data + QStringLiteral("~htmltst.htm") : m_data + QStringLiteral("news.url");
     const QByteArray old = SubjectBytes(size);
     Write(path, old);
     m_state.currentFileName = SubjectFilePath(m_state, QStringLiteral("news"));
@@ -177,7 +177,7 @@ void TestFullDisk::writeTextFile()
     }
 
     QCOMPARE(Read(path), old);
-    QCOMPARE(m_ui.messageTexts(), QStringList{DiskFull});
+    QCOMPARE(m_ui.messageTexts(), QStringList{ DiskFull });
     QCOMPARE(Entries(m_data), before); // no temporary file left behind
 }
 
@@ -224,10 +224,10 @@ void TestFullDisk::renameNeedsNoSpace()
     const QByteArray old = SubjectBytes(16000);
     Write(m_data + QStringLiteral("NEWS.URL"), old);
     fill();
-    m_ui.nameAnswers.enqueue({QStringLiteral("Sport")});
+    m_ui.nameAnswers.enqueue({ QStringLiteral("Sport") });
     RenameSubjectFile(m_state, m_ui, SubjectFilePath(m_state, QStringLiteral("NEWS")));
     // A rename moves no byte: the file keeps every one of them under its new name.
-    QCOMPARE(Entries(m_data), QStringList{"Sport.URL"});
+    QCOMPARE(Entries(m_data), QStringList{ "Sport.URL" });
     QCOMPARE(Read(m_data + QStringLiteral("Sport.URL")), old);
     QCOMPARE(m_ui.messageTexts(), QStringList());
 }
@@ -242,14 +242,14 @@ void TestFullDisk::removeAcrossFileSystems()
     const QString removed = m_disk + QStringLiteral("/removed");
     QVERIFY(QDir().mkpath(removed));
     QVERIFY(QFile::link(removed, m_state.dataDirectory + QStringLiteral("REMOVED")));
-    for (int size : {300, 16000}) {
+    for (int size : { 300, 16000 }) {
         ScriptedUserInterface m_ui;
         const QByteArray old = SubjectBytes(size);
         Write(m_state.dataDirectory + QStringLiteral("NEWS.URL"), old);
         fill();
         MoveToRemoved(m_state, m_ui, SubjectFilePath(m_state, QStringLiteral("NEWS")));
         QCOMPARE(Read(m_state.dataDirectory + QStringLiteral("NEWS.URL")), old);
-        QCOMPARE(m_ui.messageTexts(), QStringList{DiskFull});
+        QCOMPARE(m_ui.messageTexts(), QStringList{ DiskFull });
         QCOMPARE(Entries(removed), QStringList());
         QFile::remove(m_disk + QStringLiteral("/filler"));
     }
@@ -264,7 +264,7 @@ void TestFullDisk::removeOnTheSameFileSystem()
     fill();
     MoveToRemoved(m_state, m_ui, SubjectFilePath(m_state, QStringLiteral("NEWS")));
     QCOMPARE(Read(m_data + QStringLiteral("REMOVED/NEWS.URL")), old);
-    QCOMPARE(Entries(m_data), QStringList{"REMOVED"});
+    QCOMPARE(Entries(m_data), QStringList{ "REMOVED" });
     QCOMPARE(m_ui.messageTexts(), QStringList());
 }
 
@@ -272,7 +272,7 @@ void TestFullDisk::copyIn()
 {
     QTemporaryDir elsewhere;
     QVERIFY(elsewhere.isValid());
-    for (int size : {300, 16000}) {
+    for (int size : { 300, 16000 }) {
         ScriptedUserInterface m_ui;
         const QString source = elsewhere.filePath(QStringLiteral("links%1.url").arg(size));
         const QByteArray old = SubjectBytes(size);
@@ -283,7 +283,7 @@ void TestFullDisk::copyIn()
         QVERIFY(CopyFileIntoDataDirectory(m_state, m_ui, trap));
         trap.reportPending();
         QCOMPARE(Read(source), old);
-        QCOMPARE(m_ui.messageTexts(), QStringList{DiskFull});
+        QCOMPARE(m_ui.messageTexts(), QStringList{ DiskFull });
         QCOMPARE(Entries(m_data), QStringList()); // no half copy
         QFile::remove(m_disk + QStringLiteral("/filler"));
     }

@@ -4,7 +4,6 @@
 #include "subjects/subjectoperations.h"
 
 #include <QTest>
-
 #include <sys/stat.h>
 
 using Icon = UserInterface::Icon;
@@ -395,7 +394,8 @@ void TestSubjectOperations::listSubjectNames()
     QVERIFY(QFile::link(f.tmp.path() + QStringLiteral("/nowhere.txt"), f.data("dangling.url")));
     QVERIFY(QFile::link(f.data("b.url"), f.data("linked.url")));
 
-    QCOMPARE(ListSubjectNames(f.state.dataDirectory), (QStringList{ ".", "A", "a", "b", "D", "linked" }));
+    QCOMPARE(ListSubjectNames(f.state.dataDirectory),
+        (QStringList{ ".", "A", "a", "b", "D", "linked" }));
 }
 
 void TestSubjectOperations::listSubjectNamesOfAMissingFolder()
