@@ -85,7 +85,10 @@ private slots:
     void browseUrlStartsBrowserThenTalksToIt();
     void browseUrlShellMetacharacters_data();
     void browseUrlShellMetacharacters();
+    void browseUrlOptionLikeUrlIsNotPassed_data();
     void browseUrlOptionLikeUrlIsNotPassed();
+    void browseUrlOrdinaryUrlsStart_data();
+    void browseUrlOrdinaryUrlsStart();
     void browseUrlStartRefused_data();
     void browseUrlStartRefused();
     void browseUrlEmpty();
@@ -317,6 +320,24 @@ void TestBrowserIntegration::ddeOpenUrlFailure_data()
     QTest::newRow("activate refused: open not sent")
         << QStringList{ QStringLiteral("refuse No window to bring forward") } << AnswerTimeout
         << QStringList{ Activate } << "No window to bring forward" << 0;
+    // The browser's text is shown on one line and cut: megabytes of it held the window for
+    // a minute and made the box taller than the screen.
+    const QString longText(1 << 20, QLatin1Char('x'));
+    QTest::newRow("megabyte refusal cut")
+        << QStringList{ QStringLiteral("refuse ") + longText } << AnswerTimeout
+        << QStringList{ Activate } << QString(300, QLatin1Char('x')) + QStringLiteral("...") << 0;
+    QTest::newRow("300 characters whole")
+        << QStringList{ QStringLiteral("refuse ") + longText.left(300) } << AnswerTimeout
+        << QStringList{ Activate } << longText.left(300) << 0;
+    QTest::newRow("cut not inside a surrogate pair")
+        << QStringList{ QStringLiteral("refuse ") + longText.left(299)
+               + QStringLiteral("\U0001F600 tail") }
+        << AnswerTimeout << QStringList{ Activate } << longText.left(299) + QStringLiteral("...")
+        << 0;
+    QTest::newRow("line breaks and tabs become blanks")
+        << QStringList{ QStringLiteral("refuse ") + QStringLiteral("one\\ntwo\\n\\nthree\tfour").repeated(1000) }
+        << AnswerTimeout << QStringList{ Activate }
+        << QStringLiteral("one two  three four").repeated(16).left(300) + QStringLiteral("...") << 0;
     QTest::newRow("eleventh time-out on activate")
         << QStringList{ QStringLiteral("silent") } << SilentTimeout << Repeat(Activate, 11)
         << "Timeout while waiting for DDE response" << 10;
@@ -423,8 +444,7 @@ void TestBrowserIntegration::browseUrlShellMetacharacters_data()
     QTest::newRow("substitutions, pipes, redirections")
         << "http://x/?a=1&b=$(touch MARKER)|cat>MARKER`touch MARKER`&&touch MARKER";
     QTest::newRow("quotes, globs, escapes, blanks")
-        << "http://x/a b\t'c' \"d\" * ? [e] \\ ~ ! # %20 ; touch MARKER";
-    QTest::newRow("newline") << "http://x/\ntouch MARKER";
+        << "http://x/a b 'c' \"d\" * ? [e] \\ ~ ! # %20 ; touch MARKER";
 }
 
 void TestBrowserIntegration::browseUrlShellMetacharacters()
@@ -453,8 +473,33 @@ void TestBrowserIntegration::browseUrlShellMetacharacters()
     QVERIFY(!QFile::exists(marker));
 }
 
+void TestBrowserIntegration::browseUrlOptionLikeUrlIsNotPassed_data()
+{
+    QTest::addColumn<QString>("prefix");
+    // What comes before "--renderer-cmd-prefix=...": browsers trim white space of every
+    // kind before they look for an option.
+    QTest::newRow("nothing") << "";
+    QTest::newRow("blank") << " ";
+    QTest::newRow("tab") << "\t";
+    QTest::newRow("line feed") << "\n";
+    QTest::newRow("CR LF") << "\r\n";
+    QTest::newRow("vertical tab") << "\v";
+    QTest::newRow("form feed") << "\f";
+    QTest::newRow("no-break space") << QStringLiteral("\u00a0");
+    QTest::newRow("line separator") << QStringLiteral("\u2028");
+    QTest::newRow("ideographic space and blanks") << QStringLiteral(" \u3000 ");
+    QTest::newRow("zero-width space, byte-order mark") << QStringLiteral("\u200b\ufeff");
+    // A control character anywhere is refused, not only before the option.
+    QTest::newRow("NUL") << QStringLiteral("http://x/") + QChar(0) + QStringLiteral(" ");
+    QTest::newRow("DEL") << "http://x/\x7f ";
+    QTest::newRow("C1 next line") << QStringLiteral("http://x/\u0085 ");
+    QTest::newRow("C1 control sequence introducer") << QStringLiteral("http://x/\u009b ");
+    QTest::newRow("CR inside") << "http://x/\r ";
+}
+
 void TestBrowserIntegration::browseUrlOptionLikeUrlIsNotPassed()
 {
+    QFETCH(QString, prefix);
     // A clipboard that holds an option instead of a URL must not reach the browser's
     // command line, where it would be read as an option.
     TestBrowser browser;
@@ -462,8 +507,8 @@ void TestBrowserIntegration::browseUrlOptionLikeUrlIsNotPassed()
     const QString path = browser.install(QStringLiteral("vorrelbrowser"));
     BrowserConversation conversation(AnswerTimeout);
 
-    BrowseURL(
-        m_state, m_ui, conversation, QStringLiteral("--renderer-cmd-prefix=touch ") + marker, path);
+    BrowseURL(m_state, m_ui, conversation,
+        prefix + QStringLiteral("--renderer-cmd-prefix=touch ") + marker, path);
 
     QTest::qWait(500);
     QVERIFY(browser.starts().isEmpty());
@@ -473,6 +518,32 @@ void TestBrowserIntegration::browseUrlOptionLikeUrlIsNotPassed()
     QCOMPARE(m_ui.lastMessage().text, StartErrorText);
     QVERIFY(m_state.browserNoDDE);
     QVERIFY(!QFile::exists(marker));
+}
+
+void TestBrowserIntegration::browseUrlOrdinaryUrlsStart_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::newRow("dashes inside") << "http://x/--a?b=-c";
+    QTest::newRow("blank and no-break space inside")
+        << QStringLiteral("http://x/a b\u00a0c");
+    QTest::newRow("line separator inside") << QStringLiteral("http://x/a\u2028b");
+    QTest::newRow("a word before the dash") << "x--y";
+    QTest::newRow("outside the code page") << QStringLiteral("http://x/\u65e5\u672c");
+}
+
+void TestBrowserIntegration::browseUrlOrdinaryUrlsStart()
+{
+    QFETCH(QString, url);
+    TestBrowser browser;
+    const QString path = browser.install(QStringLiteral("vorrelbrowser"));
+    BrowserConversation conversation(AnswerTimeout);
+
+    BrowseURL(m_state, m_ui, conversation, url, path);
+
+    QVERIFY(browser.waitForStarts(1));
+    QCOMPARE(browser.starts().constFirst().arguments, (QStringList{ path, url }));
+    QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.messageTexts().join(QLatin1Char('|'))));
+    QVERIFY(!m_state.browserNoDDE);
 }
 
 void TestBrowserIntegration::browseUrlStartRefused_data()
