@@ -946,12 +946,12 @@ void TestCaptureDialog::selectBrowser_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("noDDE");
-    QTest::newRow("another browser") << "/usr/bin/other"
-                                     << "/usr/bin/other" << false;
-    QTest::newRow("the same browser") << "/usr/bin/web"
-                                      << "/usr/bin/web" << true;
+    QTest::newRow("another browser") << "/usr/bin/true"
+                                     << "/usr/bin/true" << false;
+    QTest::newRow("the same browser") << "/usr/bin/yes"
+                                      << "/usr/bin/yes" << true;
     QTest::newRow("cancelled") << ""
-                               << "/usr/bin/web" << true;
+                               << "/usr/bin/yes" << true;
 }
 
 void TestCaptureDialog::selectBrowser()
@@ -959,7 +959,7 @@ void TestCaptureDialog::selectBrowser()
     QFETCH(QString, chosen);
     QFETCH(QString, path);
     QFETCH(bool, noDDE);
-    m_state.browserPath = QStringLiteral("/usr/bin/web");
+    m_state.browserPath = QStringLiteral("/usr/bin/yes");
     m_state.browserNoDDE = true;
     m_ui.openAnswers.enqueue(chosen);
     runCapture([&](CaptureDialog *d) {
