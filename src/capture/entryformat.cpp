@@ -73,8 +73,7 @@ QString TextAfterAppend(const QString &fileText, const QString &entryLine)
 
 bool EntryFitsFile(const AppState &state, UserInterface &ui, const QString &entryLine)
 {
-    const qint64 length
-        = TextFileLength(TextAfterAppend(state.currentFileText, entryLine));
+    const qint64 length = TextFileLength(TextAfterAppend(state.currentFileText, entryLine));
     if (length <= MaxTextFileLength)
         return true;
     // The program never writes a file it could not load again: the entry would be

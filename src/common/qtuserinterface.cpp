@@ -7,10 +7,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QSortFilterProxyModel>
-
-#include <algorithm>
 #include <QMessageBox>
+#include <QSortFilterProxyModel>
+#include <algorithm>
 
 QtUserInterface::QtUserInterface(QObject *parent)
     : QObject(parent)

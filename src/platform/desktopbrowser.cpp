@@ -10,7 +10,7 @@ namespace {
 
 // xdg-settings is a shell script that may ask the desktop; a stuck one must not hold the
 // dialog for long.
-constexpr int XdgSettingsTimeoutMs = 3000;
+constexpr int XdgSettingsTimeoutMs = 5000;
 // A desktop file name is short; anything longer is no answer.
 constexpr qsizetype MaxAnswerLength = 255;
 // Desktop entries are small; a huge file is not read whole.

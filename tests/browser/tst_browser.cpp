@@ -64,7 +64,8 @@ bool MakeFile(const QString &path, const QByteArray &content, QFileDevice::Permi
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(content) != content.size())
         return false;
     file.close();
     return file.setPermissions(permissions);
@@ -203,11 +204,11 @@ void TestBrowserIntegration::selectBrowser_data()
         << "/usr/bin"
         << "PROGRAMS/Web Tools/firefox-esr"
         << "firefox-esr";
-    QTest::newRow("cancelled: nothing changes")
-        << "PROGRAMS/Web Tools/Chromium" << QString() << "Current browser: programs/web tools/chromium"
-        << "PROGRAMS/Web Tools"
-        << "PROGRAMS/Web Tools/Chromium"
-        << "before";
+    QTest::newRow("cancelled: nothing changes") << "PROGRAMS/Web Tools/Chromium" << QString()
+                                                << "Current browser: programs/web tools/chromium"
+                                                << "PROGRAMS/Web Tools"
+                                                << "PROGRAMS/Web Tools/Chromium"
+                                                << "before";
 }
 
 void TestBrowserIntegration::selectBrowser()
@@ -225,7 +226,8 @@ void TestBrowserIntegration::selectBrowser()
         text->replace(QStringLiteral("PROGRAMS"), programs);
     title.replace(QStringLiteral("programs"), programs.toLower());
     for (const char *name : { "Web Tools/Chromium", "Web Tools/firefox-esr", "IE/IEXPLORE.EXE" })
-        QVERIFY(MakeFile(programs + QLatin1Char('/') + QLatin1String(name), "#!/bin/sh\n", Executable));
+        QVERIFY(
+            MakeFile(programs + QLatin1Char('/') + QLatin1String(name), "#!/bin/sh\n", Executable));
 
     m_state.browserPath = before;
     m_state.browserName = QStringLiteral("before");
@@ -281,7 +283,8 @@ void TestBrowserIntegration::chooseBrowser()
     ChooseBrowser(m_state, m_ui);
 
     QCOMPARE(m_state.browserNoDDE, noDdeAfter);
-    QCOMPARE(m_state.browserPath, folder + (chosen.isEmpty() ? QStringLiteral("chromium") : chosen));
+    QCOMPARE(
+        m_state.browserPath, folder + (chosen.isEmpty() ? QStringLiteral("chromium") : chosen));
 }
 
 void TestBrowserIntegration::selectBrowserRefusesNonProgram_data()
@@ -304,7 +307,8 @@ void TestBrowserIntegration::selectBrowserRefusesNonProgram()
     const QString folder = dir.path() + QLatin1Char('/');
     QVERIFY(MakeFile(folder + QStringLiteral("hostname"), "box\n", Plain));
     QVERIFY(QDir().mkpath(folder + QStringLiteral("bin")));
-    QVERIFY(QFile::link(folder + QStringLiteral("hostname"), folder + QStringLiteral("link-to-text")));
+    QVERIFY(
+        QFile::link(folder + QStringLiteral("hostname"), folder + QStringLiteral("link-to-text")));
     QVERIFY(QFile::link(folder + QStringLiteral("nothing"), folder + QStringLiteral("dangling")));
     QVERIFY(MakeFile(folder + QStringLiteral("web"), "#!/bin/sh\n", Executable));
 
@@ -341,23 +345,26 @@ void TestBrowserIntegration::desktopBrowserPreselected_data()
     QTest::addColumn<QString>("preselected");
 
     QTest::newRow("the entry's program, quoted with a blank")
-        << "web.desktop" << "\"FOLDER/opt/My Web/web-browser\" %u" << true
-        << "FOLDER/opt/My Web/web-browser";
+        << "web.desktop"
+        << "\"FOLDER/opt/My Web/web-browser\" %u" << true << "FOLDER/opt/My Web/web-browser";
     QTest::newRow("a name found in PATH") << "web.desktop"
                                           << "webby %U" << true << "FOLDER/bin/webby";
-    QTest::newRow("blank written as an escape, quoted") << "web.desktop"
-                                   << "\"FOLDER/opt/My\\sWeb/web-browser\"" << false
-                                   << "FOLDER/opt/My Web/web-browser";
+    QTest::newRow("blank written as an escape, quoted")
+        << "web.desktop"
+        << "\"FOLDER/opt/My\\sWeb/web-browser\"" << false << "FOLDER/opt/My Web/web-browser";
     QTest::newRow("more arguments than the URL: xdg-open")
-        << "web.desktop" << "webby --new-window %u" << true << "FOLDER/bin/xdg-open";
+        << "web.desktop"
+        << "webby --new-window %u" << true << "FOLDER/bin/xdg-open";
     QTest::newRow("a wrapper: xdg-open") << "web.desktop"
                                          << "env A=b webby %u" << true << "FOLDER/bin/xdg-open";
     QTest::newRow("program not executable: xdg-open")
-        << "web.desktop" << "FOLDER/opt/readme %u" << true << "FOLDER/bin/xdg-open";
+        << "web.desktop"
+        << "FOLDER/opt/readme %u" << true << "FOLDER/bin/xdg-open";
     QTest::newRow("no such entry: xdg-open") << "gone.desktop"
                                              << "webby %u" << true << "FOLDER/bin/xdg-open";
     QTest::newRow("an answer that is a path: xdg-open")
-        << "../applications/web.desktop" << "webby %u" << true << "FOLDER/bin/xdg-open";
+        << "../applications/web.desktop"
+        << "webby %u" << true << "FOLDER/bin/xdg-open";
     QTest::newRow("xdg-settings fails: xdg-open") << "<fails>"
                                                   << "webby %u" << true << "FOLDER/bin/xdg-open";
     QTest::newRow("no xdg-settings: xdg-open") << "<missing>"
@@ -385,7 +392,8 @@ void TestBrowserIntegration::desktopBrowserPreselected()
     if (xdgOpen)
         QVERIFY(MakeFile(folder + QStringLiteral("/bin/xdg-open"), script, Executable));
     if (answer == QLatin1String("<fails>")) {
-        QVERIFY(MakeFile(folder + QStringLiteral("/bin/xdg-settings"), script + "exit 3\n", Executable));
+        QVERIFY(MakeFile(
+            folder + QStringLiteral("/bin/xdg-settings"), script + "exit 3\n", Executable));
     } else if (answer != QLatin1String("<missing>")) {
         QVERIFY(MakeFile(folder + QStringLiteral("/bin/xdg-settings"),
             script + "[ \"$1 $2\" = 'get default-web-browser' ] || exit 2\necho '" + answer.toUtf8()
@@ -419,14 +427,22 @@ void TestBrowserIntegration::execProgram_data()
 {
     QTest::addColumn<QString>("exec");
     QTest::addColumn<QString>("program");
-    QTest::newRow("plain") << "firefox-esr %u" << "firefox-esr";
-    QTest::newRow("no field code") << "/usr/bin/chromium" << "/usr/bin/chromium";
-    QTest::newRow("quoted with escapes") << "\"/opt/a \\\"b\\\"/c\" %U" << "/opt/a \"b\"/c";
-    QTest::newRow("several field codes") << "web %u %i %c" << "web";
-    QTest::newRow("an option: not the URL alone") << "web --incognito %u" << "";
-    QTest::newRow("a literal percent sign") << "web %%" << "";
-    QTest::newRow("unbalanced quote") << "\"/opt/web %u" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "firefox-esr %u"
+                           << "firefox-esr";
+    QTest::newRow("no field code") << "/usr/bin/chromium"
+                                   << "/usr/bin/chromium";
+    QTest::newRow("quoted with escapes") << "\"/opt/a \\\"b\\\"/c\" %U"
+                                         << "/opt/a \"b\"/c";
+    QTest::newRow("several field codes") << "web %u %i %c"
+                                         << "web";
+    QTest::newRow("an option: not the URL alone") << "web --incognito %u"
+                                                  << "";
+    QTest::newRow("a literal percent sign") << "web %%"
+                                            << "";
+    QTest::newRow("unbalanced quote") << "\"/opt/web %u"
+                                      << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestBrowserIntegration::execProgram()
@@ -560,9 +576,11 @@ void TestBrowserIntegration::ddeOpenUrlFailure_data()
         << AnswerTimeout << QStringList{ Activate } << longText.left(299) + QStringLiteral("...")
         << 0;
     QTest::newRow("line breaks and tabs become blanks")
-        << QStringList{ QStringLiteral("refuse ") + QStringLiteral("one\\ntwo\\n\\nthree\tfour").repeated(1000) }
+        << QStringList{ QStringLiteral("refuse ")
+               + QStringLiteral("one\\ntwo\\n\\nthree\tfour").repeated(1000) }
         << AnswerTimeout << QStringList{ Activate }
-        << QStringLiteral("one two  three four").repeated(16).left(300) + QStringLiteral("...") << 0;
+        << QStringLiteral("one two  three four").repeated(16).left(300) + QStringLiteral("...")
+        << 0;
     QTest::newRow("eleventh time-out on activate")
         << QStringList{ QStringLiteral("silent") } << SilentTimeout << Repeat(Activate, 11)
         << "Timeout while waiting for DDE response" << 10;
@@ -749,8 +767,7 @@ void TestBrowserIntegration::browseUrlOrdinaryUrlsStart_data()
 {
     QTest::addColumn<QString>("url");
     QTest::newRow("dashes inside") << "http://x/--a?b=-c";
-    QTest::newRow("blank and no-break space inside")
-        << QStringLiteral("http://x/a b\u00a0c");
+    QTest::newRow("blank and no-break space inside") << QStringLiteral("http://x/a b\u00a0c");
     QTest::newRow("line separator inside") << QStringLiteral("http://x/a\u2028b");
     QTest::newRow("a word before the dash") << "x--y";
     QTest::newRow("outside the code page") << QStringLiteral("http://x/\u65e5\u672c");

@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 #include <memory>
 
@@ -102,7 +101,8 @@ void TestBrowserChoice::programsFilterShowsExecutables()
     QString refusal;
     WhenShown<QFileDialog>(this, [&](QFileDialog *dialog) {
         seen = true;
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Current browser: ") + state.browserPath.toLower());
+        QCOMPARE(dialog->windowTitle(),
+            QStringLiteral("Current browser: ") + state.browserPath.toLower());
         QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
         auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
         QVERIFY(types);
@@ -112,8 +112,8 @@ void TestBrowserChoice::programsFilterShowsExecutables()
         types->setFocus();
         QTest::keyClick(types, Qt::Key_Down);
         QCOMPARE(types->currentText(), QStringLiteral("All files (*.*)"));
-        QTRY_COMPARE(
-            ShownNames(dialog), QStringList({ "link", "notes.txt", "other-browser", "sub", "web" }));
+        QTRY_COMPARE(ShownNames(dialog),
+            QStringList({ "link", "notes.txt", "other-browser", "sub", "web" }));
         WhenShown<QMessageBox>(this, [&](QMessageBox *box) {
             refusal = box->text();
             box->accept();
@@ -126,7 +126,8 @@ void TestBrowserChoice::programsFilterShowsExecutables()
     ChooseBrowser(state, ui);
     QVERIFY(seen);
     QCOMPARE(refusal,
-        QStringLiteral("\"%1\" is not a program.\n\nPlease select the program file of your browser.")
+        QStringLiteral(
+            "\"%1\" is not a program.\n\nPlease select the program file of your browser.")
             .arg(folder + QStringLiteral("notes.txt")));
     QCOMPARE(state.browserPath, folder + QStringLiteral("web"));
 

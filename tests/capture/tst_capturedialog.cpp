@@ -578,9 +578,12 @@ void TestCaptureDialog::unloadableFileKeepsDialogOpen_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("problem");
     QTest::addColumn<int>("messages"); // the reason, once for the choice and once for OK
-    QTest::newRow("too long, chosen in the list") << "list" << "long" << 2;
-    QTest::newRow("too long, preselected, OK") << "ok" << "long" << 1;
-    QTest::newRow("unreadable, chosen in the list") << "list" << "unreadable" << 2;
+    QTest::newRow("too long, chosen in the list") << "list"
+                                                  << "long" << 2;
+    QTest::newRow("too long, preselected, OK") << "ok"
+                                               << "long" << 1;
+    QTest::newRow("unreadable, chosen in the list") << "list"
+                                                    << "unreadable" << 2;
 }
 
 void TestCaptureDialog::unloadableFileKeepsDialogOpen()
@@ -708,8 +711,7 @@ void TestCaptureDialog::currentFilePreselectedAsStored_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("current"); // the name the current file's path was formed from
     QTest::addColumn<QString>("selected");
-    QTest::newRow("blanks around the name") << QStringList({ "TIPS.URL", " TIPS .URL" })
-                                            << " Tips "
+    QTest::newRow("blanks around the name") << QStringList({ "TIPS.URL", " TIPS .URL" }) << " Tips "
                                             << " TIPS ";
     QTest::newRow("blank after the name") << QStringList({ "TIPS.URL", "TIPS .URL" }) << "Tips "
                                           << "TIPS ";
@@ -719,9 +721,9 @@ void TestCaptureDialog::currentFilePreselectedAsStored_data()
     QTest::newRow("two names differing in case: the one formed")
         << QStringList({ "tips.url", "TIPS.URL" }) << "tips"
         << "TIPS";
-    QTest::newRow("stored in small letters") << QStringList({ " tips .url", "tips.url" })
-                                             << " TIPS "
-                                             << " tips ";
+    QTest::newRow("stored in small letters")
+        << QStringList({ " tips .url", "tips.url" }) << " TIPS "
+        << " tips ";
 }
 
 void TestCaptureDialog::currentFilePreselectedAsStored()
