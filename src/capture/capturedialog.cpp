@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
@@ -244,7 +245,7 @@ void CaptureDialog::loadFileList()
     trap.run([&] { names = ListSubjectNames(m_state.dataDirectory); });
     if (names.isEmpty())
         return;
-    const int found = FindSubjectName(names, BaseName(m_state.currentFileName));
+    const int found = FindSubjectFile(m_state, names, m_state.currentFileName);
     m_list1->addItems(names);
     m_list1->setCurrentIndex(found >= 0 ? found : 0);
 }
@@ -287,15 +288,19 @@ void CaptureDialog::cmdOKClick()
 {
     if (m_list1->count() == 0) {
         // No subject file to file into: say so and let the user make one with New...
-        ShowNoFileMessage(m_ui);
+        ShowNoFileInListMessage(m_ui);
         return;
     }
     FailureTrap trap(m_ui);
+    bool filed = false;
     trap.run([&] {
-        AcceptCapture(m_state, m_ui, m_txtURL->text(), m_text1->toPlainText(), selectedDateOption(),
-            m_list1->currentText(), m_clock());
+        filed = AcceptCapture(m_state, m_ui, m_txtURL->text(), m_text1->document()->toRawText(),
+            selectedDateOption(), m_list1->currentText(), m_clock());
     });
-    accept();
+    // When the chosen file cannot take the entry the user has been told why; everything
+    // typed stays, to be filed into another file or a new one.
+    if (filed)
+        accept();
 }
 
 void CaptureDialog::reject()
@@ -320,7 +325,10 @@ void CaptureDialog::cmdnewClick()
                 all.append(m_list1->itemText(i));
             return all;
         }();
-        const int index = FindSubjectName(names, TrimBlanks(m_state.dialogFileName).toString());
+        // The file New... made (or found there already), whatever blanks or letter case
+        // other names in the list have.
+        const int index
+            = FindSubjectFile(m_state, names, SubjectFilePath(m_state, m_state.dialogFileName));
         if (index >= 0)
             m_list1->setCurrentIndex(index);
     }

@@ -86,3 +86,9 @@ bool WriteTextFile(UserInterface &ui, const QString &path, const QString &text)
         });
     });
 }
+
+qint64 TextFileLength(const QString &text)
+{
+    // Encoded the way WriteTextFile encodes, with the line break it adds.
+    return EncodeText(text).size() + 2;
+}

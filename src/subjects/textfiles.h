@@ -20,5 +20,8 @@ TextFileContent ReadTextFile(UserInterface &ui, const QString &path);
 // the old file whole; the result says whether the file was written.
 bool WriteTextFile(UserInterface &ui, const QString &path, const QString &text);
 
+// The length in bytes of the file WriteTextFile would write for the text.
+qint64 TextFileLength(const QString &text);
+
 // Splits text into lines the way ReadTextFile does, each followed by CR LF.
 QString NormaliseLineBreaks(const QString &text);

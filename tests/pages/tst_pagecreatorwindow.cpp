@@ -520,18 +520,18 @@ void TestPageCreatorWindow::chooseBrowser_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("after");
     QTest::addColumn<bool>("noDdeAfter");
-    QTest::newRow("another browser clears the flag") << "/usr/bin/one"
-                                                     << "/usr/bin/two"
-                                                     << "/usr/bin/two" << false;
-    QTest::newRow("the same browser keeps it") << "/usr/bin/one"
-                                               << "/usr/bin/one"
-                                               << "/usr/bin/one" << true;
-    QTest::newRow("cancelled keeps it") << "/usr/bin/one"
+    QTest::newRow("another browser clears the flag") << "/usr/bin/yes"
+                                                     << "/usr/bin/true"
+                                                     << "/usr/bin/true" << false;
+    QTest::newRow("the same browser keeps it") << "/usr/bin/yes"
+                                               << "/usr/bin/yes"
+                                               << "/usr/bin/yes" << true;
+    QTest::newRow("cancelled keeps it") << "/usr/bin/yes"
                                         << ""
-                                        << "/usr/bin/one" << true;
+                                        << "/usr/bin/yes" << true;
     QTest::newRow("first choice") << ""
-                                  << "/usr/bin/two"
-                                  << "/usr/bin/two" << false;
+                                  << "/usr/bin/true"
+                                  << "/usr/bin/true" << false;
 }
 
 void TestPageCreatorWindow::chooseBrowser()
