@@ -147,11 +147,13 @@ void AboutBox::placeBox()
         return;
     const double dpi = ScreenDotsPerInch(this);
     const QRect area = screen->geometry();
-    const QPointF at
-        = AboutBoxPosition(PixelsToTwips(area.width(), dpi), PixelsToTwips(area.height(), dpi),
-            PixelsToTwips(width(), dpi), PixelsToTwips(height(), dpi));
-    move(area.topLeft()
-        + QPoint(qRound(TwipsToPixels(at.x(), dpi)), qRound(TwipsToPixels(at.y(), dpi))));
+    PlaceByFrame(this, [area, dpi](const QSize &frameSize, const QMargins &) {
+        const QPointF at = AboutBoxPosition(PixelsToTwips(area.width(), dpi),
+            PixelsToTwips(area.height(), dpi), PixelsToTwips(frameSize.width(), dpi),
+            PixelsToTwips(frameSize.height(), dpi));
+        return area.topLeft()
+            + QPoint(qRound(TwipsToPixels(at.x(), dpi)), qRound(TwipsToPixels(at.y(), dpi)));
+    });
 }
 
 void AboutBox::centreLogo()

@@ -35,13 +35,6 @@ public:
     {
     }
 
-    QSizeF screenSize() const override
-    {
-        const QScreen *screen
-            = m_window.screen() ? m_window.screen() : QGuiApplication::primaryScreen();
-        return screen ? toTwips(QSizeF(screen->geometry().size())) : QSizeF();
-    }
-    QSizeF windowSize() const override { return toTwips(QSizeF(m_window.frameGeometry().size())); }
     QPointF position() const override
     {
         return toTwips(QPointF(m_window.frameGeometry().topLeft()));
@@ -51,11 +44,21 @@ public:
         return !(m_window.windowState()
             & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     }
-    void moveTo(QPointF topLeft) override
+    void placeAt(const Placement &place) override
     {
+        const QScreen *screen
+            = m_window.screen() ? m_window.screen() : QGuiApplication::primaryScreen();
+        const QSizeF screenSize = screen ? toTwips(QSizeF(screen->geometry().size())) : QSizeF();
+        QList<QRect> areas;
+        for (const QScreen *each : QGuiApplication::screens())
+            areas.append(each->availableGeometry());
         const double dpi = ScreenDotsPerInch(&m_window);
-        m_window.move(
-            qRound(TwipsToPixels(topLeft.x(), dpi)), qRound(TwipsToPixels(topLeft.y(), dpi)));
+        PlaceByFrame(&m_window,
+            [this, place, screenSize, areas, dpi](const QSize &frameSize, const QMargins &frame) {
+                const QPointF at = place(screenSize, toTwips(QSizeF(frameSize)));
+                const QPoint corner(qRound(TwipsToPixels(at.x(), dpi)), qRound(TwipsToPixels(at.y(), dpi)));
+                return TitleBarOnScreen(QRect(corner, frameSize), frame.top(), areas);
+            });
     }
     void setTopmost(bool on) override
     {
