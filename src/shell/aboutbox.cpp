@@ -6,6 +6,7 @@
 #include "common/windowhelpers.h"
 #include "settings/settings.h"
 #include "shell/startup.h"
+#include "subjects/formlook.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -18,8 +19,6 @@
 #include <QTimer>
 
 namespace {
-
-const QColor Grey(192, 192, 192);
 
 // How long the splash stays, in milliseconds.
 constexpr int SplashTime = 2000;
@@ -56,11 +55,7 @@ AboutBox::AboutBox(
     setObjectName(QStringLiteral("VorrelAboutBox"));
     setWindowTitle(QStringLiteral("Software for the World Wide Web"));
     setModal(true);
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, Grey);
-    grey.setColor(QPalette::Button, Grey);
-    setPalette(grey);
-    setAutoFillBackground(true);
+    ApplyFormColours(this);
     setFixedSize(Twips(4740), Twips(3360));
     buildControls();
 

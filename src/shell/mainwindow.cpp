@@ -11,6 +11,7 @@
 #include "shell/startup.h"
 #include "subjects/filedisplaywindow.h"
 #include "subjects/filelistwindow.h"
+#include "subjects/formlook.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -20,12 +21,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-
-namespace {
-
-const QColor Grey(192, 192, 192);
-
-} // namespace
 
 // What the start-up and shutdown rules see of the window, in twips.
 class MainWindow::Frame : public MainWindowFrame {
@@ -101,17 +96,8 @@ MainWindow::MainWindow(AppState &state, UserInterface &ui, SettingsBackend &stor
 {
     setObjectName(QStringLiteral("frmVorrel"));
     setWindowTitle(NoFileCaption());
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, Grey);
-    grey.setColor(QPalette::Button, Grey);
-    setPalette(grey);
-    setAutoFillBackground(true);
+    ApplyFormLook(this);
     setFixedSize(Twips(3900), Twips(300));
-
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
-    setFont(font);
 
     m_paste = addButton("cmdPaste", QStringLiteral("Paste"), 0, -15, 780, 330);
     m_files = addButton("cmdFiles", QStringLiteral("&File..."), 780, 0, 675, 315);
