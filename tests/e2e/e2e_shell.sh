@@ -265,7 +265,6 @@ toggle_always_on_top() {
     focus "$1"
     read -r x y w h <<<"$(frame_geometry "$1")"
     xdotool mousemove --sync $((x + w - 8)) $((y + h - 8))
-    # The popup is a window of its own (with a name made of the program's and the menu's).
     for tries in 1 2 3; do
         sleep 0.3
         xdotool click 3
@@ -273,11 +272,18 @@ toggle_always_on_top() {
     done
     popup_shown || fail "no popup menu"
     xdotool key t
-    wait_for 30 sh -c '! xdotool search --onlyvisible --name "^URL Vorrel 95" >/dev/null 2>&1' ||
-        fail "popup menu stays"
+    wait_for 30 popup_gone || fail "popup menu stays"
 }
 
-popup_shown() { xdotool search --onlyvisible --name '^URL Vorrel 95 Help$' >/dev/null 2>&1; }
+# The popup menu opens at the mouse pointer: the window under it is then the program's
+# popup, a window the window manager does not frame (override-redirect).
+popup_shown() {
+    local id
+    id=$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')
+    [ -n "$id" ] && xprop -id "$id" WM_CLASS 2>/dev/null | grep -q '"vorrel"' &&
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes'
+}
+popup_gone() { ! popup_shown; }
 
 case_second_copy() {
     start_xvfb
