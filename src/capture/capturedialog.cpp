@@ -36,8 +36,8 @@ void Place(QWidget *control, int left, int top, int width, int height)
 }
 
 // One of the two lines that draw the etched separator in the description frame.
-QFrame *MakeLine(QWidget *parent, const char *name, QPalette::ColorRole edge, int left, int top,
-    int bottom)
+QFrame *MakeLine(
+    QWidget *parent, const char *name, QPalette::ColorRole edge, int left, int top, int bottom)
 {
     auto *line = new QFrame(parent);
     line->setObjectName(QLatin1String(name));

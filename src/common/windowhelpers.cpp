@@ -150,8 +150,8 @@ void PlaceForm(QWidget *form)
         return;
     const QRect area = screen->geometry();
     PlaceByFrame(form, [area](const QSize &frameSize, const QMargins &) {
-        const QPointF at = PlaceFormPosition(
-            area.width(), area.height(), frameSize.width(), frameSize.height());
+        const QPointF at
+            = PlaceFormPosition(area.width(), area.height(), frameSize.width(), frameSize.height());
         return area.topLeft() + at.toPoint();
     });
 }

@@ -143,9 +143,9 @@ void AboutBox::placeBox()
     const double dpi = ScreenDotsPerInch(this);
     const QRect area = screen->geometry();
     PlaceByFrame(this, [area, dpi](const QSize &frameSize, const QMargins &) {
-        const QPointF at = AboutBoxPosition(PixelsToTwips(area.width(), dpi),
-            PixelsToTwips(area.height(), dpi), PixelsToTwips(frameSize.width(), dpi),
-            PixelsToTwips(frameSize.height(), dpi));
+        const QPointF at
+            = AboutBoxPosition(PixelsToTwips(area.width(), dpi), PixelsToTwips(area.height(), dpi),
+                PixelsToTwips(frameSize.width(), dpi), PixelsToTwips(frameSize.height(), dpi));
         return area.topLeft()
             + QPoint(qRound(TwipsToPixels(at.x(), dpi)), qRound(TwipsToPixels(at.y(), dpi)));
     });

@@ -51,7 +51,8 @@ public:
         PlaceByFrame(&m_window,
             [this, place, screenSize, areas, dpi](const QSize &frameSize, const QMargins &frame) {
                 const QPointF at = place(screenSize, toTwips(QSizeF(frameSize)));
-                const QPoint corner(qRound(TwipsToPixels(at.x(), dpi)), qRound(TwipsToPixels(at.y(), dpi)));
+                const QPoint corner(
+                    qRound(TwipsToPixels(at.x(), dpi)), qRound(TwipsToPixels(at.y(), dpi)));
                 return TitleBarOnScreen(QRect(corner, frameSize), frame.top(), areas);
             });
     }

@@ -94,8 +94,10 @@ QPoint TitleBarOnScreen(const QRect &frame, int titleHeight, const QList<QRect> 
     if (!nearest)
         return frame.topLeft();
     // Whole inside the area where it fits; a frame larger than the area keeps its corner in.
-    const int left = std::max(nearest->left(), std::min(frame.left(), nearest->right() + 1 - frame.width()));
-    const int top = std::max(nearest->top(), std::min(frame.top(), nearest->bottom() + 1 - frame.height()));
+    const int left
+        = std::max(nearest->left(), std::min(frame.left(), nearest->right() + 1 - frame.width()));
+    const int top
+        = std::max(nearest->top(), std::min(frame.top(), nearest->bottom() + 1 - frame.height()));
     return QPoint(left, top);
 }
 

@@ -110,7 +110,8 @@ QList<Caption> CaptionsOf(QWidget *window)
                 QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
             captions.append(
                 { box, box->title(), title, [box](const QString &text) { box->setTitle(text); } });
-        } else if (auto *line = qobject_cast<QLineEdit *>(widget); line && !line->text().isEmpty()) {
+        } else if (auto *line = qobject_cast<QLineEdit *>(widget);
+                   line && !line->text().isEmpty()) {
             captions.append({ line, line->text(), line->rect(),
                 [line](const QString &text) { line->setText(text); } });
         } else if (auto *edit = qobject_cast<QPlainTextEdit *>(widget);
@@ -138,13 +139,12 @@ double MeasuredContrast(QWidget *window, const Caption &caption, QString &colour
     const QImage without = Render(window);
     caption.setText(caption.text);
     const qreal ratio = with.width() / qreal(window->width());
-    const QRect area(caption.widget->mapTo(window, caption.area.topLeft()) * ratio,
-        caption.area.size() * ratio);
+    const QRect area(
+        caption.widget->mapTo(window, caption.area.topLeft()) * ratio, caption.area.size() * ratio);
     QHash<QRgb, int> behind;
     QList<QPoint> text;
     for (int y = std::max(area.top(), 0); y <= std::min(area.bottom(), with.height() - 1); ++y) {
-        for (int x = std::max(area.left(), 0); x <= std::min(area.right(), with.width() - 1);
-             ++x) {
+        for (int x = std::max(area.left(), 0); x <= std::min(area.right(), with.width() - 1); ++x) {
             if (with.pixel(x, y) != without.pixel(x, y)) {
                 text.append(QPoint(x, y));
                 ++behind[without.pixel(x, y)];
@@ -170,8 +170,7 @@ double MeasuredContrast(QWidget *window, const Caption &caption, QString &colour
             ink = with.pixel(at);
         }
     }
-    colours = QStringLiteral("text %1 on %2")
-                  .arg(QColor(ink).name(), QColor(background).name());
+    colours = QStringLiteral("text %1 on %2").arg(QColor(ink).name(), QColor(background).name());
     return best;
 }
 
