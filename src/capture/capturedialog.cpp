@@ -38,14 +38,13 @@ void Place(QWidget *control, int left, int top, int width, int height)
 
 // One of the two lines that draw the etched separator in the description frame.
 QFrame *MakeLine(
-    QWidget *parent, const char *name, const QColor &color, int left, int top, int bottom)
+    QWidget *parent, const char *name, QPalette::ColorRole edge, int left, int top, int bottom)
 {
     auto *line = new QFrame(parent);
     line->setObjectName(QLatin1String(name));
     line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, color);
-    line->setPalette(palette);
+    // The window's palette's own edge colours: grey and white on the light grey face.
+    line->setBackgroundRole(edge);
     line->setGeometry(Twips(left, line), Twips(top, line), 1, Twips(bottom - top, line));
     return line;
 }
@@ -135,8 +134,8 @@ void CaptureDialog::buildControls()
     m_text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text1->setTabChangesFocus(true);
     Place(m_text1, 135, 270, 3855, 735);
-    MakeLine(m_frame3D1, "Line2", QColor(128, 128, 128), 4305, 210, 1020);
-    MakeLine(m_frame3D1, "Line1", QColor(255, 255, 255), 4320, 225, 1035);
+    MakeLine(m_frame3D1, "Line2", QPalette::Mid, 4305, 210, 1020);
+    MakeLine(m_frame3D1, "Line1", QPalette::Light, 4320, 225, 1035);
 
     struct OptionSpec {
         const char *caption;
