@@ -41,6 +41,12 @@ int Twips(double twips, const QWidget *widget)
     return qRound(TwipsToPixels(twips, ScreenDotsPerInch(widget)));
 }
 
+void PlaceInTwips(QWidget *control, int left, int top, int width, int height)
+{
+    control->setGeometry(Twips(left, control), Twips(top, control), Twips(width, control),
+                         Twips(height, control));
+}
+
 void PlaceForm(QWidget *form)
 {
     const QScreen *screen = ScreenOf(form);
