@@ -31,7 +31,7 @@ fi
 build=$repo/build-bench
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 \
     -DVORREL_TESTS=OFF >/dev/null
-cmake --build "$build" --target pagebench pageshowbench subjectgen >/dev/null
+cmake --build "$build" --parallel 2 --target pagebench pageshowbench subjectgen >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/page-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

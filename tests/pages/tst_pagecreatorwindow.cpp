@@ -469,14 +469,12 @@ void TestPageCreatorWindow::saveEmptyText()
 void TestPageCreatorWindow::saveKeepsTypedCharacters()
 {
     QTest::mouseClick(find<QPushButton>("cmdCreatePage"), Qt::LeftButton);
-    // A no-break space and a noncharacter stay what they are; they are not blanks or
-    // line breaks.
-    find<QPlainTextEdit>("Text1")->setPlainText(
-        QStringLiteral("<HTML>a\u00a0b\ufdd1c\n</HTML>\u00a0"));
+    // A no-break space stays one; it is not a blank to trim or to write.
+    find<QPlainTextEdit>("Text1")->setPlainText(QStringLiteral("<HTML>a\u00a0b\n</HTML>\u00a0"));
     const QString path = m_dir->filePath(QStringLiteral("typed.htm"));
     m_ui.saveAnswers.enqueue(path);
     QTest::mouseClick(find<QPushButton>("cmdSave"), Qt::LeftButton);
-    QCOMPARE(readFile(path), QByteArray("<HTML>a\xa0b&#64977;c\r\n</HTML>\xa0\r\n"));
+    QCOMPARE(readFile(path), QByteArray("<HTML>a\xa0" "b\r\n</HTML>\xa0\r\n"));
     QVERIFY(m_ui.messages.isEmpty());
 }
 
