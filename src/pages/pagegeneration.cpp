@@ -59,22 +59,22 @@ template <typename Reference> void AppendEscaped(QString &out, QStringView text,
     out.append(text.sliced(copied));
 }
 
-QStringView LinkTextReference(QChar c)
-{
+// The references of a link text and of a URL: lambdas, so that the scan of each
+// character is compiled inline.
+const auto LinkTextReference = [](QChar c) -> QStringView {
     switch (c.unicode()) {
     case u'&': return u"&amp;";
     case u'<': return u"&lt;";
     case u'>': return u"&gt;";
     default: return {};
     }
-}
+};
 
-QStringView UrlReference(QChar c)
-{
-    // A URL comes from the clipboard, which any web page can fill: a double quote would
-    // end the attribute and let the rest add attributes or script to the page.
+// A URL comes from the clipboard, which any web page can fill: a double quote would end
+// the attribute and let the rest add attributes or script to the page.
+const auto UrlReference = [](QChar c) -> QStringView {
     return c == QLatin1Char('"') ? QStringView(u"&quot;") : QStringView();
-}
+};
 
 void AppendHtmlLink(QString &out, QStringView url, QStringView text)
 {
