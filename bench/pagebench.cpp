@@ -15,7 +15,6 @@
 #include "subjects/textfiles.h"
 
 #include <QFile>
-
 #include <cstdio>
 #include <cstring>
 

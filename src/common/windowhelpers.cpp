@@ -43,8 +43,8 @@ int Twips(double twips, const QWidget *widget)
 
 void PlaceInTwips(QWidget *control, int left, int top, int width, int height)
 {
-    control->setGeometry(Twips(left, control), Twips(top, control), Twips(width, control),
-                         Twips(height, control));
+    control->setGeometry(
+        Twips(left, control), Twips(top, control), Twips(width, control), Twips(height, control));
 }
 
 void PlaceForm(QWidget *form)

@@ -12,7 +12,8 @@ void PlaceInTwips(QWidget *control, int left, int top, int width, int height);
 
 // Places a control at a position and size given in twips inside its container; returns
 // the control, so that it can be placed where it is made.
-template <typename Control> Control *Place(Control *control, int left, int top, int width, int height)
+template <typename Control>
+Control *Place(Control *control, int left, int top, int width, int height)
 {
     PlaceInTwips(control, left, top, width, height);
     return control;

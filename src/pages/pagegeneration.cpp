@@ -46,7 +46,8 @@ bool CompleteEntry(EntryParts &parts)
 }
 
 // Appends text with each character that has an entry in `references` written as it.
-template <typename Reference> void AppendEscaped(QString &out, QStringView text, Reference reference)
+template <typename Reference>
+void AppendEscaped(QString &out, QStringView text, Reference reference)
 {
     qsizetype copied = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -63,10 +64,14 @@ template <typename Reference> void AppendEscaped(QString &out, QStringView text,
 // character is compiled inline.
 const auto LinkTextReference = [](QChar c) -> QStringView {
     switch (c.unicode()) {
-    case u'&': return u"&amp;";
-    case u'<': return u"&lt;";
-    case u'>': return u"&gt;";
-    default: return {};
+    case u'&':
+        return u"&amp;";
+    case u'<':
+        return u"&lt;";
+    case u'>':
+        return u"&gt;";
+    default:
+        return {};
     }
 };
 
@@ -79,7 +84,8 @@ const auto UrlReference = [](QChar c) -> QStringView {
 void AppendHtmlLink(QString &out, QStringView url, QStringView text)
 {
     // Line breaks at the end of a text would split the link over lines.
-    while (!text.isEmpty() && (text.back() == QLatin1Char('\r') || text.back() == QLatin1Char('\n')))
+    while (
+        !text.isEmpty() && (text.back() == QLatin1Char('\r') || text.back() == QLatin1Char('\n')))
         text = TrimBlanks(text.chopped(1));
     out.append(u"<a href=\"");
     AppendEscaped(out, url, UrlReference);

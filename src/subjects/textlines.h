@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QStringView>
-
 #include <optional>
 
 // Reads a text file line by line by the rules every reader of the program shares (the

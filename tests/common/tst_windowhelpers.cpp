@@ -147,7 +147,8 @@ void TestWindowHelpers::saveDialogAsksBeforeReplacing()
     QVERIFY(picked);
     QCOMPARE(chosen, saved ? path : QString());
     QCOMPARE(question,
-        exists ? QStringLiteral("page.htm already exists.\nDo you want to replace it?") : QString());
+        exists ? QStringLiteral("page.htm already exists.\nDo you want to replace it?")
+               : QString());
 }
 
 QTEST_MAIN(TestWindowHelpers)

@@ -474,7 +474,9 @@ void TestPageCreatorWindow::saveKeepsTypedCharacters()
     const QString path = m_dir->filePath(QStringLiteral("typed.htm"));
     m_ui.saveAnswers.enqueue(path);
     QTest::mouseClick(find<QPushButton>("cmdSave"), Qt::LeftButton);
-    QCOMPARE(readFile(path), QByteArray("<HTML>a\xa0" "b\r\n</HTML>\xa0\r\n"));
+    QCOMPARE(readFile(path),
+        QByteArray("<HTML>a\xa0"
+                   "b\r\n</HTML>\xa0\r\n"));
     QVERIFY(m_ui.messages.isEmpty());
 }
 
@@ -653,8 +655,8 @@ void TestPageCreatorWindow::openBrowserStartFailureKeepsWindowOpen()
     QTest::mouseClick(find<QPushButton>("cmdBrowser"), Qt::LeftButton);
 
     QCOMPARE(m_ui.messageTexts(),
-        QStringList{
-            QStringLiteral("Error starting browser. If your browser is running, close it and try again.") });
+        QStringList{ QStringLiteral(
+            "Error starting browser. If your browser is running, close it and try again.") });
     QCOMPARE(m_ui.lastMessage().title, title);
     QCOMPARE(m_ui.lastMessage().icon, UserInterface::Icon::Exclamation);
     QVERIFY(m_window->isVisible());

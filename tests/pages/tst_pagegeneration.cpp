@@ -232,17 +232,17 @@ void TestPageGeneration::entries_data()
                         "http://q.example/\"x=&lt;script&gt;alert(2)&lt;/script&gt;</a>" };
     QTest::newRow("data url split at its comma")
         << QByteArray("data:text/html,<script>alert(3)</script>\r\n")
-        << QStringList{ "<LI><a href=\"data:text/html\">&lt;script&gt;alert(3)&lt;/script&gt;</a>" };
+        << QStringList{
+               "<LI><a href=\"data:text/html\">&lt;script&gt;alert(3)&lt;/script&gt;</a>"
+           };
     QTest::newRow("LF ends a line in a file without CR")
         << QByteArray("u1,t1\nu2,t2\n\nu3\n")
         << QStringList{ "<LI><a href=\"u1\">t1</a>", "<LI><a href=\"u2\">t2</a>",
                "<LI><a href=\"u3\">u3</a>" };
-    QTest::newRow("LF-only file, last line without a break")
-        << QByteArray("u1,t1\nu2,t2")
-        << QStringList{ "<LI><a href=\"u1\">t1</a>", "<LI><a href=\"u2\">t2</a>" };
-    QTest::newRow("one CR anywhere keeps LF inside lines")
-        << QByteArray("u1,t1\nmore\nu2,t2\r")
-        << QStringList{ "<LI><a href=\"u1\">t1\n<LI>more\n<LI>u2,t2</a>" };
+    QTest::newRow("LF-only file, last line without a break") << QByteArray(
+        "u1,t1\nu2,t2") << QStringList{ "<LI><a href=\"u1\">t1</a>", "<LI><a href=\"u2\">t2</a>" };
+    QTest::newRow("one CR anywhere keeps LF inside lines") << QByteArray(
+        "u1,t1\nmore\nu2,t2\r") << QStringList{ "<LI><a href=\"u1\">t1\n<LI>more\n<LI>u2,t2</a>" };
     QTest::newRow("UTF-8 byte-order mark dropped")
         << QByteArray("\xef\xbb\xbfhttp://a.b/,caf\xc3\xa9\r\n")
         << QStringList{ QStringLiteral("<LI><a href=\"http://a.b/\">caf\u00e9</a>") };
@@ -391,8 +391,8 @@ void TestPageGeneration::unreadableFileReportsThenBuildsSkeleton()
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("locked")));
     writeFile(QByteArray("u,t\r\n"), QStringLiteral("locked/LINKS.URL"));
     QVERIFY(QFile::setPermissions(m_dir->filePath(QStringLiteral("locked")), QFile::ReadOwner));
-    QVERIFY(QFile::setPermissions(writeFile(QByteArray(), QStringLiteral("UNREADABLE.URL")),
-        QFile::WriteOwner));
+    QVERIFY(QFile::setPermissions(
+        writeFile(QByteArray(), QStringLiteral("UNREADABLE.URL")), QFile::WriteOwner));
 
     const QString path = m_dir->filePath(name);
     const QString page = CreateHtmlPage(m_ui, path, BareOptions());
@@ -584,10 +584,9 @@ void TestPageGeneration::makeHtmlLink_data()
         << "u"
         << "Tips & tricks for <video> tags"
         << "<a href=\"u\">Tips &amp; tricks for &lt;video&gt; tags</a>";
-    QTest::newRow("references in the text escaped again")
-        << "u"
-        << "&amp; &lt;"
-        << "<a href=\"u\">&amp;amp; &amp;lt;</a>";
+    QTest::newRow("references in the text escaped again") << "u"
+                                                          << "&amp; &lt;"
+                                                          << "<a href=\"u\">&amp;amp; &amp;lt;</a>";
     QTest::newRow("other characters of the url untouched")
         << "http://a/?q=<x>&y='1' é"
         << "t"
