@@ -216,8 +216,11 @@ bool ShowPageInBrowser(
             ShowStartError(ui, QStringLiteral("URL VORREL 95"));
             return false;
         }
-        if (error != 0)
+        // The page creator closes only once the browser has the page.
+        if (error != 0) {
             ReportError(ui, error);
+            return false;
+        }
     }
     return !state.browserNoDDE;
 }

@@ -30,12 +30,6 @@
 
 namespace {
 
-void Place(QWidget *control, int left, int top, int width, int height)
-{
-    control->setGeometry(
-        Twips(left, control), Twips(top, control), Twips(width, control), Twips(height, control));
-}
-
 // One of the two lines that draw the etched separator in the description frame.
 QFrame *MakeLine(
     QWidget *parent, const char *name, QPalette::ColorRole edge, int left, int top, int bottom)

@@ -151,8 +151,7 @@ QString RunFileDialog(QWidget *parent, const UserInterface::FileDialogRequest &r
     QFileDialog dialog(parent, request.title, request.initialDirectory);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    // The program never asked before replacing a file it saves.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, mode == QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     dialog.setOption(QFileDialog::ReadOnly, false);
     // The descriptions carry their patterns already; show them as written.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);

@@ -143,6 +143,12 @@ void PlaceByFrame(QWidget *form, const FramePlacement &place)
         new FrameWatcher(form, place, frame);
 }
 
+void PlaceInTwips(QWidget *control, int left, int top, int width, int height)
+{
+    control->setGeometry(
+        Twips(left, control), Twips(top, control), Twips(width, control), Twips(height, control));
+}
+
 void PlaceForm(QWidget *form)
 {
     const QScreen *screen = ScreenOf(form);

@@ -27,6 +27,17 @@ QMargins FrameMargins(const QWidget *form);
 // difference, as soon as the frame arrives after showing: a caller's own later move is kept.
 void PlaceByFrame(QWidget *form, const FramePlacement &place);
 
+void PlaceInTwips(QWidget *control, int left, int top, int width, int height);
+
+// Places a control at a position and size given in twips inside its container; returns
+// the control, so that it can be placed where it is made.
+template <typename Control>
+Control *Place(Control *control, int left, int top, int width, int height)
+{
+    PlaceInTwips(control, left, top, width, height);
+    return control;
+}
+
 // Moves a form (keeping its size) centred across the screen, a little above the middle.
 void PlaceForm(QWidget *form);
 

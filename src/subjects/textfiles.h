@@ -12,8 +12,8 @@ struct TextFileContent {
     bool complete = false; // false when the file failed to open or was too long
 };
 
-// Reads a whole text file, creating it empty when missing. CR LF and a lone CR end a
-// line; a lone LF stays inside its line. Failures are shown to the user before it returns.
+// Reads a whole text file, creating it empty when missing; its lines as TextLineReader
+// reads them. Failures are shown to the user before it returns.
 TextFileContent ReadTextFile(UserInterface &ui, const QString &path);
 
 // Replaces the file with the text followed by CR LF. A failure is reported and leaves

@@ -817,12 +817,12 @@ void TestCaptureDialog::clipboardToFile_data()
     QTest::newRow("shell and html metacharacters")
         << meta << "<i>&amp;</i>" << meta
         << QByteArray("\r\n") + meta.toLatin1() + ",<i>&amp;</i>\r\n\r\n"
-        << "<i>&amp;</i>";
+        << "&lt;i&gt;&amp;amp;&lt;/i&gt;";
     QTest::newRow("outside the code page")
         << QString::fromUtf8("http://a/\u0161\u03a9") << QString::fromUtf8("\u65e5\u672c caf\u00e9")
         << QString::fromUtf8("http://a/\u0161\u03a9")
         << QByteArray("\r\nhttp://a/\x9a&#937;,&#26085;&#26412; caf\xe9\r\n\r\n")
-        << QString::fromUtf8("&#26085;&#26412; caf\u00e9");
+        << QString::fromUtf8("&amp;#26085;&amp;#26412; caf\u00e9");
 }
 
 void TestCaptureDialog::clipboardToFile()
@@ -842,8 +842,8 @@ void TestCaptureDialog::clipboardToFile()
     });
     QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), filed);
     QCOMPARE(m_ui.messages.size(), 0);
-    // The file loads again, and the next page carries the text (characters outside the
-    // code page as references, which the browser shows as the characters).
+    // The file loads again, and the next page carries the text as the file holds it (its
+    // markup escaped, so that the browser shows it as it reads in the file).
     LoadCurrentFile(m_state, m_ui);
     const QString page = CreateHtmlPage(m_ui, data(QStringLiteral("NEWS.URL")), PageOptions());
     QVERIFY2(page.contains(inPage), qPrintable(page));
