@@ -51,7 +51,7 @@ void AppendEscaped(QString &out, QStringView text, Reference reference)
 {
     qsizetype copied = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QStringView written = reference(text[i]);
+        const QStringView written = reference(text, i);
         if (written.isEmpty())
             continue;
         out.append(text.sliced(copied, i - copied)).append(written);
@@ -60,12 +60,31 @@ void AppendEscaped(QString &out, QStringView text, Reference reference)
     out.append(text.sliced(copied));
 }
 
+// True when text holds a numeric character reference ("&#26085;", "&#x65E5;") at `at`.
+// Subject files written by earlier versions of the program hold every character their
+// code page could not take in this form; it can only ever show a character, never markup.
+bool IsNumericReference(QStringView text, qsizetype at)
+{
+    qsizetype i = at + 2;
+    if (i > text.size() || text.sliced(at, 2) != u"&#")
+        return false;
+    const bool hex = i < text.size() && (text[i] == QLatin1Char('x') || text[i] == QLatin1Char('X'));
+    if (hex)
+        ++i;
+    const qsizetype digits = i;
+    while (i < text.size() && i - digits < 8
+           && (QStringView(u"0123456789").contains(text[i])
+               || (hex && QStringView(u"abcdefABCDEF").contains(text[i]))))
+        ++i;
+    return i > digits && i < text.size() && text[i] == QLatin1Char(';');
+}
+
 // The references of a link text and of a URL: lambdas, so that the scan of each
 // character is compiled inline.
-const auto LinkTextReference = [](QChar c) -> QStringView {
-    switch (c.unicode()) {
+const auto LinkTextReference = [](QStringView text, qsizetype i) -> QStringView {
+    switch (text[i].unicode()) {
     case u'&':
-        return u"&amp;";
+        return IsNumericReference(text, i) ? QStringView() : QStringView(u"&amp;");
     case u'<':
         return u"&lt;";
     case u'>':
@@ -77,8 +96,8 @@ const auto LinkTextReference = [](QChar c) -> QStringView {
 
 // A URL comes from the clipboard, which any web page can fill: a double quote would end
 // the attribute and let the rest add attributes or script to the page.
-const auto UrlReference = [](QChar c) -> QStringView {
-    return c == QLatin1Char('"') ? QStringView(u"&quot;") : QStringView();
+const auto UrlReference = [](QStringView text, qsizetype i) -> QStringView {
+    return text[i] == QLatin1Char('"') ? QStringView(u"&quot;") : QStringView();
 };
 
 void AppendHtmlLink(QString &out, QStringView url, QStringView text)

@@ -822,7 +822,7 @@ void TestCaptureDialog::clipboardToFile_data()
         << QString::fromUtf8("http://a/\u0161\u03a9") << QString::fromUtf8("\u65e5\u672c caf\u00e9")
         << QString::fromUtf8("http://a/\u0161\u03a9")
         << QByteArray("\r\nhttp://a/\x9a&#937;,&#26085;&#26412; caf\xe9\r\n\r\n")
-        << QString::fromUtf8("&amp;#26085;&amp;#26412; caf\u00e9");
+        << QString::fromUtf8("&#26085;&#26412; caf\u00e9");
 }
 
 void TestCaptureDialog::clipboardToFile()

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -121,7 +122,8 @@ QString PlainPage(const QString &text, bool numbered, bool doubleSpace, int &mes
         }
         QString href = url;
         href.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
-        linkText.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+        linkText.replace(QRegularExpression(QStringLiteral("&(?!#[0-9]{1,8};|#[xX][0-9a-fA-F]{1,8};)")),
+            QStringLiteral("&amp;"));
         linkText.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
         linkText.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
         body += QStringLiteral("<a href=\"") + href + QStringLiteral("\">") + linkText
@@ -587,6 +589,14 @@ void TestPageGeneration::makeHtmlLink_data()
     QTest::newRow("references in the text escaped again") << "u"
                                                           << "&amp; &lt;"
                                                           << "<a href=\"u\">&amp;amp; &amp;lt;</a>";
+    QTest::newRow("numeric references of older files kept")
+        << "u"
+        << "&#26085;&#x65E5;&#X65e5; &#60;b&#62;"
+        << "<a href=\"u\">&#26085;&#x65E5;&#X65e5; &#60;b&#62;</a>";
+    QTest::newRow("almost references escaped")
+        << "u"
+        << "&# &#; &#12 &#x; &#123456789; &#\u0661;"
+        << "<a href=\"u\">&amp;# &amp;#; &amp;#12 &amp;#x; &amp;#123456789; &amp;#\u0661;</a>";
     QTest::newRow("other characters of the url untouched")
         << "http://a/?q=<x>&y='1' é"
         << "t"
