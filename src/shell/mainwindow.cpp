@@ -6,6 +6,7 @@
 #include "common/failuretrap.h"
 #include "common/qtuserinterface.h"
 #include "common/windowhelpers.h"
+#include "find/findwindow.h"
 #include "pages/pagecreatorwindow.h"
 #include "shell/aboutbox.h"
 #include "shell/startup.h"
@@ -19,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -129,6 +131,8 @@ MainWindow::MainWindow(AppState &state, UserInterface &ui, SettingsBackend &stor
     connect(m_createPage, &QPushButton::clicked, this,
         [this] { runHandler([this] { createPage(); }); });
     connect(m_quit, &QPushButton::clicked, this, &QWidget::close);
+    auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(find, &QShortcut::activated, this, [this] { runHandler([this] { findLinks(); }); });
     // "&?" answers the mouse only: Space, Enter and its access key do nothing.
     m_helpButton->installEventFilter(this);
 
@@ -209,6 +213,12 @@ void MainWindow::paste()
 void MainWindow::openFileList()
 {
     FileListWindow window(m_state, m_ui, this);
+    window.exec();
+}
+
+void MainWindow::findLinks()
+{
+    FindWindow window(m_state, m_ui, this);
     window.exec();
 }
 

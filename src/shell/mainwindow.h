@@ -54,6 +54,7 @@ private:
 
     void paste();
     void openFileList();
+    void findLinks();
     void view();
     void createPage();
     void showHelpPopup(const QPoint &globalPosition);

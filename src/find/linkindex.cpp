@@ -1,0 +1,332 @@
+#include "find/linkindex.h"
+
+#include "common/common.h"
+#include "pages/pagegeneration.h"
+#include "platform/files.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string.h>
+
+namespace {
+
+bool IsMark(QChar c)
+{
+    const QChar::Category category = c.category();
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+        || category == QChar::Mark_Enclosing;
+}
+
+// Appends the UTF-8 of text to out; with fold, the text as FoldForSearch gives it.
+// Plain ASCII, nearly all of a URL and most texts, takes the short way.
+void AppendUtf8(QStringView text, QByteArray &out, bool fold)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const qsizetype at = out.size();
+        out.resize(at + (n - i));
+        char *write = out.data() + at;
+        for (; i < n && text[i].unicode() < 0x80; ++i) {
+            char c = char(text[i].unicode());
+            if (fold && c >= 'A' && c <= 'Z')
+                c = char(c + ('a' - 'A'));
+            *write++ = c;
+        }
+        out.truncate(write - out.constData());
+        if (i == n)
+            break;
+        qsizetype end = i;
+        while (end < n && text[end].unicode() >= 0x80)
+            ++end;
+        const QStringView run = text.sliced(i, end - i);
+        if (fold)
+            out.append(FoldForSearch(run).toUtf8());
+        else
+            out.append(run.toUtf8());
+        i = end;
+    }
+}
+
+// The query's folded words, the longest first: it finds the fewest candidates.
+std::vector<QByteArray> QueryWords(QStringView query)
+{
+    QByteArray folded;
+    AppendUtf8(query, folded, true);
+    std::vector<QByteArray> words;
+    for (const QByteArray &word : folded.split(' ')) {
+        for (const QByteArray &part : word.simplified().split(' ')) {
+            if (!part.isEmpty())
+                words.push_back(part);
+        }
+    }
+    std::stable_sort(words.begin(), words.end(),
+        [](const QByteArray &a, const QByteArray &b) { return a.size() > b.size(); });
+    return words;
+}
+
+const char *FindBytes(const char *haystack, size_t length, const QByteArray &needle)
+{
+#ifdef __GLIBC__
+    return static_cast<const char *>(memmem(haystack, length, needle.constData(), size_t(needle.size())));
+#else
+    const char *end = haystack + length;
+    const char *at = std::search(haystack, end, needle.cbegin(), needle.cend());
+    return at == end ? nullptr : at;
+#endif
+}
+
+bool IsSchemeCharacter(QChar c, bool first)
+{
+    const char16_t u = c.unicode();
+    const bool letter = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+    if (first)
+        return letter;
+    return letter || (u >= '0' && u <= '9') || u == '+' || u == '-' || u == '.';
+}
+
+} // namespace
+
+QString FoldForSearch(QStringView text)
+{
+    const QString decomposed = text.toString().normalized(QString::NormalizationForm_KD);
+    QString kept;
+    kept.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (!IsMark(c))
+            kept.append(c);
+    }
+    return kept.toCaseFolded();
+}
+
+QString DuplicateKey(QStringView url)
+{
+    url = TrimBlanks(url);
+    QString key;
+    const qsizetype separator = url.indexOf(u"://");
+    bool hasScheme = separator > 0;
+    for (qsizetype i = 0; hasScheme && i < separator; ++i)
+        hasScheme = IsSchemeCharacter(url[i], i == 0);
+    if (hasScheme) {
+        key.reserve(url.size());
+        key.append(url.first(separator).toString().toLower()).append(u"://");
+        const QStringView rest = url.sliced(separator + 3);
+        qsizetype authorityEnd = 0;
+        while (authorityEnd < rest.size() && rest[authorityEnd] != u'/'
+            && rest[authorityEnd] != u'?' && rest[authorityEnd] != u'#')
+            ++authorityEnd;
+        const QStringView authority = rest.first(authorityEnd);
+        // The user name and password before an "@" keep their letter case.
+        const qsizetype at = authority.lastIndexOf(u'@');
+        key.append(authority.first(at + 1));
+        QString host = authority.sliced(at + 1).toString().toLower();
+        if (host.startsWith(u"www."))
+            host.remove(0, 4);
+        key.append(host).append(rest.sliced(authorityEnd));
+    } else {
+        key = url.toString();
+    }
+    if (key.endsWith(u'/'))
+        key.chop(1);
+    return key;
+}
+
+QString DuplicateHint(const QStringList &subjects)
+{
+    if (subjects.isEmpty())
+        return QString();
+    constexpr qsizetype Shown = 3;
+    QString hint = QStringLiteral("Already filed in ") + subjects.mid(0, Shown).join(u", ");
+    if (subjects.size() > Shown)
+        hint += QStringLiteral(" and %1 more").arg(subjects.size() - Shown);
+    return hint;
+}
+
+void LinkIndex::readFile(File &file)
+{
+    file.text.clear();
+    file.folded.clear();
+    file.entries.clear();
+    try {
+        file.text.reserve(file.size);
+        file.folded.reserve(file.size);
+        ForEachSubjectEntry(file.path, [&file](QStringView url, QStringView text) {
+            Entry entry;
+            entry.start = quint32(file.text.size());
+            AppendUtf8(url, file.text, false);
+            entry.urlBytes = quint32(file.text.size()) - entry.start;
+            // A missing text is the URL itself: held once.
+            const bool textIsUrl = text.data() == url.data() && text.size() == url.size();
+            if (!textIsUrl)
+                AppendUtf8(text, file.text, false);
+            entry.textBytes = quint32(file.text.size()) - entry.start - entry.urlBytes;
+            // A line feed between the parts and after the entry: no searched word holds
+            // one, so no match runs from one part or entry into the next.
+            AppendUtf8(url, file.folded, true);
+            file.folded.append('\n');
+            if (!textIsUrl) {
+                AppendUtf8(text, file.folded, true);
+                file.folded.append('\n');
+            }
+            entry.foldedEnd = quint32(file.folded.size());
+            entry.keyHash = qHash(DuplicateKey(url));
+            file.entries.push_back(entry);
+        });
+    } catch (...) {
+        // An unreadable file is simply not found; the program's other windows tell the
+        // user about it when it is opened there. Its entries until the failure stay.
+    }
+    file.text.squeeze();
+    file.folded.squeeze();
+    file.entries.shrink_to_fit();
+}
+
+void LinkIndex::refresh(const QString &dataDirectory)
+{
+    if (dataDirectory != m_directory) {
+        m_files.clear();
+        m_directory = dataDirectory;
+    }
+    QStringList names;
+    try {
+        if (!dataDirectory.isEmpty())
+            names = Files::ListFiles(dataDirectory, QStringLiteral(".url"));
+    } catch (...) {
+        names.clear(); // a missing data directory holds no links
+    }
+    // The order of the subject file list: by name without the extension, case ignored.
+    names.erase(std::remove_if(names.begin(), names.end(),
+                    [](const QString &name) { return name.size() <= 4; }),
+        names.end());
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = QStringView(a).chopped(4).compare(QStringView(b).chopped(4), Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+
+    QHash<QString, size_t> known;
+    for (size_t i = 0; i < m_files.size(); ++i)
+        known.insert(m_files[i].path, i);
+    const QString directory = Files::FindPath(dataDirectory);
+    std::vector<File> files;
+    files.reserve(size_t(names.size()));
+    for (const QString &name : names) {
+        File file;
+        file.path = directory + name;
+        const QFileInfo info(file.path);
+        file.size = info.size();
+        file.modified = info.lastModified().toMSecsSinceEpoch();
+        const auto old = known.constFind(file.path);
+        if (old != known.cend() && m_files[*old].size == file.size
+            && m_files[*old].modified == file.modified) {
+            file = std::move(m_files[*old]);
+        } else {
+            file.name = name.chopped(4);
+            readFile(file);
+            ++m_filesRead;
+        }
+        files.push_back(std::move(file));
+    }
+    m_files = std::move(files);
+}
+
+std::vector<LinkIndex::Hit> LinkIndex::find(QStringView query) const
+{
+    std::vector<Hit> hits;
+    const std::vector<QByteArray> words = QueryWords(query);
+    if (words.empty())
+        return hits;
+    for (size_t f = 0; f < m_files.size(); ++f) {
+        const File &file = m_files[f];
+        const char *const folded = file.folded.constData();
+        const size_t length = size_t(file.folded.size());
+        size_t from = 0;
+        while (from < length) {
+            const char *found = FindBytes(folded + from, length - from, words.front());
+            if (!found)
+                break;
+            const size_t at = size_t(found - folded);
+            const auto entry = std::upper_bound(file.entries.cbegin(), file.entries.cend(), at,
+                [](size_t position, const Entry &e) { return position < e.foldedEnd; });
+            if (entry == file.entries.cend())
+                break;
+            const size_t start = entry == file.entries.cbegin() ? 0 : (entry - 1)->foldedEnd;
+            const size_t end = entry->foldedEnd;
+            bool all = true;
+            for (size_t w = 1; all && w < words.size(); ++w)
+                all = FindBytes(folded + start, end - start, words[w]) != nullptr;
+            if (all)
+                hits.push_back({ quint32(f), quint32(entry - file.entries.cbegin()) });
+            from = end;
+        }
+    }
+    return hits;
+}
+
+QString LinkIndex::subject(Hit hit) const
+{
+    return m_files[hit.file].name;
+}
+
+QString LinkIndex::path(Hit hit) const
+{
+    return m_files[hit.file].path;
+}
+
+QString LinkIndex::url(Hit hit) const
+{
+    const File &file = m_files[hit.file];
+    const Entry &entry = file.entries[hit.entry];
+    return QString::fromUtf8(file.text.constData() + entry.start, entry.urlBytes);
+}
+
+QString LinkIndex::text(Hit hit) const
+{
+    const File &file = m_files[hit.file];
+    const Entry &entry = file.entries[hit.entry];
+    if (entry.textBytes == 0)
+        return url(hit);
+    return QString::fromUtf8(file.text.constData() + entry.start + entry.urlBytes, entry.textBytes);
+}
+
+QStringList LinkIndex::subjectsHolding(QStringView url) const
+{
+    QStringList subjects;
+    const QString key = DuplicateKey(url);
+    if (key.isEmpty())
+        return subjects;
+    const uint hash = qHash(key);
+    for (size_t f = 0; f < m_files.size(); ++f) {
+        const File &file = m_files[f];
+        for (size_t e = 0; e < file.entries.size(); ++e) {
+            if (file.entries[e].keyHash == hash
+                && DuplicateKey(this->url({ quint32(f), quint32(e) })) == key) {
+                subjects.append(file.name);
+                break;
+            }
+        }
+    }
+    return subjects;
+}
+
+qsizetype LinkIndex::entryCount() const
+{
+    qsizetype count = 0;
+    for (const File &file : m_files)
+        count += qsizetype(file.entries.size());
+    return count;
+}
+
+qsizetype LinkIndex::memoryUsed() const
+{
+    qsizetype bytes = qsizetype(m_files.capacity() * sizeof(File));
+    for (const File &file : m_files) {
+        bytes += file.text.capacity() + file.folded.capacity()
+            + qsizetype(file.entries.capacity() * sizeof(Entry))
+            + (file.name.capacity() + file.path.capacity()) * qsizetype(sizeof(QChar));
+    }
+    return bytes;
+}
