@@ -14,6 +14,7 @@
 #include "subjects/filelistwindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -214,6 +215,22 @@ void MainWindow::openFileList()
 {
     FileListWindow window(m_state, m_ui, this);
     window.exec();
+}
+
+void MainWindow::pasteFromCommand()
+{
+    if (QWidget *open = QApplication::activeModalWidget()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    QCoreApplication::processEvents();
+    runHandler([this] { paste(); });
 }
 
 void MainWindow::findLinks()
