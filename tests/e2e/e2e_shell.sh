@@ -69,10 +69,11 @@ start_xvfb() {
     export QT_QPA_PLATFORM=xcb
 }
 
-# Starts a copy of the program in the background; its pid lands in $last_pid.
+# Starts a copy of the program in the background, with the arguments given; its pid lands
+# in $last_pid.
 start_vorrel() {
     local n=${#started[@]}
-    "$vorrel" >"$work/vorrel-$n.log" 2>&1 &
+    "$vorrel" "$@" >"$work/vorrel-$n.log" 2>&1 &
     last_pid=$!
     started+=("$last_pid")
 }
@@ -302,6 +303,11 @@ case_terminated_writes_settings() {
     [ "$exit_code" -eq 0 ] || fail "exit code $exit_code after SIGTERM"
     [ "$(setting 'Data Directory')" = "$data_dir/" ] || fail "settings not written"
 }
+
+# Cases of other features, in files of their own beside this one.
+for cases in "$(dirname "$0")"/e2e_cases_*.sh; do
+    [ -f "$cases" ] && . "$cases"
+done
 
 command -v xdotool >/dev/null && command -v xclip >/dev/null && command -v Xvfb >/dev/null ||
     fail "xdotool, xclip and Xvfb are needed"
