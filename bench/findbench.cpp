@@ -42,7 +42,10 @@ struct Stats {
         std::sort(values.begin(), values.end());
         return values.empty() ? 0 : values[values.size() / 2];
     }
-    double max() const { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
+    double max() const
+    {
+        return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    }
 };
 
 long ResidentKiB()
@@ -105,7 +108,8 @@ int main(int argc, char **argv)
     const QString data = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QLatin1Char('/');
     qint64 bytes = 0;
     int files = 0;
-    for (const QFileInfo &info : QDir(data).entryInfoList({ QStringLiteral("*.URL") }, QDir::Files)) {
+    for (const QFileInfo &info :
+        QDir(data).entryInfoList({ QStringLiteral("*.URL") }, QDir::Files)) {
         bytes += info.size();
         ++files;
     }
@@ -124,8 +128,8 @@ int main(int argc, char **argv)
     LinkIndex index;
     index.refresh(data);
     const long after = ResidentKiB();
-    std::printf("index build (cold): median %7.2f ms, max %7.2f ms; %lld entries\n",
-        build.median(), build.max(), (long long)index.entryCount());
+    std::printf("index build (cold): median %7.2f ms, max %7.2f ms; %lld entries\n", build.median(),
+        build.max(), (long long)index.entryCount());
     Stats warm;
     for (int run = 0; run < 10; ++run) {
         QElapsedTimer t;

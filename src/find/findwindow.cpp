@@ -225,8 +225,8 @@ bool FindWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_txtFind && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up
-            || key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp) {
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up || key->key() == Qt::Key_PageDown
+            || key->key() == Qt::Key_PageUp) {
             QKeyEvent copy(QEvent::KeyPress, key->key(), Qt::NoModifier);
             QCoreApplication::sendEvent(m_lstLinks, &copy);
             return true;

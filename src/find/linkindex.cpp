@@ -72,7 +72,8 @@ std::vector<QByteArray> QueryWords(QStringView query)
 const char *FindBytes(const char *haystack, size_t length, const QByteArray &needle)
 {
 #ifdef __GLIBC__
-    return static_cast<const char *>(memmem(haystack, length, needle.constData(), size_t(needle.size())));
+    return static_cast<const char *>(
+        memmem(haystack, length, needle.constData(), size_t(needle.size())));
 #else
     const char *end = haystack + length;
     const char *at = std::search(haystack, end, needle.cbegin(), needle.cend());
@@ -203,7 +204,8 @@ void LinkIndex::refresh(const QString &dataDirectory)
                     [](const QString &name) { return name.size() <= 4; }),
         names.end());
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int c = QStringView(a).chopped(4).compare(QStringView(b).chopped(4), Qt::CaseInsensitive);
+        const int c
+            = QStringView(a).chopped(4).compare(QStringView(b).chopped(4), Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
     });
 

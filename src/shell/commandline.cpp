@@ -38,8 +38,8 @@ QString Usage(QCommandLineParser &parser, const QStringList &arguments)
     QString help = parser.helpText();
     // Qt names the program by the path it was started with; the name alone reads better.
     const qsizetype end = help.indexOf(QLatin1Char('\n'));
-    const QString usage = QStringLiteral("Usage: ") + ProgramName(arguments)
-        + QStringLiteral(" [options]");
+    const QString usage
+        = QStringLiteral("Usage: ") + ProgramName(arguments) + QStringLiteral(" [options]");
     if (help.startsWith(QStringLiteral("Usage: ")) && end > 0)
         help.replace(0, end, usage);
     return help;
@@ -68,7 +68,8 @@ CommandLine ParseCommandLine(const QStringList &arguments)
         result.output = Usage(parser, arguments);
     } else if (parser.isSet(QStringLiteral("version"))) {
         result.action = CommandLine::Action::Version;
-        result.output = QStringLiteral("URL Vorrel 95 ") + VersionText().section(QLatin1Char(' '), 1) + QLatin1Char('\n');
+        result.output = QStringLiteral("URL Vorrel 95 ")
+            + VersionText().section(QLatin1Char(' '), 1) + QLatin1Char('\n');
     } else if (parser.isSet(PasteOption)) {
         result.action = CommandLine::Action::Paste;
     }
@@ -126,9 +127,9 @@ bool SendPasteCommand(int patienceMs)
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(CommandChannel::ServiceName),
-            QLatin1String(CommandChannel::ObjectPath), QLatin1String(CommandChannel::Interface),
-            QStringLiteral("Paste"));
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QLatin1String(CommandChannel::ServiceName), QLatin1String(CommandChannel::ObjectPath),
+            QLatin1String(CommandChannel::Interface), QStringLiteral("Paste"));
         const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
         if (reply.type() == QDBusMessage::ReplyMessage)
             return true;

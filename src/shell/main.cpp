@@ -41,7 +41,8 @@ int main(int argc, char *argv[])
     SetNames();
     // The window system's own options (-platform, -display, ...) are gone from here.
     const CommandLine command = ParseCommandLine(QCoreApplication::arguments());
-    if (command.action != CommandLine::Action::Start && command.action != CommandLine::Action::Paste)
+    if (command.action != CommandLine::Action::Start
+        && command.action != CommandLine::Action::Paste)
         return Answer(command);
     return RunProgram(app, command.action == CommandLine::Action::Paste);
 }

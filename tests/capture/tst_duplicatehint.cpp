@@ -108,11 +108,13 @@ void TestDuplicateHint::followsTheUrlBox()
     QTest::keyClicks(box, QStringLiteral("x"));
     QCOMPARE(hintOf(&dialog), QString());
     // A capture made meanwhile is known at the next opening.
-    write(QStringLiteral("NEWS.URL"), "http://example.com/a,A page\r\nhttp://example.com/Ax,new\r\n\r\n");
+    write(QStringLiteral("NEWS.URL"),
+        "http://example.com/a,A page\r\nhttp://example.com/Ax,new\r\n\r\n");
     CaptureDialog again(m_state, m_ui);
     again.show();
     QTRY_COMPARE(hintOf(&again), QString());
-    again.findChild<QLineEdit *>(QStringLiteral("txtURL"))->setText(QStringLiteral("http://example.com/Ax"));
+    again.findChild<QLineEdit *>(QStringLiteral("txtURL"))
+        ->setText(QStringLiteral("http://example.com/Ax"));
     QTRY_COMPARE(hintOf(&again), QStringLiteral("Already filed in NEWS"));
 }
 
@@ -129,7 +131,8 @@ void TestDuplicateHint::keepsTheLayout()
     QVERIFY(line->geometry().bottom() < frame->height());
     QCOMPARE(line->x(), box->x());
     QCOMPARE(line->width(), box->width());
-    QCOMPARE(box->geometry(), QRect(Twips(135, box), Twips(270, box), Twips(6180, box), Twips(285, box)));
+    QCOMPARE(box->geometry(),
+        QRect(Twips(135, box), Twips(270, box), Twips(6180, box), Twips(285, box)));
     // Everything below the frame moved down together, by the room the line takes.
     const int room = frame->height() - Twips(690, frame);
     QVERIFY(room >= line->height());

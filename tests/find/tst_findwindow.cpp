@@ -2,6 +2,7 @@
 // results follow the typing, Enter and a double click send the URL to the browser, "Use
 // this file" makes the subject file current, Esc closes; and the two ways to open it.
 
+#include "../subjects/modalhelper.h"
 #include "common/appstate.h"
 #include "find/findwindow.h"
 #include "find/linkindex.h"
@@ -11,7 +12,6 @@
 #include "shell/mainwindow.h"
 #include "subjects/datadirectory.h"
 #include "subjects/filelistwindow.h"
-#include "../subjects/modalhelper.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -123,7 +123,8 @@ void TestFindWindow::resultsFollowTyping()
     QCOMPARE(count->text(), QString());
     QTest::keyClicks(box, QStringLiteral("NEWS"));
     QCOMPARE(Rows(&window),
-        (QStringList{ "NEWS|World news|http://bbc.co.uk/news", "SPORT|Sport news|http://sport.example/" }));
+        (QStringList{
+            "NEWS|World news|http://bbc.co.uk/news", "SPORT|Sport news|http://sport.example/" }));
     QCOMPARE(count->text(), QStringLiteral("2 links found"));
     QTest::keyClicks(box, QStringLiteral(" world"));
     QCOMPARE(Rows(&window), QStringList{ "NEWS|World news|http://bbc.co.uk/news" });
@@ -133,7 +134,8 @@ void TestFindWindow::resultsFollowTyping()
     QCOMPARE(count->text(), QStringLiteral("No links found"));
     QVERIFY(!Child<QPushButton>(&window, "cmdBrowse")->isEnabled());
     box->setText(QString::fromUtf8("CAF\xc3\x89"));
-    QCOMPARE(Rows(&window), QStringList{ QString::fromUtf8("NEWS|Caf\xc3\xa9 reviews|http://example.com/cafe") });
+    QCOMPARE(Rows(&window),
+        QStringList{ QString::fromUtf8("NEWS|Caf\xc3\xa9 reviews|http://example.com/cafe") });
     QVERIFY(m_ui.messages.isEmpty());
 }
 
@@ -217,7 +219,8 @@ void TestFindWindow::capturesMeanwhileAreFound()
     }
     QVERIFY(m_state.linkIndex);
     const int read = m_state.linkIndex->filesRead();
-    write(QStringLiteral("SPORT.URL"), "http://sport.example/,Sport news\r\nhttp://f/,Fresh\r\n\r\n");
+    write(
+        QStringLiteral("SPORT.URL"), "http://sport.example/,Sport news\r\nhttp://f/,Fresh\r\n\r\n");
     FindWindow window(m_state, m_ui);
     QTest::keyClicks(Child<QLineEdit>(&window, "txtFind"), QStringLiteral("fresh"));
     QCOMPARE(Rows(&window), QStringList{ "SPORT|Fresh|http://f/" });

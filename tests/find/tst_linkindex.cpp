@@ -66,21 +66,27 @@ void TestLinkIndex::find_data()
                    "\r\n"
                    "  http://blanks.example/  ,  padded text  \r\n") } };
     QTest::newRow("word in the URL, case ignored")
-        << news << QStringLiteral("bbc") << QStringList{ "NEWS|http://BBC.co.uk/News|World news today" };
-    QTest::newRow("word in the text") << news << QStringLiteral("TODAY")
-                                      << QStringList{ "NEWS|http://BBC.co.uk/News|World news today" };
+        << news << QStringLiteral("bbc")
+        << QStringList{ "NEWS|http://BBC.co.uk/News|World news today" };
+    QTest::newRow("word in the text")
+        << news << QStringLiteral("TODAY")
+        << QStringList{ "NEWS|http://BBC.co.uk/News|World news today" };
     QTest::newRow("plain letters find accented ones")
         << news << QStringLiteral("cafe creme")
-        << QStringList{ QString::fromUtf8("NEWS|http://example.com/caf\xc3\xa9|Caf\xc3\xa9 cr\xc3\xa8me   [12/13/26]") };
+        << QStringList{ QString::fromUtf8(
+               "NEWS|http://example.com/caf\xc3\xa9|Caf\xc3\xa9 cr\xc3\xa8me   [12/13/26]") };
     QTest::newRow("accented letters find plain ones")
         << Files{ { QStringLiteral("A.URL"), QByteArray("http://a/,Resume\r\n") } }
         << QString::fromUtf8("R\xc3\x89SUM\xc3\x89") << QStringList{ "A|http://a/|Resume" };
     QTest::newRow("every word, in either part, any order")
         << news << QStringLiteral("news bbc world")
         << QStringList{ "NEWS|http://BBC.co.uk/News|World news today" };
-    QTest::newRow("one word missing: nothing") << news << QStringLiteral("news zebra") << QStringList();
-    QTest::newRow("the date stamp is text") << news << QStringLiteral("12/13")
-        << QStringList{ QString::fromUtf8("NEWS|http://example.com/caf\xc3\xa9|Caf\xc3\xa9 cr\xc3\xa8me   [12/13/26]") };
+    QTest::newRow("one word missing: nothing")
+        << news << QStringLiteral("news zebra") << QStringList();
+    QTest::newRow("the date stamp is text")
+        << news << QStringLiteral("12/13")
+        << QStringList{ QString::fromUtf8(
+               "NEWS|http://example.com/caf\xc3\xa9|Caf\xc3\xa9 cr\xc3\xa8me   [12/13/26]") };
     QTest::newRow("no comma: all URL, the text is the URL")
         << news << QStringLiteral("nocomma")
         << QStringList{ "NEWS|http://nocomma.example/path|http://nocomma.example/path" };
@@ -98,15 +104,16 @@ void TestLinkIndex::find_data()
     QTest::newRow("words may fall in different entries only together: none")
         << Files{ { QStringLiteral("A.URL"), QByteArray("http://x/,old\r\nhttp://y/,new\r\n") } }
         << QStringLiteral("old new") << QStringList();
-    QTest::newRow("a lone CR ends a line, a lone LF does not")
-        << Files{ { QStringLiteral("A.URL"), QByteArray("http://x/,one\rhttp://y/,two\nthree\r\n") } }
-        << QStringLiteral("three") << QStringList{ "A|http://y/|two\nthree" };
+    QTest::newRow("a lone CR ends a line, a lone LF does not") << Files{
+        { QStringLiteral("A.URL"), QByteArray("http://x/,one\rhttp://y/,two\nthree\r\n") }
+    } << QStringLiteral("three") << QStringList{ "A|http://y/|two\nthree" };
     QTest::newRow("Windows-1252 file")
         << Files{ { QStringLiteral("OLD.URL"), QByteArray("http://w/,Caf\xe9\r\n") } }
         << QStringLiteral("cafe") << QStringList{ QString::fromUtf8("OLD|http://w/|Caf\xc3\xa9") };
     QTest::newRow("files in list order, entries in file order; lower-case file names too")
         << Files{ { QStringLiteral("zoo.url"), QByteArray("http://z/,link\r\n") },
-               { QStringLiteral("Alpha.URL"), QByteArray("http://a1/,link\r\nhttp://a2/,link\r\n") },
+               { QStringLiteral("Alpha.URL"),
+                   QByteArray("http://a1/,link\r\nhttp://a2/,link\r\n") },
                { QStringLiteral("notes.txt"), QByteArray("http://t/,link\r\n") },
                { QStringLiteral("REMOVED/OLD.URL"), QByteArray("http://r/,link\r\n") } }
         << QStringLiteral("link")
@@ -133,24 +140,42 @@ void TestLinkIndex::duplicateKey_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("same");
-    QTest::newRow("trailing slash") << "http://example.com/" << "http://example.com" << true;
-    QTest::newRow("trailing slash of a path") << "http://example.com/a/" << "http://example.com/a" << true;
-    QTest::newRow("only one trailing slash") << "http://example.com/a//" << "http://example.com/a" << false;
-    QTest::newRow("scheme and host case") << "HTTP://Example.COM/x" << "http://example.com/x" << true;
-    QTest::newRow("www. of the host") << "http://www.example.com/x" << "http://example.com/x" << true;
-    QTest::newRow("WWW. in capitals") << "https://WWW.Example.com" << "https://example.com/" << true;
-    QTest::newRow("path case kept") << "http://example.com/Path" << "http://example.com/path" << false;
-    QTest::newRow("query case kept") << "http://e.com/?q=A" << "http://e.com/?q=a" << false;
-    QTest::newRow("schemes differ") << "https://example.com/" << "http://example.com/" << false;
-    QTest::newRow("www elsewhere kept") << "http://example.com/www.x" << "http://example.com/x" << false;
-    QTest::newRow("www not at the start of the host") << "http://shop.www.example.com" << "http://shop.example.com" << false;
-    QTest::newRow("user name case kept") << "ftp://Bob@Host.org/" << "ftp://bob@host.org/" << false;
-    QTest::newRow("host after the user name") << "ftp://Bob@WWW.Host.org/" << "ftp://Bob@host.org" << true;
-    QTest::newRow("port kept") << "http://example.com:8080/" << "http://example.com/" << false;
-    QTest::newRow("no scheme: case kept") << "Example.com/" << "example.com" << false;
-    QTest::newRow("no scheme: trailing slash") << "example.com/" << "example.com" << true;
-    QTest::newRow("blanks around") << "  http://a.com/ " << "http://a.com" << true;
-    QTest::newRow("fragment case kept") << "http://a.com/#Top" << "http://a.com/#top" << false;
+    QTest::newRow("trailing slash") << "http://example.com/"
+                                    << "http://example.com" << true;
+    QTest::newRow("trailing slash of a path") << "http://example.com/a/"
+                                              << "http://example.com/a" << true;
+    QTest::newRow("only one trailing slash") << "http://example.com/a//"
+                                             << "http://example.com/a" << false;
+    QTest::newRow("scheme and host case") << "HTTP://Example.COM/x"
+                                          << "http://example.com/x" << true;
+    QTest::newRow("www. of the host") << "http://www.example.com/x"
+                                      << "http://example.com/x" << true;
+    QTest::newRow("WWW. in capitals") << "https://WWW.Example.com"
+                                      << "https://example.com/" << true;
+    QTest::newRow("path case kept") << "http://example.com/Path"
+                                    << "http://example.com/path" << false;
+    QTest::newRow("query case kept") << "http://e.com/?q=A"
+                                     << "http://e.com/?q=a" << false;
+    QTest::newRow("schemes differ") << "https://example.com/"
+                                    << "http://example.com/" << false;
+    QTest::newRow("www elsewhere kept") << "http://example.com/www.x"
+                                        << "http://example.com/x" << false;
+    QTest::newRow("www not at the start of the host") << "http://shop.www.example.com"
+                                                      << "http://shop.example.com" << false;
+    QTest::newRow("user name case kept") << "ftp://Bob@Host.org/"
+                                         << "ftp://bob@host.org/" << false;
+    QTest::newRow("host after the user name") << "ftp://Bob@WWW.Host.org/"
+                                              << "ftp://Bob@host.org" << true;
+    QTest::newRow("port kept") << "http://example.com:8080/"
+                               << "http://example.com/" << false;
+    QTest::newRow("no scheme: case kept") << "Example.com/"
+                                          << "example.com" << false;
+    QTest::newRow("no scheme: trailing slash") << "example.com/"
+                                               << "example.com" << true;
+    QTest::newRow("blanks around") << "  http://a.com/ "
+                                   << "http://a.com" << true;
+    QTest::newRow("fragment case kept") << "http://a.com/#Top"
+                                        << "http://a.com/#top" << false;
 }
 
 void TestLinkIndex::duplicateKey()
@@ -169,7 +194,8 @@ void TestLinkIndex::duplicateHint_data()
     QTest::newRow("one") << QStringList{ "NEWS" } << "Already filed in NEWS";
     QTest::newRow("two") << QStringList{ "NEWS", "SPORT" } << "Already filed in NEWS, SPORT";
     QTest::newRow("three") << QStringList{ "A", "B", "C" } << "Already filed in A, B, C";
-    QTest::newRow("five") << QStringList{ "A", "B", "C", "D", "E" } << "Already filed in A, B, C and 2 more";
+    QTest::newRow("five") << QStringList{ "A", "B", "C", "D", "E" }
+                          << "Already filed in A, B, C and 2 more";
 }
 
 void TestLinkIndex::duplicateHint()
@@ -183,7 +209,8 @@ void TestLinkIndex::subjectsHolding()
 {
     QTemporaryDir dir;
     const QString data = dir.path() + QLatin1Char('/');
-    Write(data + QStringLiteral("SPORT.URL"), "http://other.org/,x\r\nHTTP://WWW.Example.com/a/,Twice\r\nhttp://example.com/a,again\r\n");
+    Write(data + QStringLiteral("SPORT.URL"),
+        "http://other.org/,x\r\nHTTP://WWW.Example.com/a/,Twice\r\nhttp://example.com/a,again\r\n");
     Write(data + QStringLiteral("NEWS.URL"), "http://example.com/a,A\r\n");
     Write(data + QStringLiteral("TRAVEL.URL"), "http://example.com/A,other path\r\n");
     Write(data + QStringLiteral("EMPTY.URL"), "");

@@ -30,13 +30,14 @@ void TestCommandLine::parse_data()
     QTest::newRow("paste") << QStringList{ "vorrel", "--paste" } << int(A::Paste) << "";
     QTest::newRow("help") << QStringList{ "/usr/bin/vorrel", "--help" } << int(A::Help)
                           << "Usage: vorrel [options]";
-    QTest::newRow("-h") << QStringList{ "vorrel", "-h" } << int(A::Help) << "Usage: vorrel [options]";
+    QTest::newRow("-h") << QStringList{ "vorrel", "-h" } << int(A::Help)
+                        << "Usage: vorrel [options]";
     QTest::newRow("version") << QStringList{ "vorrel", "--version" } << int(A::Version)
                              << "URL Vorrel 95 1.0T [CD-5]";
-    QTest::newRow("unknown option") << QStringList{ "vorrel", "--pasta" } << int(A::Error)
-                                    << "vorrel: Unknown option 'pasta'.";
-    QTest::newRow("unknown short option") << QStringList{ "vorrel", "-x" } << int(A::Error)
-                                          << "vorrel: Unknown option 'x'.";
+    QTest::newRow("unknown option")
+        << QStringList{ "vorrel", "--pasta" } << int(A::Error) << "vorrel: Unknown option 'pasta'.";
+    QTest::newRow("unknown short option")
+        << QStringList{ "vorrel", "-x" } << int(A::Error) << "vorrel: Unknown option 'x'.";
     QTest::newRow("an argument") << QStringList{ "vorrel", "http://example.com/" } << int(A::Error)
                                  << "vorrel: Unexpected argument 'http://example.com/'.";
 }
@@ -51,7 +52,8 @@ void TestCommandLine::parse()
     QCOMPARE(command.output.section(QLatin1Char('\n'), 0, 0), firstLine);
     if (command.action == CommandLine::Action::Error) {
         // The error, then the usage.
-        QCOMPARE(command.output.section(QLatin1Char('\n'), 1, 1), QStringLiteral("Usage: vorrel [options]"));
+        QCOMPARE(command.output.section(QLatin1Char('\n'), 1, 1),
+            QStringLiteral("Usage: vorrel [options]"));
         QVERIFY(command.output.contains(QStringLiteral("--paste")));
     }
     if (command.action == CommandLine::Action::Help)
