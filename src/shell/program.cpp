@@ -109,7 +109,8 @@ int RunProgram(QApplication &app, bool paste)
     CommandChannel commands;
     if (!commands.listen())
         qWarning("Cannot take the name %s on the session bus; vorrel --paste will not reach "
-                 "this copy", CommandChannel::ServiceName);
+                 "this copy",
+            CommandChannel::ServiceName);
     MainWindow *mainWindow = nullptr;
     bool pastePending = paste;
     QObject::connect(
