@@ -25,6 +25,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -33,6 +34,28 @@ double Ms(qint64 ns)
 {
     return double(ns) / 1e6;
 }
+
+// The program's own CPU time: on a machine busy with other work, wall time says more
+// about the neighbours than about the code.
+double CpuMs()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Wall and CPU time of one piece of work.
+struct Clock {
+    QElapsedTimer wall;
+    double cpu;
+    Clock()
+        : cpu(CpuMs())
+    {
+        wall.start();
+    }
+    double wallMs() const { return Ms(wall.nsecsElapsed()); }
+    double cpuMs() const { return CpuMs() - cpu; }
+};
 
 struct Stats {
     std::vector<double> values;
@@ -74,6 +97,8 @@ void TimeCaptureDialog(const char *label, AppState &state, UserInterface &ui, in
 {
     Stats paint, hint;
     for (int run = 0; run < runs; ++run) {
+        if (state.linkIndex && run > 0)
+            state.linkIndex->refresh(state.dataDirectory); // kept: as after an earlier capture
         PaintClock watch;
         watch.clock.start();
         CaptureDialog dialog(state, ui);
@@ -148,16 +173,18 @@ int main(int argc, char **argv)
         QStringLiteral("munchen review 2026"), QStringLiteral("docs.example.net/a"),
         QStringLiteral("zzzz"), QStringLiteral("e") };
     for (const QString &query : queries) {
-        Stats keys;
+        Stats keys, keysCpu;
         size_t found = 0;
         for (qsizetype n = 1; n <= query.size(); ++n) {
-            QElapsedTimer t;
-            t.start();
+            const Clock t;
             found = index.find(QStringView(query).first(n)).size();
-            keys.add(Ms(t.nsecsElapsed()));
+            keys.add(t.wallMs());
+            keysCpu.add(t.cpuMs());
         }
-        std::printf("search \"%s\": %d keystrokes, median %6.2f ms, max %6.2f ms; %zu found\n",
-            qPrintable(query), int(query.size()), keys.median(), keys.max(), found);
+        std::printf("search \"%s\": %d keystrokes, wall median %6.2f ms max %6.2f ms; CPU "
+                    "median %6.2f ms max %6.2f ms; %zu found\n",
+            qPrintable(query), int(query.size()), keys.median(), keys.max(), keysCpu.median(),
+            keysCpu.max(), found);
     }
 
     QtUserInterface ui;
@@ -167,42 +194,43 @@ int main(int argc, char **argv)
 
     // The window: opening with a new index, then again with the one kept.
     for (const char *label : { "new index", "kept index" }) {
-        QElapsedTimer t;
-        t.start();
+        const Clock t;
         FindWindow window(state, ui);
         window.show();
         QTest::qWaitForWindowExposed(&window);
         QCoreApplication::processEvents();
-        std::printf("Find Links opening (%s): %7.2f ms\n", label, Ms(t.nsecsElapsed()));
+        std::printf(
+            "Find Links opening (%s): wall %7.2f ms, CPU %7.2f ms\n", label, t.wallMs(), t.cpuMs());
         auto *box = window.findChild<QLineEdit *>(QStringLiteral("txtFind"));
-        Stats keys;
+        Stats keys, keysCpu;
         for (const QString &query : queries) {
             box->clear();
             for (const QChar c : query) {
-                QElapsedTimer k;
-                k.start();
+                const Clock k;
                 QTest::keyClicks(box, QString(c));
                 QCoreApplication::processEvents();
-                keys.add(Ms(k.nsecsElapsed()));
+                keys.add(k.wallMs());
+                keysCpu.add(k.cpuMs());
             }
         }
-        std::printf("  keystroke in the window (search, list and count, painted): median %6.2f "
-                    "ms, max %6.2f ms over %zu keystrokes\n",
-            keys.median(), keys.max(), keys.values.size());
+        std::printf("  keystroke in the window (search, list and count, painted): wall median "
+                    "%6.2f ms max %6.2f ms; CPU median %6.2f ms max %6.2f ms; %zu keystrokes\n",
+            keys.median(), keys.max(), keysCpu.median(), keysCpu.max(), keys.values.size());
     }
 
     // The capture dialog, the current file among the 1,000.
     const QStringList names = QDir(data).entryList({ QStringLiteral("*.URL") }, QDir::Files);
     state.currentFileName = data + names.value(names.size() / 2);
-    state.captureUrl = QStringLiteral("https://www.example.org/not-filed-anywhere");
+    // A URL filed in one of the files, so that the line has something to say.
+    {
+        LinkIndex one;
+        one.refresh(data);
+        state.captureUrl = one.url(one.find(u"http").front());
+    }
     state.linkIndex.reset();
     TimeCaptureDialog("without the line:", state, ui, 7);
     state.linkIndex = std::make_shared<LinkIndex>();
     TimeCaptureDialog("with the line, new index:", state, ui, 1);
-    for (int run = 0; run < 1; ++run) {
-        state.linkIndex = std::make_shared<LinkIndex>();
-        state.linkIndex->refresh(data);
-    }
     TimeCaptureDialog("with the line, kept index:", state, ui, 7);
     return 0;
 }

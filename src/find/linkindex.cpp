@@ -4,13 +4,13 @@
 #include "pages/pagegeneration.h"
 #include "platform/files.h"
 
-#include <QDateTime>
-#include <QFileInfo>
+#include <QFile>
 #include <QHash>
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,34 +21,77 @@ bool IsMark(QChar c)
         || category == QChar::Mark_Enclosing;
 }
 
-// Appends the UTF-8 of text to out; with fold, the text as FoldForSearch gives it.
-// Plain ASCII, nearly all of a URL and most texts, takes the short way.
+// The folded form of one character of the Basic Multilingual Plane other than ASCII, as
+// UTF-8. Nearly all such characters in links are the accented letters of a few blocks, so
+// those are worked out once and kept in a table; the others are folded each time.
+struct FoldedCharacter {
+    char bytes[15];
+    quint8 size;
+};
+
+void FoldCharacter(char16_t c, QByteArray &out)
+{
+    constexpr char16_t TableEnd = 0x0250; // Latin-1 and Latin Extended-A and -B
+    static const std::vector<FoldedCharacter> table = [] {
+        std::vector<FoldedCharacter> folded(TableEnd);
+        for (char16_t u = 0x80; u < TableEnd; ++u) {
+            const QByteArray bytes = FoldForSearch(QStringView(&u, 1)).toUtf8();
+            FoldedCharacter &entry = folded[u];
+            entry.size = quint8(std::min<qsizetype>(bytes.size(), sizeof entry.bytes));
+            std::memcpy(entry.bytes, bytes.constData(), entry.size);
+        }
+        return folded;
+    }();
+    if (c < TableEnd) {
+        out.append(table[c].bytes, table[c].size);
+        return;
+    }
+    out.append(FoldForSearch(QStringView(&c, 1)).toUtf8());
+}
+
+// Appends the UTF-8 of text to out; with fold, the text as FoldForSearch gives it, one
+// character at a time. Plain ASCII, nearly all of a URL and most texts, takes the short
+// way.
 void AppendUtf8(QStringView text, QByteArray &out, bool fold)
 {
-    qsizetype i = 0;
     const qsizetype n = text.size();
+    const char16_t *const chars = text.utf16();
+    qsizetype i = 0;
     while (i < n) {
-        const qsizetype at = out.size();
-        out.resize(at + (n - i));
-        char *write = out.data() + at;
-        for (; i < n && text[i].unicode() < 0x80; ++i) {
-            char c = char(text[i].unicode());
-            if (fold && c >= 'A' && c <= 'Z')
-                c = char(c + ('a' - 'A'));
-            *write++ = c;
-        }
-        out.truncate(write - out.constData());
-        if (i == n)
-            break;
         qsizetype end = i;
-        while (end < n && text[end].unicode() >= 0x80)
+        while (end < n && chars[end] < 0x80)
             ++end;
-        const QStringView run = text.sliced(i, end - i);
-        if (fold)
-            out.append(FoldForSearch(run).toUtf8());
-        else
-            out.append(run.toUtf8());
-        i = end;
+        if (end > i) {
+            const qsizetype at = out.size();
+            out.resize(at + (end - i));
+            char *write = out.data() + at;
+            for (; i < end; ++i) {
+                char c = char(chars[i]);
+                if (fold && c >= 'A' && c <= 'Z')
+                    c = char(c + ('a' - 'A'));
+                *write++ = c;
+            }
+        }
+        for (; i < n && chars[i] >= 0x80; ++i) {
+            const char16_t c = chars[i];
+            const bool pair
+                = QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(chars[i + 1]);
+            if (pair) {
+                const QStringView both = text.sliced(i, 2);
+                out.append(fold ? FoldForSearch(both).toUtf8() : both.toUtf8());
+                ++i;
+            } else if (fold) {
+                FoldCharacter(c, out);
+            } else if (c < 0x800) {
+                out.append(char(0xC0 | (c >> 6))).append(char(0x80 | (c & 0x3F)));
+            } else {
+                // A lone half of a pair becomes U+FFFD, as the UTF-8 codec writes it.
+                const char16_t u = QChar::isSurrogate(c) ? char16_t(0xFFFD) : c;
+                out.append(char(0xE0 | (u >> 12)))
+                    .append(char(0x80 | ((u >> 6) & 0x3F)))
+                    .append(char(0x80 | (u & 0x3F)));
+            }
+        }
     }
 }
 
@@ -104,17 +147,26 @@ QString FoldForSearch(QStringView text)
     return kept.toCaseFolded();
 }
 
-QString DuplicateKey(QStringView url)
+namespace {
+
+// DuplicateKey into a buffer that is used again, so reading many URLs makes no strings.
+void MakeDuplicateKey(QStringView url, QString &key)
 {
+    key.clear();
     url = TrimBlanks(url);
-    QString key;
     const qsizetype separator = url.indexOf(u"://");
     bool hasScheme = separator > 0;
     for (qsizetype i = 0; hasScheme && i < separator; ++i)
         hasScheme = IsSchemeCharacter(url[i], i == 0);
-    if (hasScheme) {
-        key.reserve(url.size());
-        key.append(url.first(separator).toString().toLower()).append(u"://");
+    if (!hasScheme) {
+        key.append(url);
+    } else {
+        const auto appendLower = [&key](QStringView part) {
+            for (const QChar c : part)
+                key.append(c.toLower());
+        };
+        appendLower(url.first(separator));
+        key.append(u"://");
         const QStringView rest = url.sliced(separator + 3);
         qsizetype authorityEnd = 0;
         while (authorityEnd < rest.size() && rest[authorityEnd] != u'/'
@@ -124,15 +176,22 @@ QString DuplicateKey(QStringView url)
         // The user name and password before an "@" keep their letter case.
         const qsizetype at = authority.lastIndexOf(u'@');
         key.append(authority.first(at + 1));
-        QString host = authority.sliced(at + 1).toString().toLower();
-        if (host.startsWith(u"www."))
-            host.remove(0, 4);
-        key.append(host).append(rest.sliced(authorityEnd));
-    } else {
-        key = url.toString();
+        QStringView host = authority.sliced(at + 1);
+        if (host.startsWith(u"www.", Qt::CaseInsensitive))
+            host = host.sliced(4);
+        appendLower(host);
+        key.append(rest.sliced(authorityEnd));
     }
     if (key.endsWith(u'/'))
         key.chop(1);
+}
+
+} // namespace
+
+QString DuplicateKey(QStringView url)
+{
+    QString key;
+    MakeDuplicateKey(url, key);
     return key;
 }
 
@@ -152,10 +211,11 @@ void LinkIndex::readFile(File &file)
     file.text.clear();
     file.folded.clear();
     file.entries.clear();
+    QString key;
     try {
         file.text.reserve(file.size);
         file.folded.reserve(file.size);
-        ForEachSubjectEntry(file.path, [&file](QStringView url, QStringView text) {
+        ForEachSubjectEntry(file.path, [&file, &key](QStringView url, QStringView text) {
             Entry entry;
             entry.start = quint32(file.text.size());
             AppendUtf8(url, file.text, false);
@@ -174,7 +234,8 @@ void LinkIndex::readFile(File &file)
                 file.folded.append('\n');
             }
             entry.foldedEnd = quint32(file.folded.size());
-            entry.keyHash = qHash(DuplicateKey(url));
+            MakeDuplicateKey(url, key);
+            entry.keyHash = uint(qHash(key));
             file.entries.push_back(entry);
         });
     } catch (...) {
@@ -218,9 +279,12 @@ void LinkIndex::refresh(const QString &dataDirectory)
     for (const QString &name : names) {
         File file;
         file.path = directory + name;
-        const QFileInfo info(file.path);
-        file.size = info.size();
-        file.modified = info.lastModified().toMSecsSinceEpoch();
+        // stat(2) itself: a thousand files are looked at for every search window opened.
+        struct stat info = {};
+        if (::stat(QFile::encodeName(file.path).constData(), &info) == 0) {
+            file.size = qint64(info.st_size);
+            file.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        }
         const auto old = known.constFind(file.path);
         if (old != known.cend() && m_files[*old].size == file.size
             && m_files[*old].modified == file.modified) {
@@ -245,24 +309,28 @@ std::vector<LinkIndex::Hit> LinkIndex::find(QStringView query) const
         const File &file = m_files[f];
         const char *const folded = file.folded.constData();
         const size_t length = size_t(file.folded.size());
+        const size_t entries = file.entries.size();
+        size_t entry = 0;
         size_t from = 0;
         while (from < length) {
             const char *found = FindBytes(folded + from, length - from, words.front());
             if (!found)
                 break;
+            // The hits come in order: the entry that holds one is at or after the last.
             const size_t at = size_t(found - folded);
-            const auto entry = std::upper_bound(file.entries.cbegin(), file.entries.cend(), at,
-                [](size_t position, const Entry &e) { return position < e.foldedEnd; });
-            if (entry == file.entries.cend())
+            while (entry < entries && file.entries[entry].foldedEnd <= at)
+                ++entry;
+            if (entry == entries)
                 break;
-            const size_t start = entry == file.entries.cbegin() ? 0 : (entry - 1)->foldedEnd;
-            const size_t end = entry->foldedEnd;
+            const size_t start = entry == 0 ? 0 : file.entries[entry - 1].foldedEnd;
+            const size_t end = file.entries[entry].foldedEnd;
             bool all = true;
             for (size_t w = 1; all && w < words.size(); ++w)
                 all = FindBytes(folded + start, end - start, words[w]) != nullptr;
             if (all)
-                hits.push_back({ quint32(f), quint32(entry - file.entries.cbegin()) });
+                hits.push_back({ quint32(f), quint32(entry) });
             from = end;
+            ++entry;
         }
     }
     return hits;
@@ -300,7 +368,7 @@ QStringList LinkIndex::subjectsHolding(QStringView url) const
     const QString key = DuplicateKey(url);
     if (key.isEmpty())
         return subjects;
-    const uint hash = qHash(key);
+    const uint hash = uint(qHash(key));
     for (size_t f = 0; f < m_files.size(); ++f) {
         const File &file = m_files[f];
         for (size_t e = 0; e < file.entries.size(); ++e) {

@@ -107,6 +107,13 @@ void TestLinkIndex::find_data()
     QTest::newRow("a lone CR ends a line, a lone LF does not") << Files{
         { QStringLiteral("A.URL"), QByteArray("http://x/,one\rhttp://y/,two\nthree\r\n") }
     } << QStringLiteral("three") << QStringList{ "A|http://y/|two\nthree" };
+    QTest::newRow("characters outside the BMP and other scripts kept")
+        << Files{ { QStringLiteral("A.URL"),
+               QByteArray("http://e/\xce\xb1,Smile \xf0\x9f\x98\x80 "
+                          "\xce\x9a\xce\xb1\xce\xbb\xce\xb7\r\n") } }
+        << QString::fromUtf8("\xce\xba\xce\xb1\xce\xbb\xce\xb7 \xf0\x9f\x98\x80")
+        << QStringList{ QString::fromUtf8(
+               "A|http://e/\xce\xb1|Smile \xf0\x9f\x98\x80 \xce\x9a\xce\xb1\xce\xbb\xce\xb7") };
     QTest::newRow("Windows-1252 file")
         << Files{ { QStringLiteral("OLD.URL"), QByteArray("http://w/,Caf\xe9\r\n") } }
         << QStringLiteral("cafe") << QStringList{ QString::fromUtf8("OLD|http://w/|Caf\xc3\xa9") };
