@@ -140,44 +140,52 @@ int main(int argc, char **argv)
     }
     std::printf("data: %d files, %.1f MB\n", files, double(bytes) / 1e6);
 
-    // Building: a new index each run.
-    Stats build;
-    for (int run = 0; run < 5; ++run) {
-        LinkIndex index;
-        QElapsedTimer t;
-        t.start();
-        index.refresh(data);
-        build.add(Ms(t.nsecsElapsed()));
-    }
+    // The index kept for the searches, made first so that the resident memory it adds is
+    // not hidden in memory that earlier indexes gave back.
     const long before = ResidentKiB();
     LinkIndex index;
     index.refresh(data);
     const long after = ResidentKiB();
-    std::printf("index build (cold): median %7.2f ms, max %7.2f ms; %lld entries\n", build.median(),
-        build.max(), (long long)index.entryCount());
-    Stats warm;
-    for (int run = 0; run < 10; ++run) {
-        QElapsedTimer t;
-        t.start();
-        index.refresh(data);
-        warm.add(Ms(t.nsecsElapsed()));
+
+    // Building: a new index each run.
+    Stats build, buildCpu;
+    for (int run = 0; run < 5; ++run) {
+        LinkIndex fresh;
+        const Clock t;
+        fresh.refresh(data);
+        build.add(t.wallMs());
+        buildCpu.add(t.cpuMs());
     }
-    std::printf("index up to date (nothing changed): median %7.2f ms, max %7.2f ms\n",
-        warm.median(), warm.max());
+    std::printf("index build (new index): wall median %7.2f ms max %7.2f ms; CPU median %7.2f "
+                "ms; %lld entries\n",
+        build.median(), build.max(), buildCpu.median(), (long long)index.entryCount());
+    Stats warm, warmCpu;
+    for (int run = 0; run < 10; ++run) {
+        const Clock t;
+        index.refresh(data);
+        warm.add(t.wallMs());
+        warmCpu.add(t.cpuMs());
+    }
+    std::printf("index up to date (nothing changed): wall median %7.2f ms max %7.2f ms; CPU "
+                "median %7.2f ms\n",
+        warm.median(), warm.max(), warmCpu.median());
     std::printf("index memory: %.1f MB held = %.2f x the files; resident growth %.1f MB = %.2f x\n",
         double(index.memoryUsed()) / 1e6, double(index.memoryUsed()) / double(bytes),
         double(after - before) * 1024 / 1e6, double(after - before) * 1024 / double(bytes));
 
-    // Typing: every prefix of each query is one keystroke.
+    // Typing: every prefix of each query is one keystroke, searched as the window does
+    // (within the earlier hits when the query only grew).
     const QStringList queries = { QStringLiteral("news guide"), QStringLiteral("cafe"),
         QStringLiteral("munchen review 2026"), QStringLiteral("docs.example.net/a"),
         QStringLiteral("zzzz"), QStringLiteral("e") };
     for (const QString &query : queries) {
         Stats keys, keysCpu;
         size_t found = 0;
+        std::vector<LinkIndex::Hit> hits;
         for (qsizetype n = 1; n <= query.size(); ++n) {
             const Clock t;
-            found = index.find(QStringView(query).first(n)).size();
+            hits = index.find(QStringView(query).first(n), QStringView(query).first(n - 1), hits);
+            found = hits.size();
             keys.add(t.wallMs());
             keysCpu.add(t.cpuMs());
         }

@@ -36,6 +36,7 @@ public:
         endResetModel();
     }
     LinkIndex::Hit hit(int row) const { return m_hits[size_t(row)]; }
+    const std::vector<LinkIndex::Hit> &hits() const { return m_hits; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override
     {
@@ -171,7 +172,8 @@ void FindWindow::setConversation(std::unique_ptr<BrowserConversation> conversati
 void FindWindow::search()
 {
     const QString query = m_txtFind->text();
-    std::vector<LinkIndex::Hit> hits = m_index->find(query);
+    std::vector<LinkIndex::Hit> hits = m_index->find(query, m_query, m_model->hits());
+    m_query = query;
     const qsizetype count = qsizetype(hits.size());
     m_model->setHits(m_index.get(), std::move(hits));
     if (count > 0)

@@ -41,6 +41,7 @@ private:
     AppState &m_state;
     UserInterface &m_ui;
     std::shared_ptr<LinkIndex> m_index;
+    QString m_query; // the query the list shows the hits of
     std::unique_ptr<BrowserConversation> m_conversation;
     ResultModel *m_model;
     QLineEdit *m_txtFind;

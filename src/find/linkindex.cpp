@@ -206,34 +206,34 @@ QString DuplicateHint(const QStringList &subjects)
     return hint;
 }
 
-void LinkIndex::readFile(File &file)
+void LinkIndex::readFile(File &file, QByteArray &text, QByteArray &folded)
 {
-    file.text.clear();
-    file.folded.clear();
+    // The texts are built in buffers kept from file to file and then copied once at their
+    // final size: growing each file's own buffers would copy them again and again.
+    text.clear();
+    folded.clear();
     file.entries.clear();
     QString key;
     try {
-        file.text.reserve(file.size);
-        file.folded.reserve(file.size);
-        ForEachSubjectEntry(file.path, [&file, &key](QStringView url, QStringView text) {
+        ForEachSubjectEntry(file.path, [&](QStringView url, QStringView part) {
             Entry entry;
-            entry.start = quint32(file.text.size());
-            AppendUtf8(url, file.text, false);
-            entry.urlBytes = quint32(file.text.size()) - entry.start;
+            entry.start = quint32(text.size());
+            AppendUtf8(url, text, false);
+            entry.urlBytes = quint32(text.size()) - entry.start;
             // A missing text is the URL itself: held once.
-            const bool textIsUrl = text.data() == url.data() && text.size() == url.size();
+            const bool textIsUrl = part.data() == url.data() && part.size() == url.size();
             if (!textIsUrl)
-                AppendUtf8(text, file.text, false);
-            entry.textBytes = quint32(file.text.size()) - entry.start - entry.urlBytes;
+                AppendUtf8(part, text, false);
+            entry.textBytes = quint32(text.size()) - entry.start - entry.urlBytes;
             // A line feed between the parts and after the entry: no searched word holds
             // one, so no match runs from one part or entry into the next.
-            AppendUtf8(url, file.folded, true);
-            file.folded.append('\n');
+            AppendUtf8(url, folded, true);
+            folded.append('\n');
             if (!textIsUrl) {
-                AppendUtf8(text, file.folded, true);
-                file.folded.append('\n');
+                AppendUtf8(part, folded, true);
+                folded.append('\n');
             }
-            entry.foldedEnd = quint32(file.folded.size());
+            entry.foldedEnd = quint32(folded.size());
             MakeDuplicateKey(url, key);
             entry.keyHash = uint(qHash(key));
             file.entries.push_back(entry);
@@ -242,8 +242,8 @@ void LinkIndex::readFile(File &file)
         // An unreadable file is simply not found; the program's other windows tell the
         // user about it when it is opened there. Its entries until the failure stay.
     }
-    file.text.squeeze();
-    file.folded.squeeze();
+    file.text = QByteArray(text.constData(), text.size());
+    file.folded = QByteArray(folded.constData(), folded.size());
     file.entries.shrink_to_fit();
 }
 
@@ -276,6 +276,7 @@ void LinkIndex::refresh(const QString &dataDirectory)
     const QString directory = Files::FindPath(dataDirectory);
     std::vector<File> files;
     files.reserve(size_t(names.size()));
+    QByteArray text, folded;
     for (const QString &name : names) {
         File file;
         file.path = directory + name;
@@ -291,7 +292,7 @@ void LinkIndex::refresh(const QString &dataDirectory)
             file = std::move(m_files[*old]);
         } else {
             file.name = name.chopped(4);
-            readFile(file);
+            readFile(file, text, folded);
             ++m_filesRead;
         }
         files.push_back(std::move(file));
@@ -332,6 +333,39 @@ std::vector<LinkIndex::Hit> LinkIndex::find(QStringView query) const
             from = end;
             ++entry;
         }
+    }
+    return hits;
+}
+
+bool LinkIndex::holdsAll(Hit hit, const std::vector<QByteArray> &words) const
+{
+    const File &file = m_files[hit.file];
+    const size_t start = hit.entry == 0 ? 0 : file.entries[hit.entry - 1].foldedEnd;
+    const size_t end = file.entries[hit.entry].foldedEnd;
+    for (const QByteArray &word : words) {
+        if (!FindBytes(file.folded.constData() + start, end - start, word))
+            return false;
+    }
+    return true;
+}
+
+std::vector<LinkIndex::Hit> LinkIndex::find(
+    QStringView query, QStringView earlierQuery, const std::vector<Hit> &earlierHits) const
+{
+    const std::vector<QByteArray> words = QueryWords(query);
+    const std::vector<QByteArray> earlier = QueryWords(earlierQuery);
+    bool narrower = !earlier.empty();
+    for (const QByteArray &old : earlier) {
+        narrower = narrower
+            && std::any_of(words.cbegin(), words.cend(),
+                [&old](const QByteArray &word) { return word.contains(old); });
+    }
+    if (!narrower)
+        return find(query);
+    std::vector<Hit> hits;
+    for (const Hit hit : earlierHits) {
+        if (holdsAll(hit, words))
+            hits.push_back(hit);
     }
     return hits;
 }

@@ -28,6 +28,11 @@ public:
     // blanks), letter case and accents ignored; in the order of the subject file list,
     // then of the file. An empty query finds nothing.
     std::vector<Hit> find(QStringView query) const;
+    // The same, sooner while the user types on: when every word of the earlier query lies
+    // within a word of this one, only the earlier hits can match, and only they are
+    // looked at. The index must not have been refreshed in between.
+    std::vector<Hit> find(
+        QStringView query, QStringView earlierQuery, const std::vector<Hit> &earlierHits) const;
 
     QString subject(Hit hit) const; // the subject name, as in the list
     QString path(Hit hit) const; // the subject file's path on disk
@@ -62,7 +67,8 @@ private:
         std::vector<Entry> entries;
     };
 
-    static void readFile(File &file);
+    bool holdsAll(Hit hit, const std::vector<QByteArray> &words) const;
+    static void readFile(File &file, QByteArray &text, QByteArray &folded);
 
     QString m_directory;
     std::vector<File> m_files;

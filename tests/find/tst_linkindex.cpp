@@ -42,6 +42,8 @@ class TestLinkIndex : public QObject {
 private slots:
     void find_data();
     void find();
+    void typingOnGivesTheSameHits_data();
+    void typingOnGivesTheSameHits();
     void duplicateKey_data();
     void duplicateKey();
     void duplicateHint_data();
@@ -140,6 +142,41 @@ void TestLinkIndex::find()
     LinkIndex index;
     index.refresh(data);
     QCOMPARE(Found(index, query), expected);
+}
+
+void TestLinkIndex::typingOnGivesTheSameHits_data()
+{
+    QTest::addColumn<QStringList>("typed");
+    QTest::newRow("letter by letter") << QStringList{ "n", "ne", "new", "news", "news ", "news w" };
+    QTest::newRow("back and on") << QStringList{ "news", "new", "ne", "nex", "ne" };
+    QTest::newRow("a second word") << QStringList{ "cafe", "cafe r", "cafe re", "caf re" };
+    QTest::newRow("words replaced") << QStringList{ "world", "sport", "w" };
+    QTest::newRow("from nothing") << QStringList{ "", " ", "s", "" };
+}
+
+void TestLinkIndex::typingOnGivesTheSameHits()
+{
+    QFETCH(QStringList, typed);
+    QTemporaryDir dir;
+    const QString data = dir.path() + QLatin1Char('/');
+    Write(data + QStringLiteral("A.URL"),
+        "http://news.example/,World news\r\nhttp://cafe.example/,Caf\xc3\xa9 reviews\r\n"
+        "http://nexus.example/,next\r\nhttp://sport.example/,Sport news world\r\n");
+    Write(data + QStringLiteral("B.URL"), "http://w/,newsreel cafe\r\n");
+    LinkIndex index;
+    index.refresh(data);
+    QString earlier;
+    std::vector<LinkIndex::Hit> hits;
+    for (const QString &query : typed) {
+        hits = index.find(query, earlier, hits);
+        const std::vector<LinkIndex::Hit> fresh = index.find(query);
+        QCOMPARE(hits.size(), fresh.size());
+        for (size_t i = 0; i < hits.size(); ++i) {
+            QCOMPARE(hits[i].file, fresh[i].file);
+            QCOMPARE(hits[i].entry, fresh[i].entry);
+        }
+        earlier = query;
+    }
 }
 
 void TestLinkIndex::duplicateKey_data()
