@@ -205,7 +205,8 @@ int main(int argc, char **argv)
         const Clock t;
         FindWindow window(state, ui);
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        if (!QTest::qWaitForWindowExposed(&window))
+            std::fprintf(stderr, "the window was not shown\n");
         QCoreApplication::processEvents();
         std::printf(
             "Find Links opening (%s): wall %7.2f ms, CPU %7.2f ms\n", label, t.wallMs(), t.cpuMs());
