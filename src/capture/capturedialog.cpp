@@ -2,6 +2,7 @@
 
 #include "browser/browser.h"
 #include "capture/capturesteps.h"
+#include "capture/duplicatehint.h"
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/failuretrap.h"
@@ -64,6 +65,7 @@ CaptureDialog::CaptureDialog(AppState &state, UserInterface &ui, QWidget *parent
     , m_conversation(std::make_unique<BrowserConversation>())
 {
     buildControls();
+    addDuplicateHint();
 
     // Load.
     PlaceForm(this);
@@ -192,6 +194,15 @@ void CaptureDialog::buildControls()
     connect(m_cmdnew, &QPushButton::clicked, this, [this] { cmdnewClick(); });
     connect(m_cmdSelectBrowser, &QPushButton::clicked, this, [this] { cmdSelectBrowserClick(); });
     connect(m_cmdBrowseURLNow, &QPushButton::clicked, this, [this] { cmdBrowseURLNowClick(); });
+}
+
+void CaptureDialog::addDuplicateHint()
+{
+    // One line under the URL box, inside its frame, which grows to hold it; the rest of
+    // the dialog moves down with the frame's bottom edge.
+    GrowBelow(this, m_frame3D3, Twips(225, this));
+    auto *hint = new DuplicateHintLine(m_state, m_txtURL, this, m_frame3D3);
+    Place(hint, 135, 585, 6180, 225);
 }
 
 void CaptureDialog::showEvent(QShowEvent *event)

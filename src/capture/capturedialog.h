@@ -40,6 +40,7 @@ protected:
 
 private:
     void buildControls();
+    void addDuplicateHint();
     void loadFileList();
     void optDateTimeClick(int index, bool value);
     void list1Click();

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <memory>
+
+class LinkIndex;
 
 // The program's process-wide values, created once in main and passed by reference to
 // whatever needs them. A test builds its own.
@@ -30,4 +33,8 @@ struct AppState {
     // Where the default data directory is made: the per-user data folder, ending in
     // the path separator.
     QString programDirectory;
+
+    // The links of every subject file, for Find Links and the capture dialog's "Already
+    // filed" line; kept while the program runs. None in a state that did not make one.
+    std::shared_ptr<LinkIndex> linkIndex;
 };

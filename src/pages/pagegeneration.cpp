@@ -209,6 +209,16 @@ SubjectEntries ReadSubjectEntries(UserInterface &ui, const QString &path)
     return records;
 }
 
+void ForEachSubjectEntry(
+    const QString &path, const std::function<void(QStringView url, QStringView text)> &entry)
+{
+    ForEachSubjectLine(path, [&](QStringView line) {
+        EntryParts parts = SplitEntryLine(line);
+        if (CompleteEntry(parts))
+            entry(parts.url, parts.text);
+    });
+}
+
 EntryParts SplitEntryLine(QStringView line)
 {
     const QStringView trimmed = TrimBlanks(line);

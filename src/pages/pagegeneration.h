@@ -58,6 +58,12 @@ struct EntryParts {
 // The trimmed line split at its first comma; no comma: all of it is the URL part.
 EntryParts SplitEntryLine(QStringView line);
 
+// Calls entry(url, text) for every entry of the subject file at path, in file order, by
+// the same rules as the page: a missing text is the URL, lines without a URL are skipped.
+// Nothing is reported: a failure throws, after the entries before it.
+void ForEachSubjectEntry(
+    const QString &path, const std::function<void(QStringView url, QStringView text)> &entry);
+
 // Fills the work list with "URL,text" for every record with a URL (a missing text
 // becomes the URL), then empties the records.
 void FillWorkList(SubjectEntries &records, WorkList &workList);

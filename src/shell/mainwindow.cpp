@@ -6,6 +6,7 @@
 #include "common/failuretrap.h"
 #include "common/qtuserinterface.h"
 #include "common/windowhelpers.h"
+#include "find/findwindow.h"
 #include "pages/pagecreatorwindow.h"
 #include "shell/aboutbox.h"
 #include "shell/startup.h"
@@ -14,12 +15,14 @@
 #include "subjects/formlook.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 // What the start-up and shutdown rules see of the window, in twips.
@@ -119,6 +122,8 @@ MainWindow::MainWindow(AppState &state, UserInterface &ui, SettingsBackend &stor
     connect(m_createPage, &QPushButton::clicked, this,
         [this] { runHandler([this] { createPage(); }); });
     connect(m_quit, &QPushButton::clicked, this, &QWidget::close);
+    auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(find, &QShortcut::activated, this, [this] { runHandler([this] { findLinks(); }); });
     // "&?" answers the mouse only: Space, Enter and its access key do nothing.
     m_helpButton->installEventFilter(this);
 
@@ -199,6 +204,28 @@ void MainWindow::paste()
 void MainWindow::openFileList()
 {
     FileListWindow window(m_state, m_ui, this);
+    window.exec();
+}
+
+void MainWindow::pasteFromCommand()
+{
+    if (QWidget *open = QApplication::activeModalWidget()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    QCoreApplication::processEvents();
+    runHandler([this] { paste(); });
+}
+
+void MainWindow::findLinks()
+{
+    FindWindow window(m_state, m_ui, this);
     window.exec();
 }
 

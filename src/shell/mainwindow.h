@@ -27,6 +27,11 @@ public:
     // data directory.
     void start();
 
+    // "vorrel --paste": the bar comes forward and takes the focus (without it some
+    // desktops refuse the clipboard), then Paste runs as if pressed. While another window
+    // of the program is open, that window comes forward instead and nothing is pasted.
+    void pasteFromCommand();
+
     HelpEngine &help() { return m_help; }
     QMenu *helpMenu() const { return m_helpMenu; }
 
@@ -54,6 +59,7 @@ private:
 
     void paste();
     void openFileList();
+    void findLinks();
     void view();
     void createPage();
     void showHelpPopup(const QPoint &globalPosition);

@@ -2,15 +2,18 @@
 
 #include "common/appstate.h"
 #include "common/qtuserinterface.h"
+#include "find/linkindex.h"
 #include "platform/instancelock.h"
 #include "platform/settingsbackend.h"
 #include "shell/aboutbox.h"
+#include "shell/commandline.h"
 #include "shell/mainwindow.h"
 #include "subjects/datadirectory.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #ifndef QT_NO_SESSIONMANAGER
 #include <QSessionManager>
@@ -72,7 +75,7 @@ private:
 
 } // namespace
 
-int RunProgram(QApplication &app)
+int RunProgram(QApplication &app, bool paste)
 {
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/vorrel.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("vorrel"));
@@ -89,6 +92,8 @@ int RunProgram(QApplication &app)
     case InstanceLock::Result::Acquired:
         break;
     case InstanceLock::Result::HeldByAnother:
+        if (paste && SendPasteCommand())
+            return 0; // handed over: the running copy pastes
         ui.showMessage(UserInterface::Icon::Exclamation, QStringLiteral("URL VORREL"),
             QStringLiteral("URL VORREL 95 is already running"));
         return 0;
@@ -98,6 +103,26 @@ int RunProgram(QApplication &app)
             "Cannot make the lock file %s; not checking for another copy", qPrintable(lock.path()));
         break;
     }
+
+    // Paste commands from later starts; one that comes during the splash waits for the
+    // main window.
+    CommandChannel commands;
+    if (!commands.listen())
+        qWarning("Cannot take the name %s on the session bus; vorrel --paste will not reach "
+                 "this copy",
+            CommandChannel::ServiceName);
+    MainWindow *mainWindow = nullptr;
+    bool pastePending = paste;
+    QObject::connect(
+        &commands, &CommandChannel::pasteRequested, &app,
+        [&] {
+            if (mainWindow)
+                mainWindow->pasteFromCommand();
+            else
+                pastePending = true;
+        },
+        Qt::QueuedConnection);
+    state.linkIndex = std::make_shared<LinkIndex>();
 
     SettingsBackend store;
     {
@@ -117,5 +142,10 @@ int RunProgram(QApplication &app)
 #endif
     TerminationWatcher watcher(&window);
     window.start();
-    return app.exec();
+    mainWindow = &window;
+    if (pastePending)
+        QTimer::singleShot(0, &window, [&window] { window.pasteFromCommand(); });
+    const int code = app.exec();
+    mainWindow = nullptr;
+    return code;
 }

@@ -4,4 +4,6 @@ class QApplication;
 
 // The whole life of the program: refuses a second copy, shows the splash (which loads the
 // settings), starts the main window and runs until it is closed. Returns the exit code.
-int RunProgram(QApplication &app);
+// With paste, the program pastes once it has started; when a copy is running already,
+// that copy is told to paste instead and this one ends quietly.
+int RunProgram(QApplication &app, bool paste = false);

@@ -2,6 +2,7 @@
 
 #include "common/failuretrap.h"
 #include "common/windowhelpers.h"
+#include "find/findwindow.h"
 #include "subjects/filelist.h"
 #include "subjects/formlook.h"
 
@@ -41,6 +42,9 @@ FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *pare
         "mnuRename", QStringLiteral("RENA&ME selected file"), &FileListWindow::RenameSelectedFile);
     m_mnuRemove = addItem("mnuRemove", QStringLiteral("&REMOVE selected file name from list"),
         &FileListWindow::RemoveSelectedFile);
+    mnuFile->addSeparator();
+    addItem("mnuFind", QStringLiteral("&FIND..."), &FileListWindow::FindLinks)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
 
     // The client area below the menu bar, laid out in twips.
     auto *client = new QWidget(this);
@@ -221,4 +225,10 @@ bool FileListWindow::eventFilter(QObject *watched, QEvent *event)
     }
     // The key still reaches the control that has the focus.
     return QDialog::eventFilter(watched, event);
+}
+
+void FileListWindow::FindLinks()
+{
+    FindWindow window(m_state, m_ui, this);
+    window.exec();
 }

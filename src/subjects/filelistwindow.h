@@ -24,6 +24,8 @@ public slots:
     void AddCopyOfFile();
     void RenameSelectedFile();
     void RemoveSelectedFile();
+    // "FIND...": the Find Links window over this one.
+    void FindLinks();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -73,10 +73,11 @@ start_xvfb() {
         fail "openbox did not start: $(cat "$work/openbox.log")"
 }
 
-# Starts a copy of the program in the background; its pid lands in $last_pid.
+# Starts a copy of the program in the background, with the arguments given; its pid lands
+# in $last_pid.
 start_vorrel() {
     local n=${#started[@]}
-    "$vorrel" >"$work/vorrel-$n.log" 2>&1 &
+    "$vorrel" "$@" >"$work/vorrel-$n.log" 2>&1 &
     last_pid=$!
     started+=("$last_pid")
 }
@@ -429,6 +430,11 @@ case_terminated_writes_settings() {
     [ "$exit_code" -eq 0 ] || fail "exit code $exit_code after SIGTERM"
     [ "$(setting 'Data Directory')" = "$data_dir/" ] || fail "settings not written"
 }
+
+# Cases of other features, in files of their own beside this one.
+for cases in "$(dirname "$0")"/e2e_cases_*.sh; do
+    [ -f "$cases" ] && . "$cases"
+done
 
 for tool in xdotool xclip Xvfb openbox xprop xwininfo; do
     command -v "$tool" >/dev/null || fail "$tool is needed"

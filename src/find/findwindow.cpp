@@ -1,0 +1,238 @@
+#include "find/findwindow.h"
+
+#include "capture/capturesteps.h"
+#include "common/appstate.h"
+#include "common/failuretrap.h"
+#include "common/windowhelpers.h"
+#include "platform/browserconversation.h"
+#include "subjects/filelist.h"
+#include "subjects/formlook.h"
+
+#include <QAbstractTableModel>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+// The matches as rows of three columns. Only the rows on the screen are ever turned into
+// text, so a search that finds every link costs no more to show than one that finds ten.
+class FindWindow::ResultModel : public QAbstractTableModel {
+public:
+    explicit ResultModel(QObject *parent)
+        : QAbstractTableModel(parent)
+    {
+    }
+
+    void setHits(const LinkIndex *index, std::vector<LinkIndex::Hit> hits)
+    {
+        beginResetModel();
+        m_index = index;
+        m_hits = std::move(hits);
+        endResetModel();
+    }
+    LinkIndex::Hit hit(int row) const { return m_hits[size_t(row)]; }
+    const std::vector<LinkIndex::Hit> &hits() const { return m_hits; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_hits.size());
+    }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : 3;
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || !m_index || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
+            return QVariant();
+        const LinkIndex::Hit hit = m_hits[size_t(index.row())];
+        switch (index.column()) {
+        case 0:
+            return m_index->subject(hit);
+        case 1:
+            return m_index->text(hit);
+        default:
+            return m_index->url(hit);
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return QVariant();
+        switch (section) {
+        case 0:
+            return QStringLiteral("Subject");
+        case 1:
+            return QStringLiteral("Text");
+        default:
+            return QStringLiteral("URL");
+        }
+    }
+
+private:
+    const LinkIndex *m_index = nullptr;
+    std::vector<LinkIndex::Hit> m_hits;
+};
+
+FindWindow::FindWindow(AppState &state, UserInterface &ui, QWidget *parent)
+    : QDialog(parent)
+    , m_state(state)
+    , m_ui(ui)
+    , m_conversation(std::make_unique<BrowserConversation>())
+{
+    setObjectName(QStringLiteral("frmFindLinks"));
+    setWindowTitle(QStringLiteral("Find Links"));
+    ApplyFormLook(this);
+
+    auto *lblFind = new QLabel(QStringLiteral("&Find:"), this);
+    lblFind->setObjectName(QStringLiteral("lblFind"));
+    m_txtFind = new QLineEdit(this);
+    m_txtFind->setObjectName(QStringLiteral("txtFind"));
+    lblFind->setBuddy(m_txtFind);
+
+    m_model = new ResultModel(this);
+    m_lstLinks = new QTreeView(this);
+    m_lstLinks->setObjectName(QStringLiteral("lstLinks"));
+    m_lstLinks->setModel(m_model);
+    m_lstLinks->setRootIsDecorated(false);
+    m_lstLinks->setUniformRowHeights(true);
+    m_lstLinks->setAllColumnsShowFocus(true);
+    m_lstLinks->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_lstLinks->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_lstLinks->header()->setStretchLastSection(true);
+    m_lstLinks->setColumnWidth(0, Twips(1500, this));
+    m_lstLinks->setColumnWidth(1, Twips(3600, this));
+
+    m_lblCount = new QLabel(this);
+    m_lblCount->setObjectName(QStringLiteral("lblCount"));
+    m_lblCount->setTextFormat(Qt::PlainText);
+    m_cmdBrowse = new QPushButton(QStringLiteral("&Browse URL"), this);
+    m_cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
+    m_cmdBrowse->setDefault(true);
+    m_cmdUseFile = new QPushButton(QStringLiteral("&Use this file"), this);
+    m_cmdUseFile->setObjectName(QStringLiteral("cmdUseFile"));
+    m_cmdUseFile->setAutoDefault(false);
+    m_cmdClose = new QPushButton(QStringLiteral("&Close"), this);
+    m_cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    m_cmdClose->setAutoDefault(false);
+
+    auto *findRow = new QHBoxLayout;
+    findRow->addWidget(lblFind);
+    findRow->addWidget(m_txtFind, 1);
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(m_lblCount, 1);
+    buttonRow->addWidget(m_cmdBrowse);
+    buttonRow->addWidget(m_cmdUseFile);
+    buttonRow->addWidget(m_cmdClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(findRow);
+    layout->addWidget(m_lstLinks, 1);
+    layout->addLayout(buttonRow);
+    resize(Twips(9600, this), Twips(6000, this));
+
+    setTabOrder(m_txtFind, m_lstLinks);
+    setTabOrder(m_lstLinks, m_cmdBrowse);
+    setTabOrder(m_cmdBrowse, m_cmdUseFile);
+    setTabOrder(m_cmdUseFile, m_cmdClose);
+
+    // Up and Down in the search box walk the results, so the hands stay on the keys.
+    m_txtFind->installEventFilter(this);
+    connect(m_txtFind, &QLineEdit::textChanged, this, [this] { search(); });
+    connect(m_lstLinks, &QAbstractItemView::doubleClicked, this, [this] { browseSelected(); });
+    connect(m_cmdBrowse, &QPushButton::clicked, this, [this] { browseSelected(); });
+    connect(m_cmdUseFile, &QPushButton::clicked, this, [this] { useSelectedFile(); });
+    connect(m_cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+
+    // Opening brings the index up to date: files captured into or edited since the last
+    // search are read again, the others are kept.
+    if (!m_state.linkIndex)
+        m_state.linkIndex = std::make_shared<LinkIndex>();
+    m_index = m_state.linkIndex;
+    {
+        BusyCursor busy(m_ui);
+        m_index->refresh(m_state.dataDirectory);
+    }
+    search();
+    PlaceForm(this);
+    m_txtFind->setFocus(Qt::OtherFocusReason);
+}
+
+FindWindow::~FindWindow() = default;
+
+void FindWindow::setConversation(std::unique_ptr<BrowserConversation> conversation)
+{
+    m_conversation = std::move(conversation);
+}
+
+void FindWindow::search()
+{
+    const QString query = m_txtFind->text();
+    std::vector<LinkIndex::Hit> hits = m_index->find(query, m_query, m_model->hits());
+    m_query = query;
+    const qsizetype count = qsizetype(hits.size());
+    m_model->setHits(m_index.get(), std::move(hits));
+    if (count > 0)
+        m_lstLinks->setCurrentIndex(m_model->index(0, 0));
+    if (query.trimmed().isEmpty())
+        m_lblCount->clear();
+    else if (count == 0)
+        m_lblCount->setText(QStringLiteral("No links found"));
+    else if (count == 1)
+        m_lblCount->setText(QStringLiteral("1 link found"));
+    else
+        m_lblCount->setText(QStringLiteral("%1 links found").arg(count));
+    updateButtons();
+}
+
+int FindWindow::currentRow() const
+{
+    const QModelIndex current = m_lstLinks->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void FindWindow::updateButtons()
+{
+    const bool any = m_model->rowCount() > 0;
+    m_cmdBrowse->setEnabled(any);
+    m_cmdUseFile->setEnabled(any);
+}
+
+void FindWindow::browseSelected()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    // Shows its own failures; the window stays open for the next link.
+    BrowseUrlNow(m_state, m_ui, *m_conversation, m_index->url(m_model->hit(row)));
+}
+
+void FindWindow::useSelectedFile()
+{
+    const int row = currentRow();
+    if (row < 0)
+        return;
+    {
+        FailureTrap trap(m_ui);
+        trap.run([&] { UseSubjectFile(m_state, m_ui, m_index->subject(m_model->hit(row))); });
+    }
+    accept();
+}
+
+bool FindWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_txtFind && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up || key->key() == Qt::Key_PageDown
+            || key->key() == Qt::Key_PageUp) {
+            QKeyEvent copy(QEvent::KeyPress, key->key(), Qt::NoModifier);
+            QCoreApplication::sendEvent(m_lstLinks, &copy);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,436 @@
+#include "find/linkindex.h"
+
+#include "common/common.h"
+#include "pages/pagegeneration.h"
+#include "platform/files.h"
+
+#include <QFile>
+#include <QHash>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string.h>
+#include <sys/stat.h>
+
+namespace {
+
+bool IsMark(QChar c)
+{
+    const QChar::Category category = c.category();
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+        || category == QChar::Mark_Enclosing;
+}
+
+// The folded form of one character of the Basic Multilingual Plane other than ASCII, as
+// UTF-8. Nearly all such characters in links are the accented letters of a few blocks, so
+// those are worked out once and kept in a table; the others are folded each time.
+struct FoldedCharacter {
+    char bytes[15];
+    quint8 size;
+};
+
+void FoldCharacter(char16_t c, QByteArray &out)
+{
+    constexpr char16_t TableEnd = 0x0250; // Latin-1 and Latin Extended-A and -B
+    static const std::vector<FoldedCharacter> table = [] {
+        std::vector<FoldedCharacter> folded(TableEnd);
+        for (char16_t u = 0x80; u < TableEnd; ++u) {
+            const QByteArray bytes = FoldForSearch(QStringView(&u, 1)).toUtf8();
+            FoldedCharacter &entry = folded[u];
+            entry.size = quint8(std::min<qsizetype>(bytes.size(), sizeof entry.bytes));
+            std::memcpy(entry.bytes, bytes.constData(), entry.size);
+        }
+        return folded;
+    }();
+    if (c < TableEnd) {
+        out.append(table[c].bytes, table[c].size);
+        return;
+    }
+    out.append(FoldForSearch(QStringView(&c, 1)).toUtf8());
+}
+
+// Appends the UTF-8 of text to out; with fold, the text as FoldForSearch gives it, one
+// character at a time. Plain ASCII, nearly all of a URL and most texts, takes the short
+// way.
+void AppendUtf8(QStringView text, QByteArray &out, bool fold)
+{
+    const qsizetype n = text.size();
+    const char16_t *const chars = text.utf16();
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype end = i;
+        while (end < n && chars[end] < 0x80)
+            ++end;
+        if (end > i) {
+            const qsizetype at = out.size();
+            out.resize(at + (end - i));
+            char *write = out.data() + at;
+            for (; i < end; ++i) {
+                char c = char(chars[i]);
+                if (fold && c >= 'A' && c <= 'Z')
+                    c = char(c + ('a' - 'A'));
+                *write++ = c;
+            }
+        }
+        for (; i < n && chars[i] >= 0x80; ++i) {
+            const char16_t c = chars[i];
+            const bool pair
+                = QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(chars[i + 1]);
+            if (pair) {
+                const QStringView both = text.sliced(i, 2);
+                out.append(fold ? FoldForSearch(both).toUtf8() : both.toUtf8());
+                ++i;
+            } else if (fold) {
+                FoldCharacter(c, out);
+            } else if (c < 0x800) {
+                out.append(char(0xC0 | (c >> 6))).append(char(0x80 | (c & 0x3F)));
+            } else {
+                // A lone half of a pair becomes U+FFFD, as the UTF-8 codec writes it.
+                const char16_t u = QChar::isSurrogate(c) ? char16_t(0xFFFD) : c;
+                out.append(char(0xE0 | (u >> 12)))
+                    .append(char(0x80 | ((u >> 6) & 0x3F)))
+                    .append(char(0x80 | (u & 0x3F)));
+            }
+        }
+    }
+}
+
+// The query's folded words, the longest first: it finds the fewest candidates.
+std::vector<QByteArray> QueryWords(QStringView query)
+{
+    QByteArray folded;
+    AppendUtf8(query, folded, true);
+    std::vector<QByteArray> words;
+    for (const QByteArray &word : folded.split(' ')) {
+        for (const QByteArray &part : word.simplified().split(' ')) {
+            if (!part.isEmpty())
+                words.push_back(part);
+        }
+    }
+    std::stable_sort(words.begin(), words.end(),
+        [](const QByteArray &a, const QByteArray &b) { return a.size() > b.size(); });
+    return words;
+}
+
+const char *FindBytes(const char *haystack, size_t length, const QByteArray &needle)
+{
+#ifdef __GLIBC__
+    return static_cast<const char *>(
+        memmem(haystack, length, needle.constData(), size_t(needle.size())));
+#else
+    const char *end = haystack + length;
+    const char *at = std::search(haystack, end, needle.cbegin(), needle.cend());
+    return at == end ? nullptr : at;
+#endif
+}
+
+bool IsSchemeCharacter(QChar c, bool first)
+{
+    const char16_t u = c.unicode();
+    const bool letter = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+    if (first)
+        return letter;
+    return letter || (u >= '0' && u <= '9') || u == '+' || u == '-' || u == '.';
+}
+
+} // namespace
+
+QString FoldForSearch(QStringView text)
+{
+    const QString decomposed = text.toString().normalized(QString::NormalizationForm_KD);
+    QString kept;
+    kept.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (!IsMark(c))
+            kept.append(c);
+    }
+    return kept.toCaseFolded();
+}
+
+namespace {
+
+// DuplicateKey into a buffer that is used again, so reading many URLs makes no strings.
+void MakeDuplicateKey(QStringView url, QString &key)
+{
+    key.clear();
+    url = TrimBlanks(url);
+    const qsizetype separator = url.indexOf(u"://");
+    bool hasScheme = separator > 0;
+    for (qsizetype i = 0; hasScheme && i < separator; ++i)
+        hasScheme = IsSchemeCharacter(url[i], i == 0);
+    if (!hasScheme) {
+        key.append(url);
+    } else {
+        const auto appendLower = [&key](QStringView part) {
+            for (const QChar c : part)
+                key.append(c.toLower());
+        };
+        appendLower(url.first(separator));
+        key.append(u"://");
+        const QStringView rest = url.sliced(separator + 3);
+        qsizetype authorityEnd = 0;
+        while (authorityEnd < rest.size() && rest[authorityEnd] != u'/'
+            && rest[authorityEnd] != u'?' && rest[authorityEnd] != u'#')
+            ++authorityEnd;
+        const QStringView authority = rest.first(authorityEnd);
+        // The user name and password before an "@" keep their letter case.
+        const qsizetype at = authority.lastIndexOf(u'@');
+        key.append(authority.first(at + 1));
+        QStringView host = authority.sliced(at + 1);
+        if (host.startsWith(u"www.", Qt::CaseInsensitive))
+            host = host.sliced(4);
+        appendLower(host);
+        key.append(rest.sliced(authorityEnd));
+    }
+    if (key.endsWith(u'/'))
+        key.chop(1);
+}
+
+} // namespace
+
+QString DuplicateKey(QStringView url)
+{
+    QString key;
+    MakeDuplicateKey(url, key);
+    return key;
+}
+
+QString DuplicateHint(const QStringList &subjects)
+{
+    if (subjects.isEmpty())
+        return QString();
+    constexpr qsizetype Shown = 3;
+    QString hint = QStringLiteral("Already filed in ") + subjects.mid(0, Shown).join(u", ");
+    if (subjects.size() > Shown)
+        hint += QStringLiteral(" and %1 more").arg(subjects.size() - Shown);
+    return hint;
+}
+
+void LinkIndex::readFile(File &file, QByteArray &text, QByteArray &folded)
+{
+    // The texts are built in buffers kept from file to file and then copied once at their
+    // final size: growing each file's own buffers would copy them again and again.
+    text.clear();
+    folded.clear();
+    file.entries.clear();
+    QString key;
+    try {
+        ForEachSubjectEntry(file.path, [&](QStringView url, QStringView part) {
+            Entry entry;
+            entry.start = quint32(text.size());
+            AppendUtf8(url, text, false);
+            entry.urlBytes = quint32(text.size()) - entry.start;
+            // A missing text is the URL itself: held once.
+            const bool textIsUrl = part.data() == url.data() && part.size() == url.size();
+            if (!textIsUrl)
+                AppendUtf8(part, text, false);
+            entry.textBytes = quint32(text.size()) - entry.start - entry.urlBytes;
+            // A line feed between the parts and after the entry: no searched word holds
+            // one, so no match runs from one part or entry into the next.
+            AppendUtf8(url, folded, true);
+            folded.append('\n');
+            if (!textIsUrl) {
+                AppendUtf8(part, folded, true);
+                folded.append('\n');
+            }
+            entry.foldedEnd = quint32(folded.size());
+            MakeDuplicateKey(url, key);
+            entry.keyHash = uint(qHash(key));
+            file.entries.push_back(entry);
+        });
+    } catch (...) {
+        // An unreadable file is simply not found; the program's other windows tell the
+        // user about it when it is opened there. Its entries until the failure stay.
+    }
+    file.text = QByteArray(text.constData(), text.size());
+    file.folded = QByteArray(folded.constData(), folded.size());
+    file.entries.shrink_to_fit();
+}
+
+void LinkIndex::refresh(const QString &dataDirectory)
+{
+    if (dataDirectory != m_directory) {
+        m_files.clear();
+        m_directory = dataDirectory;
+    }
+    QStringList names;
+    try {
+        if (!dataDirectory.isEmpty())
+            names = Files::ListFiles(dataDirectory, QStringLiteral(".url"));
+    } catch (...) {
+        names.clear(); // a missing data directory holds no links
+    }
+    // The order of the subject file list: by name without the extension, case ignored.
+    names.erase(std::remove_if(names.begin(), names.end(),
+                    [](const QString &name) { return name.size() <= 4; }),
+        names.end());
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c
+            = QStringView(a).chopped(4).compare(QStringView(b).chopped(4), Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+
+    QHash<QString, size_t> known;
+    for (size_t i = 0; i < m_files.size(); ++i)
+        known.insert(m_files[i].path, i);
+    const QString directory = Files::FindPath(dataDirectory);
+    std::vector<File> files;
+    files.reserve(size_t(names.size()));
+    QByteArray text, folded;
+    for (const QString &name : names) {
+        File file;
+        file.path = directory + name;
+        // stat(2) itself: a thousand files are looked at for every search window opened.
+        struct stat info = {};
+        if (::stat(QFile::encodeName(file.path).constData(), &info) == 0) {
+            file.size = qint64(info.st_size);
+            file.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        }
+        const auto old = known.constFind(file.path);
+        if (old != known.cend() && m_files[*old].size == file.size
+            && m_files[*old].modified == file.modified) {
+            file = std::move(m_files[*old]);
+        } else {
+            file.name = name.chopped(4);
+            readFile(file, text, folded);
+            ++m_filesRead;
+        }
+        files.push_back(std::move(file));
+    }
+    m_files = std::move(files);
+}
+
+std::vector<LinkIndex::Hit> LinkIndex::find(QStringView query) const
+{
+    std::vector<Hit> hits;
+    const std::vector<QByteArray> words = QueryWords(query);
+    if (words.empty())
+        return hits;
+    for (size_t f = 0; f < m_files.size(); ++f) {
+        const File &file = m_files[f];
+        const char *const folded = file.folded.constData();
+        const size_t length = size_t(file.folded.size());
+        const size_t entries = file.entries.size();
+        size_t entry = 0;
+        size_t from = 0;
+        while (from < length) {
+            const char *found = FindBytes(folded + from, length - from, words.front());
+            if (!found)
+                break;
+            // The hits come in order: the entry that holds one is at or after the last.
+            const size_t at = size_t(found - folded);
+            while (entry < entries && file.entries[entry].foldedEnd <= at)
+                ++entry;
+            if (entry == entries)
+                break;
+            const size_t start = entry == 0 ? 0 : file.entries[entry - 1].foldedEnd;
+            const size_t end = file.entries[entry].foldedEnd;
+            bool all = true;
+            for (size_t w = 1; all && w < words.size(); ++w)
+                all = FindBytes(folded + start, end - start, words[w]) != nullptr;
+            if (all)
+                hits.push_back({ quint32(f), quint32(entry) });
+            from = end;
+            ++entry;
+        }
+    }
+    return hits;
+}
+
+bool LinkIndex::holdsAll(Hit hit, const std::vector<QByteArray> &words) const
+{
+    const File &file = m_files[hit.file];
+    const size_t start = hit.entry == 0 ? 0 : file.entries[hit.entry - 1].foldedEnd;
+    const size_t end = file.entries[hit.entry].foldedEnd;
+    for (const QByteArray &word : words) {
+        if (!FindBytes(file.folded.constData() + start, end - start, word))
+            return false;
+    }
+    return true;
+}
+
+std::vector<LinkIndex::Hit> LinkIndex::find(
+    QStringView query, QStringView earlierQuery, const std::vector<Hit> &earlierHits) const
+{
+    const std::vector<QByteArray> words = QueryWords(query);
+    const std::vector<QByteArray> earlier = QueryWords(earlierQuery);
+    bool narrower = !earlier.empty();
+    for (const QByteArray &old : earlier) {
+        narrower = narrower
+            && std::any_of(words.cbegin(), words.cend(),
+                [&old](const QByteArray &word) { return word.contains(old); });
+    }
+    if (!narrower)
+        return find(query);
+    std::vector<Hit> hits;
+    for (const Hit hit : earlierHits) {
+        if (holdsAll(hit, words))
+            hits.push_back(hit);
+    }
+    return hits;
+}
+
+QString LinkIndex::subject(Hit hit) const
+{
+    return m_files[hit.file].name;
+}
+
+QString LinkIndex::path(Hit hit) const
+{
+    return m_files[hit.file].path;
+}
+
+QString LinkIndex::url(Hit hit) const
+{
+    const File &file = m_files[hit.file];
+    const Entry &entry = file.entries[hit.entry];
+    return QString::fromUtf8(file.text.constData() + entry.start, entry.urlBytes);
+}
+
+QString LinkIndex::text(Hit hit) const
+{
+    const File &file = m_files[hit.file];
+    const Entry &entry = file.entries[hit.entry];
+    if (entry.textBytes == 0)
+        return url(hit);
+    return QString::fromUtf8(file.text.constData() + entry.start + entry.urlBytes, entry.textBytes);
+}
+
+QStringList LinkIndex::subjectsHolding(QStringView url) const
+{
+    QStringList subjects;
+    const QString key = DuplicateKey(url);
+    if (key.isEmpty())
+        return subjects;
+    const uint hash = uint(qHash(key));
+    for (size_t f = 0; f < m_files.size(); ++f) {
+        const File &file = m_files[f];
+        for (size_t e = 0; e < file.entries.size(); ++e) {
+            if (file.entries[e].keyHash == hash
+                && DuplicateKey(this->url({ quint32(f), quint32(e) })) == key) {
+                subjects.append(file.name);
+                break;
+            }
+        }
+    }
+    return subjects;
+}
+
+qsizetype LinkIndex::entryCount() const
+{
+    qsizetype count = 0;
+    for (const File &file : m_files)
+        count += qsizetype(file.entries.size());
+    return count;
+}
+
+qsizetype LinkIndex::memoryUsed() const
+{
+    qsizetype bytes = qsizetype(m_files.capacity() * sizeof(File));
+    for (const File &file : m_files) {
+        bytes += file.text.capacity() + file.folded.capacity()
+            + qsizetype(file.entries.capacity() * sizeof(Entry))
+            + (file.name.capacity() + file.path.capacity()) * qsizetype(sizeof(QChar));
+    }
+    return bytes;
+}

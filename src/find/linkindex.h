@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <vector>
+
+// Every entry of every subject file in the data directory, read by the same rules as a
+// page, kept in memory between searches. Find Links searches it as the user types, and
+// the capture dialog asks it whether a URL is filed already.
+//
+// The texts are held as UTF-8, once as read and once folded for searching (lower case,
+// accents dropped), so the index costs about twice the size of the files.
+class LinkIndex {
+public:
+    struct Hit {
+        quint32 file;
+        quint32 entry;
+    };
+
+    // Brings the index up to date with the data directory: files that are new, or whose
+    // size or modification time changed, are read; files that went are dropped. A file
+    // that cannot be read is left out without a message.
+    void refresh(const QString &dataDirectory);
+
+    // The entries whose URL or text contains every word of the query (words apart by
+    // blanks), letter case and accents ignored; in the order of the subject file list,
+    // then of the file. An empty query finds nothing.
+    std::vector<Hit> find(QStringView query) const;
+    // The same, sooner while the user types on: when every word of the earlier query lies
+    // within a word of this one, only the earlier hits can match, and only they are
+    // looked at. The index must not have been refreshed in between.
+    std::vector<Hit> find(
+        QStringView query, QStringView earlierQuery, const std::vector<Hit> &earlierHits) const;
+
+    QString subject(Hit hit) const; // the subject name, as in the list
+    QString path(Hit hit) const; // the subject file's path on disk
+    QString url(Hit hit) const;
+    QString text(Hit hit) const; // the URL when the entry has no text
+
+    // The subject names whose files hold the URL, compared by DuplicateKey; in list order.
+    QStringList subjectsHolding(QStringView url) const;
+
+    int fileCount() const { return int(m_files.size()); }
+    qsizetype entryCount() const;
+    // Bytes held for the entries (texts, folded texts, positions).
+    qsizetype memoryUsed() const;
+    // How many files have been read since the index was made.
+    int filesRead() const { return m_filesRead; }
+
+private:
+    struct Entry {
+        quint32 start; // in the file's text: the URL, then the text
+        quint32 urlBytes;
+        quint32 textBytes;
+        quint32 foldedEnd; // in the file's folded text, behind the entry's separator
+        uint keyHash; // of the URL's DuplicateKey
+    };
+    struct File {
+        QString name;
+        QString path;
+        qint64 size = -1;
+        qint64 modified = 0;
+        QByteArray text;
+        QByteArray folded;
+        std::vector<Entry> entries;
+    };
+
+    bool holdsAll(Hit hit, const std::vector<QByteArray> &words) const;
+    static void readFile(File &file, QByteArray &text, QByteArray &folded);
+
+    QString m_directory;
+    std::vector<File> m_files;
+    int m_filesRead = 0;
+};
+
+// The text as searched: lower case, accents and other marks dropped, compatibility forms
+// (ligatures, full-width letters) as their plain letters.
+QString FoldForSearch(QStringView text);
+
+// A URL as compared for "already filed": the scheme and host in small letters, a "www."
+// at the start of the host and one trailing "/" dropped. Nothing else is rewritten.
+QString DuplicateKey(QStringView url);
+
+// "Already filed in NEWS, SPORT", at most three names and then "and N more"; empty when
+// there are none.
+QString DuplicateHint(const QStringList &subjects);

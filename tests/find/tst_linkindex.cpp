@@ -1,0 +1,329 @@
+// The link index behind Find Links and the capture dialog's "Already filed" line: what a
+// search finds (reading rules, letter case, accents, several words), how URLs compare
+// for duplicates, and that files changed on disk are read again and only those.
+
+#include "find/linkindex.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void Write(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(content), content.size());
+}
+
+// Every hit as "SUBJECT|url|text".
+QStringList Found(const LinkIndex &index, const QString &query)
+{
+    QStringList rows;
+    for (const LinkIndex::Hit hit : index.find(query))
+        rows.append(index.subject(hit) + QLatin1Char('|') + index.url(hit) + QLatin1Char('|')
+            + index.text(hit));
+    return rows;
+}
+
+// Files as "NAME=content"; content given as bytes (UTF-8 in the source, or \x escapes).
+using Files = QList<QPair<QString, QByteArray>>;
+
+} // namespace
+
+class TestLinkIndex : public QObject {
+    Q_OBJECT
+
+private slots:
+    void find_data();
+    void find();
+    void typingOnGivesTheSameHits_data();
+    void typingOnGivesTheSameHits();
+    void duplicateKey_data();
+    void duplicateKey();
+    void duplicateHint_data();
+    void duplicateHint();
+    void subjectsHolding();
+    void readsAgainOnlyWhatChanged();
+    void unreadableFileIsLeftOut();
+};
+
+void TestLinkIndex::find_data()
+{
+    QTest::addColumn<Files>("files");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected");
+
+    const Files news = { { QStringLiteral("NEWS.URL"),
+        QByteArray("http://BBC.co.uk/News,World news today\r\n"
+                   "http://example.com/caf\xc3\xa9,Caf\xc3\xa9 cr\xc3\xa8me   [12/13/26]\r\n"
+                   "http://nocomma.example/path\r\n"
+                   ",starts with a comma\r\n"
+                   "   \r\n"
+                   "\r\n"
+                   "  http://blanks.example/  ,  padded text  \r\n") } };
+    QTest::newRow("word in the URL, case ignored")
+        << news << QStringLiteral("bbc")
+        << QStringList{ "NEWS|http://BBC.co.uk/News|World news today" };
+    QTest::newRow("word in the text")
+        << news << QStringLiteral("TODAY")
+        << QStringList{ "NEWS|http://BBC.co.uk/News|World news today" };
+    QTest::newRow("plain letters find accented ones")
+        << news << QStringLiteral("cafe creme")
+        << QStringList{ QString::fromUtf8(
+               "NEWS|http://example.com/caf\xc3\xa9|Caf\xc3\xa9 cr\xc3\xa8me   [12/13/26]") };
+    QTest::newRow("accented letters find plain ones")
+        << Files{ { QStringLiteral("A.URL"), QByteArray("http://a/,Resume\r\n") } }
+        << QString::fromUtf8("R\xc3\x89SUM\xc3\x89") << QStringList{ "A|http://a/|Resume" };
+    QTest::newRow("every word, in either part, any order")
+        << news << QStringLiteral("news bbc world")
+        << QStringList{ "NEWS|http://BBC.co.uk/News|World news today" };
+    QTest::newRow("one word missing: nothing")
+        << news << QStringLiteral("news zebra") << QStringList();
+    QTest::newRow("the date stamp is text")
+        << news << QStringLiteral("12/13")
+        << QStringList{ QString::fromUtf8(
+               "NEWS|http://example.com/caf\xc3\xa9|Caf\xc3\xa9 cr\xc3\xa8me   [12/13/26]") };
+    QTest::newRow("no comma: all URL, the text is the URL")
+        << news << QStringLiteral("nocomma")
+        << QStringList{ "NEWS|http://nocomma.example/path|http://nocomma.example/path" };
+    QTest::newRow("line starting with a comma is no entry")
+        << news << QStringLiteral("starts") << QStringList();
+    QTest::newRow("parts trimmed") << news << QStringLiteral("padded")
+                                   << QStringList{ "NEWS|http://blanks.example/|padded text" };
+    QTest::newRow("blank query finds nothing") << news << QStringLiteral("   ") << QStringList();
+    QTest::newRow("no match across two entries")
+        << Files{ { QStringLiteral("A.URL"), QByteArray("http://x/,abc\r\nhttp://y/,def\r\n") } }
+        << QStringLiteral("cdef") << QStringList();
+    QTest::newRow("no match across URL and text")
+        << Files{ { QStringLiteral("A.URL"), QByteArray("http://x/ab,cd\r\n") } }
+        << QStringLiteral("abcd") << QStringList();
+    QTest::newRow("words may fall in different entries only together: none")
+        << Files{ { QStringLiteral("A.URL"), QByteArray("http://x/,old\r\nhttp://y/,new\r\n") } }
+        << QStringLiteral("old new") << QStringList();
+    QTest::newRow("a lone CR ends a line, a lone LF does not") << Files{
+        { QStringLiteral("A.URL"), QByteArray("http://x/,one\rhttp://y/,two\nthree\r\n") }
+    } << QStringLiteral("three") << QStringList{ "A|http://y/|two\nthree" };
+    QTest::newRow("characters outside the BMP and other scripts kept")
+        << Files{ { QStringLiteral("A.URL"),
+               QByteArray("http://e/\xce\xb1,Smile \xf0\x9f\x98\x80 "
+                          "\xce\x9a\xce\xb1\xce\xbb\xce\xb7\r\n") } }
+        << QString::fromUtf8("\xce\xba\xce\xb1\xce\xbb\xce\xb7 \xf0\x9f\x98\x80")
+        << QStringList{ QString::fromUtf8(
+               "A|http://e/\xce\xb1|Smile \xf0\x9f\x98\x80 \xce\x9a\xce\xb1\xce\xbb\xce\xb7") };
+    QTest::newRow("Windows-1252 file")
+        << Files{ { QStringLiteral("OLD.URL"), QByteArray("http://w/,Caf\xe9\r\n") } }
+        << QStringLiteral("cafe") << QStringList{ QString::fromUtf8("OLD|http://w/|Caf\xc3\xa9") };
+    QTest::newRow("files in list order, entries in file order; lower-case file names too")
+        << Files{ { QStringLiteral("zoo.url"), QByteArray("http://z/,link\r\n") },
+               { QStringLiteral("Alpha.URL"),
+                   QByteArray("http://a1/,link\r\nhttp://a2/,link\r\n") },
+               { QStringLiteral("notes.txt"), QByteArray("http://t/,link\r\n") },
+               { QStringLiteral("REMOVED/OLD.URL"), QByteArray("http://r/,link\r\n") } }
+        << QStringLiteral("link")
+        << QStringList{ "Alpha|http://a1/|link", "Alpha|http://a2/|link", "zoo|http://z/|link" };
+}
+
+void TestLinkIndex::find()
+{
+    QFETCH(Files, files);
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    const QString data = dir.path() + QStringLiteral("/DATA/");
+    QDir().mkpath(data + QStringLiteral("REMOVED"));
+    for (const auto &file : files)
+        Write(data + file.first, file.second);
+    LinkIndex index;
+    index.refresh(data);
+    QCOMPARE(Found(index, query), expected);
+}
+
+void TestLinkIndex::typingOnGivesTheSameHits_data()
+{
+    QTest::addColumn<QStringList>("typed");
+    QTest::newRow("letter by letter") << QStringList{ "n", "ne", "new", "news", "news ", "news w" };
+    QTest::newRow("back and on") << QStringList{ "news", "new", "ne", "nex", "ne" };
+    QTest::newRow("a second word") << QStringList{ "cafe", "cafe r", "cafe re", "caf re" };
+    QTest::newRow("words replaced") << QStringList{ "world", "sport", "w" };
+    QTest::newRow("from nothing") << QStringList{ "", " ", "s", "" };
+}
+
+void TestLinkIndex::typingOnGivesTheSameHits()
+{
+    QFETCH(QStringList, typed);
+    QTemporaryDir dir;
+    const QString data = dir.path() + QLatin1Char('/');
+    Write(data + QStringLiteral("A.URL"),
+        "http://news.example/,World news\r\nhttp://cafe.example/,Caf\xc3\xa9 reviews\r\n"
+        "http://nexus.example/,next\r\nhttp://sport.example/,Sport news world\r\n");
+    Write(data + QStringLiteral("B.URL"), "http://w/,newsreel cafe\r\n");
+    LinkIndex index;
+    index.refresh(data);
+    QString earlier;
+    std::vector<LinkIndex::Hit> hits;
+    for (const QString &query : typed) {
+        hits = index.find(query, earlier, hits);
+        const std::vector<LinkIndex::Hit> fresh = index.find(query);
+        QCOMPARE(hits.size(), fresh.size());
+        for (size_t i = 0; i < hits.size(); ++i) {
+            QCOMPARE(hits[i].file, fresh[i].file);
+            QCOMPARE(hits[i].entry, fresh[i].entry);
+        }
+        earlier = query;
+    }
+}
+
+void TestLinkIndex::duplicateKey_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("trailing slash") << "http://example.com/"
+                                    << "http://example.com" << true;
+    QTest::newRow("trailing slash of a path") << "http://example.com/a/"
+                                              << "http://example.com/a" << true;
+    QTest::newRow("only one trailing slash") << "http://example.com/a//"
+                                             << "http://example.com/a" << false;
+    QTest::newRow("scheme and host case") << "HTTP://Example.COM/x"
+                                          << "http://example.com/x" << true;
+    QTest::newRow("www. of the host") << "http://www.example.com/x"
+                                      << "http://example.com/x" << true;
+    QTest::newRow("WWW. in capitals") << "https://WWW.Example.com"
+                                      << "https://example.com/" << true;
+    QTest::newRow("path case kept") << "http://example.com/Path"
+                                    << "http://example.com/path" << false;
+    QTest::newRow("query case kept") << "http://e.com/?q=A"
+                                     << "http://e.com/?q=a" << false;
+    QTest::newRow("schemes differ") << "https://example.com/"
+                                    << "http://example.com/" << false;
+    QTest::newRow("www elsewhere kept") << "http://example.com/www.x"
+                                        << "http://example.com/x" << false;
+    QTest::newRow("www not at the start of the host") << "http://shop.www.example.com"
+                                                      << "http://shop.example.com" << false;
+    QTest::newRow("user name case kept") << "ftp://Bob@Host.org/"
+                                         << "ftp://bob@host.org/" << false;
+    QTest::newRow("host after the user name") << "ftp://Bob@WWW.Host.org/"
+                                              << "ftp://Bob@host.org" << true;
+    QTest::newRow("port kept") << "http://example.com:8080/"
+                               << "http://example.com/" << false;
+    QTest::newRow("no scheme: case kept") << "Example.com/"
+                                          << "example.com" << false;
+    QTest::newRow("no scheme: trailing slash") << "example.com/"
+                                               << "example.com" << true;
+    QTest::newRow("blanks around") << "  http://a.com/ "
+                                   << "http://a.com" << true;
+    QTest::newRow("fragment case kept") << "http://a.com/#Top"
+                                        << "http://a.com/#top" << false;
+}
+
+void TestLinkIndex::duplicateKey()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    QCOMPARE(DuplicateKey(a) == DuplicateKey(b), same);
+}
+
+void TestLinkIndex::duplicateHint_data()
+{
+    QTest::addColumn<QStringList>("subjects");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("none") << QStringList() << QString();
+    QTest::newRow("one") << QStringList{ "NEWS" } << "Already filed in NEWS";
+    QTest::newRow("two") << QStringList{ "NEWS", "SPORT" } << "Already filed in NEWS, SPORT";
+    QTest::newRow("three") << QStringList{ "A", "B", "C" } << "Already filed in A, B, C";
+    QTest::newRow("five") << QStringList{ "A", "B", "C", "D", "E" }
+                          << "Already filed in A, B, C and 2 more";
+}
+
+void TestLinkIndex::duplicateHint()
+{
+    QFETCH(QStringList, subjects);
+    QFETCH(QString, hint);
+    QCOMPARE(DuplicateHint(subjects), hint);
+}
+
+void TestLinkIndex::subjectsHolding()
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + QLatin1Char('/');
+    Write(data + QStringLiteral("SPORT.URL"),
+        "http://other.org/,x\r\nHTTP://WWW.Example.com/a/,Twice\r\nhttp://example.com/a,again\r\n");
+    Write(data + QStringLiteral("NEWS.URL"), "http://example.com/a,A\r\n");
+    Write(data + QStringLiteral("TRAVEL.URL"), "http://example.com/A,other path\r\n");
+    Write(data + QStringLiteral("EMPTY.URL"), "");
+    LinkIndex index;
+    index.refresh(data);
+    QCOMPARE(index.subjectsHolding(u"http://www.example.com/a"), (QStringList{ "NEWS", "SPORT" }));
+    QCOMPARE(index.subjectsHolding(u"http://example.com/A/"), QStringList{ "TRAVEL" });
+    QCOMPARE(index.subjectsHolding(u"http://nowhere.example/"), QStringList());
+    QCOMPARE(index.subjectsHolding(u""), QStringList());
+}
+
+void TestLinkIndex::readsAgainOnlyWhatChanged()
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + QLatin1Char('/');
+    const QString news = data + QStringLiteral("NEWS.URL");
+    const QString sport = data + QStringLiteral("SPORT.URL");
+    Write(news, "http://n/,alpha\r\n");
+    Write(sport, "http://s/,beta\r\n");
+    LinkIndex index;
+    index.refresh(data);
+    QCOMPARE(index.filesRead(), 2);
+    index.refresh(data);
+    QCOMPARE(index.filesRead(), 2);
+
+    // A capture meanwhile: the file grows.
+    Write(news, "http://n/,alpha\r\nhttp://n2/,gamma\r\n\r\n");
+    index.refresh(data);
+    QCOMPARE(index.filesRead(), 3);
+    QCOMPARE(Found(index, QStringLiteral("gamma")), QStringList{ "NEWS|http://n2/|gamma" });
+
+    // Same size, another time: edited by hand.
+    Write(sport, "http://s/,delta\r\n");
+    struct timespec times[2] = { { 0, UTIME_OMIT }, { 1000000000, 0 } };
+    QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(sport).constData(), times, 0), 0);
+    index.refresh(data);
+    QCOMPARE(index.filesRead(), 4);
+    QCOMPARE(Found(index, QStringLiteral("beta")), QStringList());
+    QCOMPARE(Found(index, QStringLiteral("delta")), QStringList{ "SPORT|http://s/|delta" });
+
+    // Gone and new files.
+    QVERIFY(QFile::remove(news));
+    Write(data + QStringLiteral("ART.URL"), "http://a/,alpha art\r\n");
+    index.refresh(data);
+    QCOMPARE(index.filesRead(), 5);
+    QCOMPARE(Found(index, QStringLiteral("alpha")), QStringList{ "ART|http://a/|alpha art" });
+    QCOMPARE(index.fileCount(), 2);
+    QCOMPARE(index.entryCount(), 2);
+
+    // Another data directory: nothing of the old one stays.
+    QTemporaryDir other;
+    index.refresh(other.path() + QLatin1Char('/'));
+    QCOMPARE(index.fileCount(), 0);
+    QCOMPARE(Found(index, QStringLiteral("alpha")), QStringList());
+}
+
+void TestLinkIndex::unreadableFileIsLeftOut()
+{
+    if (geteuid() == 0)
+        QSKIP("root reads every file");
+    QTemporaryDir dir;
+    const QString data = dir.path() + QLatin1Char('/');
+    Write(data + QStringLiteral("LOCKED.URL"), "http://l/,word\r\n");
+    Write(data + QStringLiteral("OPEN.URL"), "http://o/,word\r\n");
+    QVERIFY(QFile::setPermissions(data + QStringLiteral("LOCKED.URL"), QFileDevice::Permissions()));
+    LinkIndex index;
+    index.refresh(data);
+    QCOMPARE(Found(index, QStringLiteral("word")), QStringList{ "OPEN|http://o/|word" });
+}
+
+QTEST_GUILESS_MAIN(TestLinkIndex)
+#include "tst_linkindex.moc"
