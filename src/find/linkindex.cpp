@@ -273,7 +273,7 @@ void LinkIndex::refresh(const QString &dataDirectory)
     QHash<QString, size_t> known;
     for (size_t i = 0; i < m_files.size(); ++i)
         known.insert(m_files[i].path, i);
-    const QString directory = Files::FindPath(dataDirectory);
+    const QString &directory = dataDirectory;
     std::vector<File> files;
     files.reserve(size_t(names.size()));
     QByteArray text, folded;

@@ -212,11 +212,12 @@ SubjectEntries ReadSubjectEntries(UserInterface &ui, const QString &path)
 void ForEachSubjectEntry(
     const QString &path, const std::function<void(QStringView url, QStringView text)> &entry)
 {
-    ForEachSubjectLine(path, [&](QStringView line) {
+    TextLineReader reader(path);
+    for (QStringView line; reader.readLine(line);) {
         EntryParts parts = SplitEntryLine(line);
         if (CompleteEntry(parts))
             entry(parts.url, parts.text);
-    });
+    }
 }
 
 EntryParts SplitEntryLine(QStringView line)
