@@ -50,6 +50,6 @@ int main(int argc, char **argv)
 
     ConsoleUserInterface ui;
     const QString page = CreateHtmlPage(ui, subjectFile, PageOptions());
-    const bool written = WriteTextFile(ui, pageFile, page);
+    const bool written = WriteTextFile(ui, pageFile, page, PageEncoding);
     return written && ui.messages == 0 ? 0 : 1;
 }

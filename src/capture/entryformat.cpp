@@ -71,7 +71,7 @@ void AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine)
     // The file was given up when it could not be loaded in full: writing our text over
     // it would lose what it holds.
     if (!state.currentFileName.isEmpty() && !state.currentFileText.isEmpty())
-        WriteTextFile(ui, state.currentFileName, state.currentFileText);
+        WriteTextFile(ui, state.currentFileName, state.currentFileText, SubjectFileEncoding);
 }
 
 std::optional<FiledEntry> ReadEntryLine(const QString &line)
