@@ -4,7 +4,7 @@
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/failuretrap.h"
-#include "common/qtuserinterface.h"
+#include "ui/qtuserinterface.h"
 #include "common/windowhelpers.h"
 #include "pages/pagecreatorwindow.h"
 #include "shell/aboutbox.h"

@@ -1,7 +1,7 @@
 #include "shell/program.h"
 
 #include "common/appstate.h"
-#include "common/qtuserinterface.h"
+#include "ui/qtuserinterface.h"
 #include "platform/instancelock.h"
 #include "platform/settingsbackend.h"
 #include "shell/aboutbox.h"

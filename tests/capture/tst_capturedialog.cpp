@@ -6,7 +6,7 @@
 #include "capture/capturedialog.h"
 #include "capture/entryformat.h"
 #include "common/appstate.h"
-#include "common/qtuserinterface.h"
+#include "ui/qtuserinterface.h"
 #include "pages/pagegeneration.h"
 #include "platform/browserconversation.h"
 #include "platform/files.h"

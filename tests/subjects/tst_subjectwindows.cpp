@@ -1,4 +1,4 @@
-#include "common/qtuserinterface.h"
+#include "ui/qtuserinterface.h"
 #include "common/windowhelpers.h"
 #include "modalhelper.h"
 #include "subjectfixture.h"
