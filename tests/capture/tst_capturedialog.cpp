@@ -621,11 +621,11 @@ void TestCaptureDialog::clipboardToFile_data()
         << meta << "<i>&amp;</i>" << meta
         << QByteArray("\r\n") + meta.toLatin1() + ",<i>&amp;</i>\r\n\r\n"
         << "<i>&amp;</i>";
-    QTest::newRow("outside the code page")
+    QTest::newRow("beyond ASCII, filed as UTF-8")
         << QString::fromUtf8("http://a/\u0161\u03a9") << QString::fromUtf8("\u65e5\u672c caf\u00e9")
         << QString::fromUtf8("http://a/\u0161\u03a9")
-        << QByteArray("\r\nhttp://a/\x9a&#937;,&#26085;&#26412; caf\xe9\r\n\r\n")
-        << QString::fromUtf8("&#26085;&#26412; caf\u00e9");
+        << QByteArray("\r\nhttp://a/\xc5\xa1\xce\xa9,\xe6\x97\xa5\xe6\x9c\xac caf\xc3\xa9\r\n\r\n")
+        << QString::fromUtf8("\u65e5\u672c caf\u00e9");
 }
 
 void TestCaptureDialog::clipboardToFile()
@@ -645,8 +645,7 @@ void TestCaptureDialog::clipboardToFile()
     });
     QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), filed);
     QCOMPARE(m_ui.messages.size(), 0);
-    // The file loads again, and the next page carries the text (characters outside the
-    // code page as references, which the browser shows as the characters).
+    // The file loads again, and the next page carries the text as typed.
     LoadCurrentFile(m_state, m_ui);
     const QString page = CreateHtmlPage(m_ui, data(QStringLiteral("NEWS.URL")), PageOptions());
     QVERIFY2(page.contains(inPage), qPrintable(page));
