@@ -9,7 +9,8 @@ void ReportError(UserInterface &ui, int errorNumber, const QString &detail)
 {
     const UserInterface::Cursor found = ui.cursor();
     ui.setCursor(UserInterface::Cursor::Default);
-    QString text = QStringLiteral("Error: %1. %2").arg(errorNumber).arg(ErrorDescription(errorNumber));
+    QString text
+        = QStringLiteral("Error: %1. %2").arg(errorNumber).arg(ErrorDescription(errorNumber));
     if (!detail.isEmpty())
         text += QStringLiteral("\r\n\r\n") + detail;
     ui.showMessage(UserInterface::Icon::Critical, QStringLiteral("URL VORREL"), text);

@@ -14,7 +14,8 @@ QByteArray EncodeText(const QString &text);
 // Text in the given encoding (Windows-1252 as EncodeText; UTF-8 without a byte order
 // mark), appended to out: a long text can be encoded piece by piece into one reused
 // buffer. A piece should not end between the two halves of a surrogate pair.
-void AppendEncodedText(QStringView text, QByteArray &out, TextEncoding encoding = TextEncoding::Windows1252);
+void AppendEncodedText(
+    QStringView text, QByteArray &out, TextEncoding encoding = TextEncoding::Windows1252);
 
 // A file that is valid UTF-8 and holds a multi-byte sequence (edited by hand in a Linux
 // editor) is read as UTF-8; every other file as Windows-1252.

@@ -4,13 +4,13 @@
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/failuretrap.h"
-#include "ui/qtuserinterface.h"
 #include "common/windowhelpers.h"
 #include "pages/pagecreatorwindow.h"
 #include "shell/aboutbox.h"
 #include "shell/startup.h"
 #include "subjects/filedisplaywindow.h"
 #include "subjects/filelistwindow.h"
+#include "ui/qtuserinterface.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,12 +1,12 @@
 #include "shell/program.h"
 
 #include "common/appstate.h"
-#include "ui/qtuserinterface.h"
 #include "platform/instancelock.h"
 #include "platform/settingsbackend.h"
 #include "shell/aboutbox.h"
 #include "shell/mainwindow.h"
 #include "subjects/datadirectory.h"
+#include "ui/qtuserinterface.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -83,7 +83,8 @@ QString NormaliseFileText(const QString &text)
     // Trailing line breaks and the blanks before each, found from the end in one pass:
     // chopping and trimming a copy per line break made a file of many empty lines slow.
     qsizetype end = result.size();
-    while (end >= 2 && result.at(end - 2) == QLatin1Char('\r') && result.at(end - 1) == QLatin1Char('\n')) {
+    while (end >= 2 && result.at(end - 2) == QLatin1Char('\r')
+        && result.at(end - 1) == QLatin1Char('\n')) {
         end -= 2;
         while (end > 0 && result.at(end - 1) == QLatin1Char(' '))
             --end;

@@ -10,9 +10,9 @@ class UserInterface;
 
 // What the viewer shows, and what it compares the disk with before writing back.
 struct ViewedFile {
-    QString text;        // the file as loaded (normalised), CR LF line breaks
-    QByteArray bytes;    // the file's bytes when it was read
-    bool shown = false;  // false: the disk could not be read and the text is from memory
+    QString text; // the file as loaded (normalised), CR LF line breaks
+    QByteArray bytes; // the file's bytes when it was read
+    bool shown = false; // false: the disk could not be read and the text is from memory
 };
 
 // Reads the file as it is on disk now, normalised as loading does. When it cannot be

@@ -6,12 +6,12 @@
 #include "capture/capturedialog.h"
 #include "capture/entryformat.h"
 #include "common/appstate.h"
-#include "ui/qtuserinterface.h"
 #include "pages/pagegeneration.h"
 #include "platform/browserconversation.h"
 #include "platform/files.h"
 #include "scripteduserinterface.h"
 #include "subjects/datadirectory.h"
+#include "ui/qtuserinterface.h"
 
 #include <QApplication>
 #include <QClipboard>

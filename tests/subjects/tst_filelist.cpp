@@ -297,7 +297,8 @@ void TestFileList::boxText_data()
         << QStringLiteral("a\u00A0b\r\n") << QStringLiteral("a\u00A0b\n")
         << QStringLiteral("a\u00A0b") + ps << QStringLiteral("a\u00A0b\r\n");
     QTest::newRow("lone LF shown as a mark, written back as LF")
-        << "a\nb\r\n" << QStringLiteral("a\u240Ab\n") << QStringLiteral("a\u240Ab") + ps + "c"
+        << "a\nb\r\n"
+        << QStringLiteral("a\u240Ab\n") << QStringLiteral("a\u240Ab") + ps + "c"
         << "a\nb\r\nc";
     QTest::newRow("pasted CR LF and lone CR are line breaks") << "a\r\n"
                                                               << "a\n"

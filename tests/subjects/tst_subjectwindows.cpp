@@ -1,10 +1,10 @@
-#include "ui/qtuserinterface.h"
 #include "common/windowhelpers.h"
 #include "modalhelper.h"
 #include "subjectfixture.h"
 #include "subjects/datadirectory.h"
 #include "subjects/filedisplaywindow.h"
 #include "subjects/filelistwindow.h"
+#include "ui/qtuserinterface.h"
 
 #include <QAction>
 #include <QApplication>
@@ -679,7 +679,8 @@ void TestSubjectWindows::viewerKeepsLoneLineFeedsAndWritesUtf8()
             QTest::sendKeyEvent(QTest::Click, text, Qt::Key_unknown, QString(c), Qt::NoModifier);
         w.close();
     }
-    QCOMPARE(f.read(f.data("NEWS.URL")), QByteArray("a\nb,B\r\nc,C\r\nu,\xE6\x97\xA5\xE6\x9C\xAC\r\n"));
+    QCOMPARE(
+        f.read(f.data("NEWS.URL")), QByteArray("a\nb,B\r\nc,C\r\nu,\xE6\x97\xA5\xE6\x9C\xAC\r\n"));
     QVERIFY(f.ui.messages.isEmpty());
 
     // Loaded afresh (as after a restart), the viewer shows what was typed.

@@ -166,14 +166,15 @@ void TestTextFiles::write_data()
     // Subject files are UTF-8 without a byte order mark; pages keep one byte a character.
     QTest::newRow("subject, outside 8 bits") << QStringLiteral("u,\u65E5\u672C") << subject
                                              << QByteArray("u,\xE6\x97\xA5\xE6\x9C\xAC\r\n");
-    QTest::newRow("subject, accents and euro") << QStringLiteral("caf\u00e9 \u20ac\u00a0") << subject
-                                               << QByteArray("caf\xC3\xA9 \xE2\x82\xAC\xC2\xA0\r\n");
+    QTest::newRow("subject, accents and euro") << QStringLiteral(
+        "caf\u00e9 \u20ac\u00a0") << subject << QByteArray("caf\xC3\xA9 \xE2\x82\xAC\xC2\xA0\r\n");
     QTest::newRow("subject, lone LF kept") << "a\nb" << subject << QByteArray("a\nb\r\n");
-    QTest::newRow("subject, lone surrogate") << QString(QChar(0xD800)) << subject
-                                             << QByteArray("\xEF\xBF\xBD\r\n");
-    QTest::newRow("page, outside the code page") << QStringLiteral("\u4e2d") << page << QByteArray("&#20013;\r\n");
-    QTest::newRow("page, accents and euro") << QStringLiteral("caf\u00e9 \u20ac") << page
-                                            << QByteArray("caf\xe9 \x80\r\n");
+    QTest::newRow("subject, lone surrogate")
+        << QString(QChar(0xD800)) << subject << QByteArray("\xEF\xBF\xBD\r\n");
+    QTest::newRow("page, outside the code page")
+        << QStringLiteral("\u4e2d") << page << QByteArray("&#20013;\r\n");
+    QTest::newRow("page, accents and euro")
+        << QStringLiteral("caf\u00e9 \u20ac") << page << QByteArray("caf\xe9 \x80\r\n");
     // Long texts are written in pieces; a surrogate pair must not be cut between two.
     for (const qsizetype before : { 64 * 1024 - 1, 512 * 1024 - 1 }) {
         const QString text = QString(before, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F600")
@@ -181,7 +182,8 @@ void TestTextFiles::write_data()
         const QByteArray bytes = QByteArray(before, 'a') + "&#128512;\xe9" + QByteArray(70000, 'b') + "\r\n";
         QTest::newRow(("page, long, a pair after " + QByteArray::number(before)).constData())
             << text << page << bytes;
-        const QByteArray utf8 = QByteArray(before, 'a') + "\xF0\x9F\x98\x80\xC3\xA9" + QByteArray(70000, 'b') + "\r\n";
+        const QByteArray utf8 = QByteArray(before, 'a') + "\xF0\x9F\x98\x80\xC3\xA9"
+            + QByteArray(70000, 'b') + "\r\n";
         QTest::newRow(("subject, long, a pair after " + QByteArray::number(before)).constData())
             << text << subject << utf8;
     }
@@ -211,7 +213,8 @@ void TestTextFiles::oldFileBecomesUtf8OnItsNextWrite()
     const QString text = read.text + QStringLiteral("http://b/,\u65E5\u672C");
     QVERIFY(WriteTextFile(ui, path("old.url"), text, SubjectFileEncoding));
     QCOMPARE(content("old.url"),
-        QByteArray("http://a/,caf\xC3\xA9 \xE2\x82\xAC &#26085;\r\nhttp://b/,\xE6\x97\xA5\xE6\x9C\xAC\r\n"));
+        QByteArray("http://a/,caf\xC3\xA9 \xE2\x82\xAC "
+                   "&#26085;\r\nhttp://b/,\xE6\x97\xA5\xE6\x9C\xAC\r\n"));
     QCOMPARE(ReadTextFile(ui, path("old.url")).text, text + QStringLiteral("\r\n"));
     QVERIFY(ui.messages.isEmpty());
 }
@@ -243,7 +246,8 @@ void TestTextFiles::writeFailingPartWayKeepsOldFile()
         rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
         ScriptedUserInterface ui;
-        const bool written = WriteTextFile(ui, target, QString(100000, QLatin1Char('y')), SubjectFileEncoding);
+        const bool written
+            = WriteTextFile(ui, target, QString(100000, QLatin1Char('y')), SubjectFileEncoding);
         const int reported = ui.messages.size() == 1 ? 1 : 0;
         const bool diskFull = reported && ui.lastMessage().text == QStringLiteral("Error: 61. Disk full");
         _exit(written ? 10 : (diskFull ? 0 : 20 + reported));
