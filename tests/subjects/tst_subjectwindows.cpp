@@ -59,6 +59,14 @@ void Lay(SubjectFixture &f, const QStringList &names)
         f.write(f.data(name), name.toLatin1());
 }
 
+// NEWS is the current file, with these bytes on disk and this text in memory.
+void SetCurrentFile(SubjectFixture &f, const QByteArray &onDisk, const QString &inMemory)
+{
+    f.write(f.data("NEWS.URL"), onDisk);
+    f.state.currentFileName = f.data("NEWS.URL");
+    f.state.currentFileText = inMemory;
+}
+
 } // namespace
 
 class TestSubjectWindows : public QObject {
@@ -501,9 +509,7 @@ void TestSubjectWindows::viewerWritesOnlyAfterAChange()
     QFETCH(QString, inMemory);
 
     SubjectFixture f;
-    f.write(f.data("NEWS.URL"), "\r\na,A\r\nb,B\r\n\r\n");
-    f.state.currentFileName = f.data("NEWS.URL");
-    f.state.currentFileText = QStringLiteral("old\r\n");
+    SetCurrentFile(f, "\r\na,A\r\nb,B\r\n\r\n", QStringLiteral("old\r\n"));
     FileDisplayWindow w(f.state, f.ui);
     Show(&w);
     auto *text = Child<QPlainTextEdit>(&w, "Text1");
@@ -548,9 +554,7 @@ void TestSubjectWindows::viewerEscDoesNotClose()
 void TestSubjectWindows::viewerWriteFails()
 {
     SubjectFixture f;
-    f.write(f.data("NEWS.URL"), "a\r\n");
-    f.state.currentFileName = f.data("NEWS.URL");
-    f.state.currentFileText = QStringLiteral("a\r\n");
+    SetCurrentFile(f, "a\r\n", QStringLiteral("a\r\n"));
     FileDisplayWindow w(f.state, f.ui);
     Show(&w);
     QVERIFY(QFile::setPermissions(f.data("NEWS.URL"), QFileDevice::ReadOwner));
@@ -603,9 +607,7 @@ void TestSubjectWindows::viewerDiskChangedWhileOpen()
     QFETCH(bool, stillOpen);
 
     SubjectFixture f;
-    f.write(f.data("NEWS.URL"), "a,A\r\n");
-    f.state.currentFileName = f.data("NEWS.URL");
-    f.state.currentFileText = QStringLiteral("a,A\r\n");
+    SetCurrentFile(f, "a,A\r\n", QStringLiteral("a,A\r\n"));
     FileDisplayWindow w(f.state, f.ui);
     Show(&w);
     if (otherProgram.isEmpty())
@@ -642,9 +644,7 @@ void TestSubjectWindows::viewerOfAnUnreadableFileAsks()
 {
     SubjectFixture f;
     const QByteArray big(32001, 'x');
-    f.write(f.data("NEWS.URL"), big);
-    f.state.currentFileName = f.data("NEWS.URL");
-    f.state.currentFileText = QStringLiteral("a\r\n");
+    SetCurrentFile(f, big, QStringLiteral("a\r\n"));
     FileDisplayWindow w(f.state, f.ui);
     Show(&w);
     QCOMPARE(f.ui.messages.size(), 1);
@@ -666,9 +666,7 @@ void TestSubjectWindows::viewerOfAnUnreadableFileAsks()
 void TestSubjectWindows::viewerKeepsLoneLineFeedsAndWritesUtf8()
 {
     SubjectFixture f;
-    f.write(f.data("NEWS.URL"), "a\nb,B\r\nc,C\r\n");
-    f.state.currentFileName = f.data("NEWS.URL");
-    f.state.currentFileText = QStringLiteral("stale\r\n");
+    SetCurrentFile(f, "a\nb,B\r\nc,C\r\n", QStringLiteral("stale\r\n"));
     {
         FileDisplayWindow w(f.state, f.ui);
         Show(&w);
