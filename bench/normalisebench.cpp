@@ -6,7 +6,6 @@
 
 #include <QElapsedTimer>
 #include <QString>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
