@@ -6,6 +6,8 @@
 #include "subjects/datadirectory.h"
 #include "subjects/textfiles.h"
 
+#include <QFileInfo>
+
 #include <optional>
 
 namespace {
@@ -19,7 +21,9 @@ constexpr QChar LineFeedMark(u'\u240A');
 std::optional<QByteArray> DiskBytes(const QString &path)
 {
     try {
-        if (Files::FileSize(path) > MaxTextFileLength)
+        // Only a regular file is read: opening a FIFO would wait for a writer.
+        if (!QFileInfo(Files::FindPath(path)).isFile()
+            || Files::FileSize(path) > MaxTextFileLength)
             return std::nullopt;
         return Files::ReadWholeFile(path);
     } catch (const VorrelError &) {
