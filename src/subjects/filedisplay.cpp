@@ -7,7 +7,6 @@
 #include "subjects/textfiles.h"
 
 #include <QFileInfo>
-
 #include <optional>
 
 namespace {
@@ -22,8 +21,7 @@ std::optional<QByteArray> DiskBytes(const QString &path)
 {
     try {
         // Only a regular file is read: opening a FIFO would wait for a writer.
-        if (!QFileInfo(Files::FindPath(path)).isFile()
-            || Files::FileSize(path) > MaxTextFileLength)
+        if (!QFileInfo(Files::FindPath(path)).isFile() || Files::FileSize(path) > MaxTextFileLength)
             return std::nullopt;
         return Files::ReadWholeFile(path);
     } catch (const VorrelError &) {
