@@ -21,7 +21,7 @@ std::optional<QByteArray> DiskBytes(const QString &path)
 {
     try {
         // Only a regular file is read: opening a FIFO would wait for a writer.
-        if (!QFileInfo(Files::FindPath(path)).isFile() || Files::FileSize(path) > MaxTextFileLength)
+        if (!QFileInfo(path).isFile() || Files::FileSize(path) > MaxTextFileLength)
             return std::nullopt;
         return Files::ReadWholeFile(path);
     } catch (const VorrelError &) {
@@ -38,10 +38,12 @@ ViewedFile ReadViewedFile(const AppState &state, UserInterface &ui, const QStrin
         viewed.text = state.currentFileText;
         return viewed;
     }
+    // Resolved once: reading, comparing and writing back all mean the same file.
+    viewed.path = Files::FindPath(path);
     // Taken before the text: should the file change in between, the viewer sees a
     // difference when writing back and asks, rather than the reverse.
-    const std::optional<QByteArray> before = DiskBytes(path);
-    const TextFileContent content = ReadTextFile(ui, path);
+    const std::optional<QByteArray> before = DiskBytes(viewed.path);
+    const TextFileContent content = ReadTextFile(ui, viewed.path);
     if (!content.complete) {
         viewed.text = state.currentFileText;
         return viewed;
@@ -53,11 +55,11 @@ ViewedFile ReadViewedFile(const AppState &state, UserInterface &ui, const QStrin
     return viewed;
 }
 
-bool DiskChangedSinceViewed(const ViewedFile &viewed, const QString &path)
+bool DiskChangedSinceViewed(const ViewedFile &viewed)
 {
     if (!viewed.shown)
         return true;
-    const std::optional<QByteArray> now = DiskBytes(path);
+    const std::optional<QByteArray> now = DiskBytes(viewed.path);
     return !now || *now != viewed.bytes;
 }
 
@@ -113,8 +115,8 @@ QString FileTextFromBoxText(const QString &boxText)
     return text;
 }
 
-void WriteEditedText(AppState &state, const QString &windowFile, const QString &fileText)
+void WriteEditedText(AppState &state, const ViewedFile &viewed, const QString &fileText)
 {
-    WriteTextFileOrThrow(windowFile, fileText, SubjectFileEncoding);
+    WriteTextFileOrThrow(viewed.path, fileText, SubjectFileEncoding);
     state.currentFileText = fileText;
 }

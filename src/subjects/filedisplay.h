@@ -10,6 +10,7 @@ class UserInterface;
 
 // What the viewer shows, and what it compares the disk with before writing back.
 struct ViewedFile {
+    QString path; // the file as stored on disk (news.url for NEWS.URL)
     QString text; // the file as loaded (normalised), CR LF line breaks
     QByteArray bytes; // the file's bytes when it was read
     bool shown = false; // false: the disk could not be read and the text is from memory
@@ -21,7 +22,7 @@ ViewedFile ReadViewedFile(const AppState &state, UserInterface &ui, const QStrin
 
 // Whether writing over the file could lose something the user has not seen: the disk
 // no longer holds the bytes the viewer read, or the viewer never saw the disk.
-bool DiskChangedSinceViewed(const ViewedFile &viewed, const QString &path);
+bool DiskChangedSinceViewed(const ViewedFile &viewed);
 
 // The question asked before overwriting such a file: Yes overwrites, No keeps the
 // disk's version, Cancel returns to editing.
@@ -34,6 +35,6 @@ QString BoxTextFromFileText(const QString &fileText);
 // other character as it is (a no-break space stays one).
 QString FileTextFromBoxText(const QString &boxText);
 
-// Writes the edited text to the window's file and makes it CurrentFileText. A failure
+// Writes the edited text to the viewed file and makes it CurrentFileText. A failure
 // throws VorrelError and leaves CurrentFileText and the file as they were.
-void WriteEditedText(AppState &state, const QString &windowFile, const QString &fileText);
+void WriteEditedText(AppState &state, const ViewedFile &viewed, const QString &fileText);

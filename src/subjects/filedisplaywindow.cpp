@@ -64,7 +64,7 @@ void FileDisplayWindow::done(int result)
 bool FileDisplayWindow::writeBack()
 {
     const QString fileText = FileTextFromBoxText(m_text->document()->toRawText());
-    if (DiskChangedSinceViewed(m_viewed, m_windowFile)) {
+    if (DiskChangedSinceViewed(m_viewed)) {
         const UserInterface::Answer answer = m_ui.showMessage(UserInterface::Icon::Question,
             QStringLiteral("URL Vorrel 95"), DiskChangedQuestion(m_viewed, m_windowFile),
             UserInterface::Buttons::YesNoCancel, UserInterface::Answer::Cancel);
@@ -76,7 +76,7 @@ bool FileDisplayWindow::writeBack()
     FailureTrap trap(m_ui);
     {
         BusyCursor busy(m_ui);
-        trap.run([&] { WriteEditedText(m_state, m_windowFile, fileText); });
+        trap.run([&] { WriteEditedText(m_state, m_viewed, fileText); });
     }
     if (!trap.hasPending())
         return true;

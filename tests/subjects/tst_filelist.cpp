@@ -324,14 +324,16 @@ void TestFileList::writeEditedText()
 {
     SubjectFixture f;
     f.write(f.data("NEWS.URL"), "old\r\n");
-    WriteEditedText(f.state, f.data("NEWS.URL"), QStringLiteral("new\r\n\u65E5"));
+    ViewedFile viewed;
+    viewed.path = f.data("NEWS.URL");
+    WriteEditedText(f.state, viewed, QStringLiteral("new\r\n\u65E5"));
     QCOMPARE(f.state.currentFileText, QStringLiteral("new\r\n\u65E5"));
     QCOMPARE(f.read(f.data("NEWS.URL")), QByteArray("new\r\n\xE6\x97\xA5\r\n"));
 
     // The folder is gone: the failure reaches the caller; memory keeps the old text.
     QVERIFY(QDir(f.state.dataDirectory).removeRecursively());
     try {
-        WriteEditedText(f.state, f.data("NEWS.URL"), QStringLiteral("edited"));
+        WriteEditedText(f.state, viewed, QStringLiteral("edited"));
         QFAIL("no failure");
     } catch (const VorrelError &error) {
         QCOMPARE(error.number(), ErrorNumber::PathNotFound);

@@ -99,6 +99,7 @@ private slots:
     void viewerDiskChangedWhileOpen();
     void viewerOfAnUnreadableFileAsks();
     void viewerKeepsLoneLineFeedsAndWritesUtf8();
+    void viewerWritesTheFileAsStored();
 };
 
 void TestSubjectWindows::listLayout()
@@ -691,6 +692,27 @@ void TestSubjectWindows::viewerKeepsLoneLineFeedsAndWritesUtf8()
         QStringLiteral("a\u240Ab,B\nc,C\nu,\u65E5\u672C\n"));
     again.close();
     QVERIFY(f.ui.messages.isEmpty());
+}
+
+// NEWS.URL is current while the file is stored as news.url: the viewer shows, compares
+// and writes that one file, and makes no second one beside it.
+void TestSubjectWindows::viewerWritesTheFileAsStored()
+{
+    SubjectFixture f;
+    f.write(f.data("news.url"), "a,A\r\n");
+    f.state.currentFileName = SubjectFilePath(f.state, QStringLiteral("news"));
+    f.state.currentFileText = QStringLiteral("a,A\r\n");
+    FileDisplayWindow w(f.state, f.ui);
+    Show(&w);
+    auto *text = Child<QPlainTextEdit>(&w, "Text1");
+    QCOMPARE(text->toPlainText(), QStringLiteral("a,A\n"));
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, QStringLiteral("b,B"));
+    w.close();
+    QVERIFY(!w.isVisible());
+    QVERIFY(f.ui.messages.isEmpty());
+    QCOMPARE(SubjectFixture::entries(f.state.dataDirectory), QStringList{ "news.url" });
+    QCOMPARE(f.read(f.data("news.url")), QByteArray("a,A\r\nb,B\r\n"));
 }
 
 QTEST_MAIN(TestSubjectWindows)
