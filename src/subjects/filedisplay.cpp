@@ -39,7 +39,7 @@ ViewedFile ReadViewedFile(const AppState &state, UserInterface &ui, const QStrin
         return viewed;
     }
     // Resolved once: reading, comparing and writing back all mean the same file.
-    viewed.path = Files::FindPath(path);
+    viewed.path = StoredPath(state, path);
     // Taken before the text: should the file change in between, the viewer sees a
     // difference when writing back and asks, rather than the reverse.
     const std::optional<QByteArray> before = DiskBytes(viewed.path);

@@ -3,6 +3,7 @@
 #include "common/failuretrap.h"
 #include "platform/codec.h"
 #include "platform/files.h"
+#include "subjects/textlines.h"
 
 #include <algorithm>
 
@@ -50,7 +51,12 @@ TextFileContent ReadTextFile(UserInterface &ui, const QString &path)
     }
     BusyCursor busy(ui);
     TextFileContent content;
-    if (!trap.run([&] { content.text = NormaliseLineBreaks(DecodeText(Files::ReadWholeFile(path))); }))
+    const bool read = trap.run([&] {
+        TextLineReader reader(path);
+        for (QStringView line; reader.readLine(line);)
+            content.text.append(line).append(CrLf);
+    });
+    if (!read)
         return {};
     content.complete = true;
     return content;
@@ -89,4 +95,12 @@ void WriteTextFileOrThrow(const QString &path, const QString &text, TextEncoding
         }
         return buffer;
     });
+}
+
+qint64 TextFileLength(const QString &text)
+{
+    // Encoded the way WriteTextFile encodes a subject file, with the line break it adds.
+    QByteArray bytes;
+    AppendEncodedText(text, bytes, SubjectFileEncoding);
+    return bytes.size() + 2;
 }

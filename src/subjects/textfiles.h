@@ -14,8 +14,8 @@ struct TextFileContent {
     bool complete = false; // false when the file failed to open or was too long
 };
 
-// Reads a whole text file, creating it empty when missing. CR LF and a lone CR end a
-// line; a lone LF stays inside its line. Failures are shown to the user before it returns.
+// Reads a whole text file, creating it empty when missing; its lines as TextLineReader
+// reads them. Failures are shown to the user before it returns.
 TextFileContent ReadTextFile(UserInterface &ui, const QString &path);
 
 // Subject files are written in UTF-8, HTML pages in Windows-1252 with references.
@@ -30,6 +30,9 @@ bool WriteTextFile(
 // The same without the report: a failure throws VorrelError, for callers that tell the
 // user more than the error's number.
 void WriteTextFileOrThrow(const QString &path, const QString &text, TextEncoding encoding);
+
+// The length in bytes of the subject file WriteTextFile would write for the text.
+qint64 TextFileLength(const QString &text);
 
 // Splits text into lines the way ReadTextFile does, each followed by CR LF.
 QString NormaliseLineBreaks(const QString &text);
