@@ -62,7 +62,8 @@ int main(int argc, char **argv)
     ConsoleUserInterface ui;
     bool written = false;
     if (whole)
-        written = WriteTextFile(ui, pageFile, CreateHtmlPage(ui, subjectFile, PageOptions()));
+        written = WriteTextFile(
+            ui, pageFile, CreateHtmlPage(ui, subjectFile, PageOptions()), PageEncoding);
     else
         written = StreamPage(ui, subjectFile, pageFile);
     return written && ui.messages == 0 ? 0 : 1;

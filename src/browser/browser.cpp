@@ -184,7 +184,7 @@ bool ShowPageInBrowser(
     // The box may have been edited since the page was written: show what it holds now.
     // With no page file there is nothing to write to (and nothing to show below).
     if (!state.currentPageFile.isEmpty())
-        WriteTextFile(ui, state.currentPageFile, TrimBlanks(pageText).toString());
+        WriteTextFile(ui, state.currentPageFile, TrimBlanks(pageText).toString(), PageEncoding);
 
     if (state.browserPath.isEmpty()) {
         SelectBrowser(state, ui);
@@ -228,7 +228,7 @@ bool ShowPageInBrowser(
 bool WriteTempPage(AppState &state, UserInterface &ui, const QString &pageText)
 {
     const QString path = state.dataDirectory + QStringLiteral("~htmltst.htm");
-    if (!WriteTextFile(ui, path, pageText))
+    if (!WriteTextFile(ui, path, pageText, PageEncoding))
         return false;
     state.currentPageFile = path;
     return true;

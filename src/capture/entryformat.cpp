@@ -95,7 +95,8 @@ void AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine)
     if (state.currentFileName.isEmpty() || !EntryFitsFile(state, ui, entryLine))
         return;
     state.currentFileText = TextAfterAppend(state.currentFileText, entryLine);
-    WriteTextFile(ui, StoredPath(state, state.currentFileName), state.currentFileText);
+    WriteTextFile(
+        ui, StoredPath(state, state.currentFileName), state.currentFileText, SubjectFileEncoding);
 }
 
 std::optional<FiledEntry> ReadEntryLine(const QString &line)

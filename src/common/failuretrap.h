@@ -9,6 +9,8 @@
 // Shows "Error: N. text" with the stop icon and title "URL VORREL", with the default
 // pointer over the box and the caller's pointer back afterwards.
 void ReportError(UserInterface &ui, int errorNumber);
+// The same with a paragraph of its own after the error's text (which file, what now).
+void ReportError(UserInterface &ui, int errorNumber, const QString &detail);
 
 // An event handler runs each step through a trap: a failing step is skipped, the last
 // failure is remembered, and it is reported once when the handler ends.

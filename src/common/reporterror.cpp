@@ -2,9 +2,17 @@
 
 void ReportError(UserInterface &ui, int errorNumber)
 {
+    ReportError(ui, errorNumber, QString());
+}
+
+void ReportError(UserInterface &ui, int errorNumber, const QString &detail)
+{
     const UserInterface::Cursor found = ui.cursor();
     ui.setCursor(UserInterface::Cursor::Default);
-    ui.showMessage(UserInterface::Icon::Critical, QStringLiteral("URL VORREL"),
-                   QStringLiteral("Error: %1. %2").arg(errorNumber).arg(ErrorDescription(errorNumber)));
+    QString text
+        = QStringLiteral("Error: %1. %2").arg(errorNumber).arg(ErrorDescription(errorNumber));
+    if (!detail.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + detail;
+    ui.showMessage(UserInterface::Icon::Critical, QStringLiteral("URL VORREL"), text);
     ui.setCursor(found);
 }

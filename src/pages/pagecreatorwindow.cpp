@@ -316,7 +316,7 @@ void PageCreatorWindow::savePage()
             QStringLiteral("HTML file (*.htm)|*.htm"));
         if (path.isEmpty())
             return;
-        if (!WriteTextFile(m_ui, path, text))
+        if (!WriteTextFile(m_ui, path, text, PageEncoding))
             return;
         m_state.currentPageFile = path;
         m_cmdBrowser->setEnabled(true);

@@ -1,6 +1,7 @@
 #include "platform/codec.h"
 
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cstring>
@@ -72,8 +73,17 @@ QByteArray EncodeText(const QString &text)
     return out;
 }
 
-void AppendEncodedText(QStringView text, QByteArray &out)
+void AppendEncodedText(QStringView text, QByteArray &out, TextEncoding encoding)
 {
+    if (encoding == TextEncoding::Utf8) {
+        // Stateless: a lone surrogate becomes U+FFFD instead of waiting for its half.
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        const qsizetype used = out.size();
+        out.resize(used + encoder.requiredSpace(text.size()));
+        char *end = encoder.appendToBuffer(out.data() + used, text);
+        out.truncate(end - out.constData());
+        return;
+    }
     // One byte per character written straight into the buffer; it grows only for the
     // rare character that needs a reference.
     const qsizetype n = text.size();

@@ -5,19 +5,21 @@
 #include <QString>
 #include <QStringView>
 
-// Subject files and pages are single-byte Windows-1252 text. A character that code page
-// cannot hold is written as an HTML numeric character reference, so nothing is lost.
+enum class TextEncoding { Windows1252, Utf8 };
+
+// HTML pages are single-byte Windows-1252 text. A character that code page cannot hold
+// is written as an HTML numeric character reference, so nothing is lost.
 QByteArray EncodeText(const QString &text);
 
-// The same, appended to out: a long text can be encoded piece by piece into one reused
+// Text in the given encoding (Windows-1252 as EncodeText; UTF-8 without a byte order
+// mark), appended to out: a long text can be encoded piece by piece into one reused
 // buffer. A piece should not end between the two halves of a surrogate pair.
-void AppendEncodedText(QStringView text, QByteArray &out);
+void AppendEncodedText(
+    QStringView text, QByteArray &out, TextEncoding encoding = TextEncoding::Windows1252);
 
 // A file that is valid UTF-8 and holds a multi-byte sequence (edited by hand in a Linux
 // editor) is read as UTF-8; every other file as Windows-1252.
 QString DecodeText(const QByteArray &bytes);
-
-enum class TextEncoding { Windows1252, Utf8 };
 
 // Decides how DecodeText would read a file that is too large to hold whole, from its
 // bytes given piece by piece in order, cut anywhere.

@@ -4,7 +4,6 @@
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/failuretrap.h"
-#include "common/qtuserinterface.h"
 #include "common/windowhelpers.h"
 #include "find/findwindow.h"
 #include "pages/pagecreatorwindow.h"
@@ -13,6 +12,7 @@
 #include "subjects/filedisplaywindow.h"
 #include "subjects/filelistwindow.h"
 #include "subjects/formlook.h"
+#include "ui/qtuserinterface.h"
 
 #include <QAction>
 #include <QApplication>

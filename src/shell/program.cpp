@@ -1,7 +1,6 @@
 #include "shell/program.h"
 
 #include "common/appstate.h"
-#include "common/qtuserinterface.h"
 #include "find/linkindex.h"
 #include "platform/instancelock.h"
 #include "platform/settingsbackend.h"
@@ -9,6 +8,7 @@
 #include "shell/commandline.h"
 #include "shell/mainwindow.h"
 #include "subjects/datadirectory.h"
+#include "ui/qtuserinterface.h"
 
 #include <QApplication>
 #include <QIcon>

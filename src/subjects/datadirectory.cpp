@@ -88,14 +88,19 @@ QString StoredPath(const AppState &state, const QString &path)
 
 QString NormaliseFileText(const QString &text)
 {
-    QString result = TrimBlanks(text).toString();
+    QStringView result = TrimBlanks(text);
     if (result.startsWith(CrLf))
-        result.remove(0, 2);
-    while (result.endsWith(CrLf)) {
-        result.chop(2);
-        result = TrimBlanks(result).toString();
+        result = result.sliced(2);
+    // Trailing line breaks and the blanks before each, found from the end in one pass:
+    // chopping and trimming a copy per line break made a file of many empty lines slow.
+    qsizetype end = result.size();
+    while (end >= 2 && result.at(end - 2) == QLatin1Char('\r')
+        && result.at(end - 1) == QLatin1Char('\n')) {
+        end -= 2;
+        while (end > 0 && result.at(end - 1) == QLatin1Char(' '))
+            --end;
     }
-    return TrimBlanks(result).toString() + CrLf;
+    return TrimBlanks(result.first(end)).toString() + CrLf;
 }
 
 void LoadCurrentFile(AppState &state, UserInterface &ui)

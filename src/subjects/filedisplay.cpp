@@ -1,30 +1,122 @@
 #include "subjects/filedisplay.h"
 
 #include "common/appstate.h"
-#include "common/userinterface.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "subjects/datadirectory.h"
 #include "subjects/textfiles.h"
 
+#include <QFileInfo>
+#include <optional>
+
+namespace {
+
+constexpr QChar LineFeed(u'\n');
+constexpr QChar CarriageReturn(u'\r');
+// SYMBOL FOR LINE FEED: a visible stand-in for an LF that does not end a line.
+constexpr QChar LineFeedMark(u'\u240A');
+
+// The file's bytes, or nothing when it is missing, unreadable or too long to load.
+std::optional<QByteArray> DiskBytes(const QString &path)
+{
+    try {
+        // Only a regular file is read: opening a FIFO would wait for a writer.
+        if (!QFileInfo(path).isFile() || Files::FileSize(path) > MaxTextFileLength)
+            return std::nullopt;
+        return Files::ReadWholeFile(path);
+    } catch (const VorrelError &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+ViewedFile ReadViewedFile(const AppState &state, UserInterface &ui, const QString &path)
+{
+    ViewedFile viewed;
+    if (path.isEmpty()) {
+        viewed.text = state.currentFileText;
+        return viewed;
+    }
+    // Resolved once: reading, comparing and writing back all mean the same file.
+    viewed.path = StoredPath(state, path);
+    // Taken before the text: should the file change in between, the viewer sees a
+    // difference when writing back and asks, rather than the reverse.
+    const std::optional<QByteArray> before = DiskBytes(viewed.path);
+    const TextFileContent content = ReadTextFile(ui, viewed.path);
+    if (!content.complete) {
+        viewed.text = state.currentFileText;
+        return viewed;
+    }
+    viewed.text = NormaliseFileText(content.text);
+    // A missing file was created empty by the reading.
+    viewed.bytes = before.value_or(QByteArray());
+    viewed.shown = true;
+    return viewed;
+}
+
+bool DiskChangedSinceViewed(const ViewedFile &viewed)
+{
+    if (!viewed.shown)
+        return true;
+    const std::optional<QByteArray> now = DiskBytes(viewed.path);
+    return !now || *now != viewed.bytes;
+}
+
+QString DiskChangedQuestion(const ViewedFile &viewed, const QString &path)
+{
+    const QString what = viewed.shown
+        ? QStringLiteral("The file %1 has been changed on disk since the viewer opened it.")
+        : QStringLiteral("The file %1 could not be read when the viewer opened, so what it "
+                         "holds on disk has not been shown here.");
+    return what.arg(path)
+        + QStringLiteral("\r\n\r\nYes: replace it with the text in the viewer.\r\n"
+                         "No: keep the file as it is on disk and close without saving.\r\n"
+                         "Cancel: return to editing.");
+}
+
 QString BoxTextFromFileText(const QString &fileText)
 {
-    return QString(fileText).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QString box;
+    box.reserve(fileText.size());
+    const qsizetype n = fileText.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = fileText.at(i);
+        if (c == CarriageReturn) {
+            if (i + 1 < n && fileText.at(i + 1) == LineFeed)
+                ++i;
+            box.append(LineFeed);
+        } else if (c == LineFeed) {
+            box.append(LineFeedMark);
+        } else {
+            box.append(c);
+        }
+    }
+    return box;
 }
 
 QString FileTextFromBoxText(const QString &boxText)
 {
-    QString text = boxText;
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QString text;
+    text.reserve(boxText.size() + boxText.size() / 16);
+    const qsizetype n = boxText.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = boxText.at(i);
+        if (c == CarriageReturn && i + 1 < n && boxText.at(i + 1) == LineFeed)
+            continue; // one break, written by the LF
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == LineFeed
+            || c == CarriageReturn)
+            text.append(QStringLiteral("\r\n"));
+        else if (c == LineFeedMark)
+            text.append(LineFeed);
+        else
+            text.append(c);
+    }
+    return text;
 }
 
-void SaveEditedText(
-    AppState &state, UserInterface &ui, const QString &windowFile, const QString &fileText)
+void WriteEditedText(AppState &state, const ViewedFile &viewed, const QString &fileText)
 {
-    if (windowFile.isEmpty())
-        return;
-    BusyCursor busy(ui);
+    WriteTextFileOrThrow(viewed.path, fileText, SubjectFileEncoding);
     state.currentFileText = fileText;
-    WriteTextFile(ui, StoredPath(state, windowFile), state.currentFileText);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 struct AppState;
@@ -7,13 +8,33 @@ class UserInterface;
 
 // The file work behind the viewer and editor (frmFileDisplay).
 
-// A text box breaks lines with "\n"; the program's texts with CR LF.
+// What the viewer shows, and what it compares the disk with before writing back.
+struct ViewedFile {
+    QString path; // the file as stored on disk (news.url for NEWS.URL)
+    QString text; // the file as loaded (normalised), CR LF line breaks
+    QByteArray bytes; // the file's bytes when it was read
+    bool shown = false; // false: the disk could not be read and the text is from memory
+};
+
+// Reads the file as it is on disk now, normalised as loading does. When it cannot be
+// read (ReadTextFile has told the user why), the text in memory is shown instead.
+ViewedFile ReadViewedFile(const AppState &state, UserInterface &ui, const QString &path);
+
+// Whether writing over the file could lose something the user has not seen: the disk
+// no longer holds the bytes the viewer read, or the viewer never saw the disk.
+bool DiskChangedSinceViewed(const ViewedFile &viewed);
+
+// The question asked before overwriting such a file: Yes overwrites, No keeps the
+// disk's version, Cancel returns to editing.
+QString DiskChangedQuestion(const ViewedFile &viewed, const QString &path);
+
+// A text box breaks lines with "\n"; the program's texts with CR LF. A lone LF inside a
+// line is shown as U+240A, so that it survives an edit and is written back as LF.
 QString BoxTextFromFileText(const QString &fileText);
 // Takes the raw text of a text box (paragraph and line separators, "\n"), keeping every
-// character as it is (a no-break space stays one).
+// other character as it is (a no-break space stays one).
 QString FileTextFromBoxText(const QString &boxText);
 
-// The edited text becomes CurrentFileText and is written to the window's file; a
-// failure is reported. Nothing is done when the window has no file.
-void SaveEditedText(
-    AppState &state, UserInterface &ui, const QString &windowFile, const QString &fileText);
+// Writes the edited text to the viewed file and makes it CurrentFileText. A failure
+// throws VorrelError and leaves CurrentFileText and the file as they were.
+void WriteEditedText(AppState &state, const ViewedFile &viewed, const QString &fileText);

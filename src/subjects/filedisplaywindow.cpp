@@ -4,7 +4,6 @@
 #include "common/failuretrap.h"
 #include "common/userinterface.h"
 #include "common/windowhelpers.h"
-#include "subjects/filedisplay.h"
 #include "subjects/formlook.h"
 
 #include <QKeyEvent>
@@ -40,8 +39,10 @@ FileDisplayWindow::FileDisplayWindow(AppState &state, UserInterface &ui, QWidget
     layout->addWidget(m_text);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    // What is on disk now, not the text in memory: another program may have added to it.
     m_windowFile = m_state.currentFileName;
-    m_text->setPlainText(BoxTextFromFileText(m_state.currentFileText));
+    m_viewed = ReadViewedFile(m_state, m_ui, m_windowFile);
+    m_text->setPlainText(BoxTextFromFileText(m_viewed.text));
     setWindowTitle(m_windowFile);
     // Only what the user does from here on counts as a change.
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] { m_textModified = true; });
@@ -53,18 +54,39 @@ FileDisplayWindow::FileDisplayWindow(AppState &state, UserInterface &ui, QWidget
 
 void FileDisplayWindow::done(int result)
 {
-    if (!m_closed) {
-        m_closed = true;
-        FailureTrap trap(m_ui);
-        trap.run([&] {
-            if (m_textModified)
-                SaveEditedText(m_state, m_ui, m_windowFile,
-                    FileTextFromBoxText(m_text->document()->toRawText()));
-        });
-    }
-    // Closing is never refused; the window forgets its file.
+    if (m_textModified && !m_windowFile.isEmpty() && !writeBack())
+        return;
+    m_textModified = false;
     m_windowFile.clear();
     QDialog::done(result);
+}
+
+bool FileDisplayWindow::writeBack()
+{
+    const QString fileText = FileTextFromBoxText(m_text->document()->toRawText());
+    if (DiskChangedSinceViewed(m_viewed)) {
+        const UserInterface::Answer answer = m_ui.showMessage(UserInterface::Icon::Question,
+            QStringLiteral("URL Vorrel 95"), DiskChangedQuestion(m_viewed, m_windowFile),
+            UserInterface::Buttons::YesNoCancel, UserInterface::Answer::Cancel);
+        if (answer == UserInterface::Answer::No)
+            return true;
+        if (answer != UserInterface::Answer::Yes)
+            return false;
+    }
+    FailureTrap trap(m_ui);
+    {
+        BusyCursor busy(m_ui);
+        trap.run([&] { WriteEditedText(m_state, m_viewed, fileText); });
+    }
+    if (!trap.hasPending())
+        return true;
+    const int error = trap.pending();
+    trap.clear();
+    ReportError(m_ui, error,
+        QStringLiteral("The file %1 was not written. Your text is still in the viewer: close "
+                       "it to try again, or copy the text to keep it.")
+            .arg(m_windowFile));
+    return false;
 }
 
 void FileDisplayWindow::keyPressEvent(QKeyEvent *event)

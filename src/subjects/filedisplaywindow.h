@@ -1,5 +1,7 @@
 #pragma once
 
+#include "subjects/filedisplay.h"
+
 #include <QDialog>
 
 struct AppState;
@@ -15,17 +17,22 @@ public:
 
     bool textModified() const { return m_textModified; }
 
-    // Every way of closing ends here (the menu's Close!, the close box, done()).
+    // Every way of closing ends here (the menu's Close!, the close box, done()). A
+    // changed text is written back first; the window stays open when the user returns
+    // to editing or the write fails, so nothing typed is lost.
     void done(int result) override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // True when the window may close.
+    bool writeBack();
+
     AppState &m_state;
     UserInterface &m_ui;
     QPlainTextEdit *m_text;
     QString m_windowFile;
+    ViewedFile m_viewed;
     bool m_textModified = false;
-    bool m_closed = false;
 };

@@ -62,39 +62,45 @@ TextFileContent ReadTextFile(UserInterface &ui, const QString &path)
     return content;
 }
 
-bool WriteTextFile(UserInterface &ui, const QString &path, const QString &text)
+bool WriteTextFile(
+    UserInterface &ui, const QString &path, const QString &text, TextEncoding encoding)
 {
     FailureTrap trap(ui);
     BusyCursor busy(ui);
-    return trap.run([&] {
-        // Encoded and written piece by piece through one buffer: a page can be
-        // many megabytes, and a whole encoded copy of it would double what it costs.
-        constexpr qsizetype PieceLength = 512 * 1024;
-        QByteArray buffer;
-        buffer.reserve(PieceLength + 2);
-        qsizetype at = 0;
-        bool ended = false;
-        Files::WriteFileInPieces(path, [&]() -> QByteArrayView {
-            if (ended)
-                return {};
-            qsizetype length = std::min(PieceLength, text.size() - at);
-            // A surrogate pair stays in one piece, to be encoded as one character.
-            if (at + length < text.size() && text.at(at + length - 1).isHighSurrogate())
-                --length;
-            buffer.truncate(0);
-            AppendEncodedText(QStringView(text).mid(at, length), buffer);
-            at += length;
-            if (at == text.size()) {
-                buffer.append("\r\n", 2);
-                ended = true;
-            }
-            return buffer;
-        });
+    return trap.run([&] { WriteTextFileOrThrow(path, text, encoding); });
+}
+
+void WriteTextFileOrThrow(const QString &path, const QString &text, TextEncoding encoding)
+{
+    // Encoded and written piece by piece through one buffer: a page can be
+    // many megabytes, and a whole encoded copy of it would double what it costs.
+    constexpr qsizetype PieceLength = 512 * 1024;
+    QByteArray buffer;
+    buffer.reserve(PieceLength + 2);
+    qsizetype at = 0;
+    bool ended = false;
+    Files::WriteFileInPieces(path, [&]() -> QByteArrayView {
+        if (ended)
+            return {};
+        qsizetype length = std::min(PieceLength, text.size() - at);
+        // A surrogate pair stays in one piece, to be encoded as one character.
+        if (at + length < text.size() && text.at(at + length - 1).isHighSurrogate())
+            --length;
+        buffer.truncate(0);
+        AppendEncodedText(QStringView(text).mid(at, length), buffer, encoding);
+        at += length;
+        if (at == text.size()) {
+            buffer.append("\r\n", 2);
+            ended = true;
+        }
+        return buffer;
     });
 }
 
 qint64 TextFileLength(const QString &text)
 {
-    // Encoded the way WriteTextFile encodes, with the line break it adds.
-    return EncodeText(text).size() + 2;
+    // Encoded the way WriteTextFile encodes a subject file, with the line break it adds.
+    QByteArray bytes;
+    AppendEncodedText(text, bytes, SubjectFileEncoding);
+    return bytes.size() + 2;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/codec.h"
+
 #include <QString>
 
 class UserInterface;
@@ -16,11 +18,20 @@ struct TextFileContent {
 // reads them. Failures are shown to the user before it returns.
 TextFileContent ReadTextFile(UserInterface &ui, const QString &path);
 
+// Subject files are written in UTF-8, HTML pages in Windows-1252 with references.
+constexpr TextEncoding SubjectFileEncoding = TextEncoding::Utf8;
+constexpr TextEncoding PageEncoding = TextEncoding::Windows1252;
+
 // Replaces the file with the text followed by CR LF. A failure is reported and leaves
 // the old file whole; the result says whether the file was written.
-bool WriteTextFile(UserInterface &ui, const QString &path, const QString &text);
+bool WriteTextFile(
+    UserInterface &ui, const QString &path, const QString &text, TextEncoding encoding);
 
-// The length in bytes of the file WriteTextFile would write for the text.
+// The same without the report: a failure throws VorrelError, for callers that tell the
+// user more than the error's number.
+void WriteTextFileOrThrow(const QString &path, const QString &text, TextEncoding encoding);
+
+// The length in bytes of the subject file WriteTextFile would write for the text.
 qint64 TextFileLength(const QString &text);
 
 // Splits text into lines the way ReadTextFile does, each followed by CR LF.

@@ -4,7 +4,7 @@
 
 #include "browser/browser.h"
 #include "common/appstate.h"
-#include "common/qtuserinterface.h"
+#include "ui/qtuserinterface.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -6,12 +6,12 @@
 #include "capture/capturedialog.h"
 #include "capture/entryformat.h"
 #include "common/appstate.h"
-#include "common/qtuserinterface.h"
 #include "pages/pagegeneration.h"
 #include "platform/browserconversation.h"
 #include "platform/files.h"
 #include "scripteduserinterface.h"
 #include "subjects/datadirectory.h"
+#include "ui/qtuserinterface.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -818,11 +818,11 @@ void TestCaptureDialog::clipboardToFile_data()
         << meta << "<i>&amp;</i>" << meta
         << QByteArray("\r\n") + meta.toLatin1() + ",<i>&amp;</i>\r\n\r\n"
         << "&lt;i&gt;&amp;amp;&lt;/i&gt;";
-    QTest::newRow("outside the code page")
+    QTest::newRow("beyond ASCII, filed as UTF-8")
         << QString::fromUtf8("http://a/\u0161\u03a9") << QString::fromUtf8("\u65e5\u672c caf\u00e9")
         << QString::fromUtf8("http://a/\u0161\u03a9")
-        << QByteArray("\r\nhttp://a/\x9a&#937;,&#26085;&#26412; caf\xe9\r\n\r\n")
-        << QString::fromUtf8("&#26085;&#26412; caf\u00e9");
+        << QByteArray("\r\nhttp://a/\xc5\xa1\xce\xa9,\xe6\x97\xa5\xe6\x9c\xac caf\xc3\xa9\r\n\r\n")
+        << QString::fromUtf8("\u65e5\u672c caf\u00e9");
 }
 
 void TestCaptureDialog::clipboardToFile()
@@ -842,8 +842,8 @@ void TestCaptureDialog::clipboardToFile()
     });
     QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), filed);
     QCOMPARE(m_ui.messages.size(), 0);
-    // The file loads again, and the next page carries the text as the file holds it (its
-    // markup escaped, so that the browser shows it as it reads in the file).
+    // The file loads again, and the next page carries the text as typed (its markup
+    // escaped, so that the browser shows it as it reads in the file).
     LoadCurrentFile(m_state, m_ui);
     const QString page = CreateHtmlPage(m_ui, data(QStringLiteral("NEWS.URL")), PageOptions());
     QVERIFY2(page.contains(inPage), qPrintable(page));

@@ -255,9 +255,14 @@ void TestEntryFormat::filingRewritesFile_data()
         << QByteArray() << "http://a/?x=$(rm -rf ~);`id`|&<b>\"'*\\"
         << "<script>&amp;"
         << QByteArray("\r\nhttp://a/?x=$(rm -rf ~);`id`|&<b>\"'*\\,<script>&amp;\r\n\r\n");
-    QTest::newRow("characters outside the code page as references")
-        << QByteArray() << "http://a/" << QString::fromUtf8("\u03a9 caf\u00e9 \u20ac \U0001F600")
-        << QByteArray("\r\nhttp://a/,&#937; caf\xe9 \x80 &#128512;\r\n\r\n");
+    QTest::newRow("characters beyond ASCII written as UTF-8")
+        << QByteArray() << "http://a/"
+        << QString::fromUtf8("\u03a9 caf\u00e9 \u20ac \U0001F600 \u65e5\u672c")
+        << QByteArray("\r\nhttp://a/,\xce\xa9 caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 "
+                      "\xe6\x97\xa5\xe6\x9c\xac\r\n\r\n");
+    QTest::newRow("a Windows-1252 file becomes UTF-8")
+        << QByteArray("http://a/,caf\xe9\r\n") << "http://b/" << QString::fromUtf8("\u65e5\u672c")
+        << QByteArray("http://a/,caf\xc3\xa9\r\nhttp://b/,\xe6\x97\xa5\xe6\x9c\xac\r\n\r\n");
     QTest::newRow("line break typed in the description")
         << QByteArray() << "u"
         << "one\r\ntwo" << QByteArray("\r\nu,one\r\ntwo\r\n\r\n");

@@ -1,5 +1,5 @@
-#include "common/qtuserinterface.h"
 #include "common/windowhelpers.h"
+#include "ui/qtuserinterface.h"
 
 #include <QApplication>
 #include <QFile>

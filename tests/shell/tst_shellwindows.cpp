@@ -3,8 +3,11 @@
 #include "platform/helpwindow.h"
 #include "platform/settingsbackend.h"
 #include "scripteduserinterface.h"
+#include "settings/settings.h"
 #include "shell/aboutbox.h"
 #include "shell/mainwindow.h"
+#include "subjects/datadirectory.h"
+#include "ui/qtuserinterface.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -53,6 +57,7 @@ private slots:
     void alwaysOnTopTwiceKeepsGeometry();
     void activationPutsFocusOnPaste();
     void closingWritesSettingsAndClosesHelp();
+    void viewerAfterARestartShowsWhatWasTyped();
 
     void helpOpensAtContents();
     void helpPagesLinkOnlyToPagesThatExist();
@@ -482,6 +487,61 @@ void TestShellWindows::closingWritesSettingsAndClosesHelp()
         window.frameGeometry().x() * twipsPerPixel);
     QCOMPARE(reread.read(QStringLiteral("Window Top")).toDouble(),
         window.frameGeometry().y() * twipsPerPixel);
+}
+
+// Two sessions of the real windows, as two starts of the program: what is typed in the
+// viewer in the first (characters no 8-bit code page holds) is what the viewer shows in
+// the second, and the file holds it as UTF-8.
+void TestShellWindows::viewerAfterARestartShowsWhatWasTyped()
+{
+    QTemporaryDir programDirectory;
+    const auto session = [&](const std::function<void(QPlainTextEdit *)> &inViewer) {
+        AppState state;
+        state.programDirectory = programDirectory.path() + QLatin1Char('/');
+        QtUserInterface ui;
+        SettingsBackend store;
+        LoadSettings(state, store);
+        MainWindow window(state, ui, store);
+        window.start();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bool viewed = false;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            QWidget *viewer = QApplication::activeModalWidget();
+            QCOMPARE(viewer->objectName(), QStringLiteral("frmFileDisplay"));
+            inViewer(Child<QPlainTextEdit>(viewer, "Text1"));
+            viewer->findChild<QAction *>(QStringLiteral("mnuClose"))->trigger();
+            viewed = true;
+        });
+        Child<QPushButton>(&window, "cmdView")->click();
+        QVERIFY(viewed);
+        Child<QPushButton>(&window, "cmdQuit")->click();
+    };
+
+    // The first start makes the data folder; the subject file is made current there.
+    {
+        AppState state;
+        state.programDirectory = programDirectory.path() + QLatin1Char('/');
+        EnsureDataDirectories(state);
+        state.currentFileName = SubjectFilePath(state, QStringLiteral("news"));
+        SettingsBackend store;
+        QVERIFY(SaveSettings(state, store));
+        QFile file(state.currentFileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("http://a/,A\r\n");
+    }
+    session([](QPlainTextEdit *text) {
+        text->moveCursor(QTextCursor::End);
+        for (const QChar c : QStringLiteral("http://b/,\u65E5\u672C"))
+            QTest::sendKeyEvent(QTest::Click, text, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    });
+    QString shown;
+    session([&shown](QPlainTextEdit *text) { shown = text->toPlainText(); });
+    QCOMPARE(shown, QStringLiteral("http://a/,A\nhttp://b/,\u65E5\u672C\n"));
+
+    QFile file(programDirectory.filePath(QStringLiteral("DATA/NEWS.URL")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("http://a/,A\r\nhttp://b/,\xE6\x97\xA5\xE6\x9C\xAC\r\n"));
 }
 
 void TestShellWindows::helpOpensAtContents()

@@ -63,6 +63,16 @@ void TestDataDirectory::normalise_data()
     QTest::newRow("tabs stay") << "\ta\t\r\n" << "\ta\t\r\n";
     QTest::newRow("lone LF stays") << "a\n" << "a\n\r\n";
     QTest::newRow("only line breaks") << "\r\n\r\n\r\n" << "\r\n";
+    QTest::newRow("blanks after the one leading break") << "\r\n  abc"
+                                                        << "abc\r\n";
+    QTest::newRow("blanks between breaks only") << "  \r\n  "
+                                                << "\r\n";
+    // What reading makes of a file of 32000 lone CRs, and a long tail of padded empty
+    // lines: both once took time growing with the square of the lines.
+    QTest::newRow("32000 lone CRs, as read") << QString("\r\n").repeated(32000) << "\r\n";
+    QTest::newRow("many trailing empty lines") << QStringLiteral("\r\n\r\n  a,A \r\nb,B")
+            + QString(" \r\n").repeated(20000)
+            + QStringLiteral("  ") << "\r\n  a,A \r\nb,B\r\n";
 }
 
 void TestDataDirectory::normalise()

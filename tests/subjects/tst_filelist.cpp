@@ -27,7 +27,7 @@ private slots:
     void removeListedFile();
     void boxText_data();
     void boxText();
-    void saveEditedText();
+    void writeEditedText();
 };
 
 void TestFileList::readFileList()
@@ -296,6 +296,14 @@ void TestFileList::boxText_data()
     QTest::newRow("no-break space kept")
         << QStringLiteral("a\u00A0b\r\n") << QStringLiteral("a\u00A0b\n")
         << QStringLiteral("a\u00A0b") + ps << QStringLiteral("a\u00A0b\r\n");
+    QTest::newRow("lone LF shown as a mark, written back as LF")
+        << "a\nb\r\n"
+        << QStringLiteral("a\u240Ab\n") << QStringLiteral("a\u240Ab") + ps + "c"
+        << "a\nb\r\nc";
+    QTest::newRow("pasted CR LF and lone CR are line breaks") << "a\r\n"
+                                                              << "a\n"
+                                                              << "a\r\nb\rc"
+                                                              << "a\r\nb\r\nc";
     QTest::newRow("line separator") << "a\r\n"
                                     << "a\n"
                                     << QStringLiteral("a") + QChar(QChar::LineSeparator) + "b"
@@ -312,25 +320,25 @@ void TestFileList::boxText()
     QCOMPARE(FileTextFromBoxText(rawBack), fileBack);
 }
 
-void TestFileList::saveEditedText()
+void TestFileList::writeEditedText()
 {
     SubjectFixture f;
     f.write(f.data("NEWS.URL"), "old\r\n");
-    SaveEditedText(f.state, f.ui, f.data("NEWS.URL"), QStringLiteral("new\r\n"));
-    QCOMPARE(f.state.currentFileText, QStringLiteral("new\r\n"));
-    QCOMPARE(f.read(f.data("NEWS.URL")), QByteArray("new\r\n\r\n"));
-    QVERIFY(f.ui.cursorChanges.contains(UserInterface::Cursor::Busy));
-    QCOMPARE(f.ui.currentCursor, UserInterface::Cursor::Default);
+    ViewedFile viewed;
+    viewed.path = f.data("NEWS.URL");
+    WriteEditedText(f.state, viewed, QStringLiteral("new\r\n\u65E5"));
+    QCOMPARE(f.state.currentFileText, QStringLiteral("new\r\n\u65E5"));
+    QCOMPARE(f.read(f.data("NEWS.URL")), QByteArray("new\r\n\xE6\x97\xA5\r\n"));
 
-    // No file: nothing written, nothing changed.
-    SaveEditedText(f.state, f.ui, QString(), QStringLiteral("other"));
-    QCOMPARE(f.state.currentFileText, QStringLiteral("new\r\n"));
-
-    // The folder is gone: reported once; the text stays in memory.
+    // The folder is gone: the failure reaches the caller; memory keeps the old text.
     QVERIFY(QDir(f.state.dataDirectory).removeRecursively());
-    SaveEditedText(f.state, f.ui, f.data("NEWS.URL"), QStringLiteral("edited"));
-    QCOMPARE(f.ui.messageTexts(), QStringList{ "Error: 76. Path not found" });
-    QCOMPARE(f.state.currentFileText, QStringLiteral("edited"));
+    try {
+        WriteEditedText(f.state, viewed, QStringLiteral("edited"));
+        QFAIL("no failure");
+    } catch (const VorrelError &error) {
+        QCOMPARE(error.number(), ErrorNumber::PathNotFound);
+    }
+    QCOMPARE(f.state.currentFileText, QStringLiteral("new\r\n\u65E5"));
 }
 
 QTEST_GUILESS_MAIN(TestFileList)

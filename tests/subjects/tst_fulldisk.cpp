@@ -167,10 +167,16 @@ void TestFullDisk::writeTextFile()
     if (caller == QLatin1String("capture")) {
         AppendEntry(m_state, m_ui, QStringLiteral("http://new.example/,New"));
     } else if (caller == QLatin1String("viewer write-back")) {
-        SaveEditedText(m_state, m_ui, m_state.currentFileName, m_state.currentFileText + added);
+        // The viewer writes through WriteEditedText and reports what it throws.
+        ViewedFile viewed;
+        viewed.path = StoredPath(m_state, m_state.currentFileName);
+        FailureTrap trap(m_ui);
+        QVERIFY(
+            !trap.run([&] { WriteEditedText(m_state, viewed, m_state.currentFileText + added); }));
+        QCOMPARE(m_state.currentFileText, QString::fromLatin1(old));
     } else if (caller == QLatin1String("page save")) {
         // The page creator's save handler hands the chosen path to WriteTextFile as it is.
-        QVERIFY(!WriteTextFile(m_ui, path, QString::fromLatin1(old) + added));
+        QVERIFY(!WriteTextFile(m_ui, path, QString::fromLatin1(old) + added, PageEncoding));
     } else {
         QVERIFY(!WriteTempPage(m_state, m_ui, QString::fromLatin1(old) + added));
         QVERIFY(m_state.currentPageFile.isEmpty());

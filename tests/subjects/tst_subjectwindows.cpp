@@ -1,10 +1,10 @@
-#include "common/qtuserinterface.h"
 #include "common/windowhelpers.h"
 #include "modalhelper.h"
 #include "subjectfixture.h"
 #include "subjects/datadirectory.h"
 #include "subjects/filedisplaywindow.h"
 #include "subjects/filelistwindow.h"
+#include "ui/qtuserinterface.h"
 
 #include <QAction>
 #include <QApplication>
@@ -59,6 +59,14 @@ void Lay(SubjectFixture &f, const QStringList &names)
         f.write(f.data(name), name.toLatin1());
 }
 
+// NEWS is the current file, with these bytes on disk and this text in memory.
+void SetCurrentFile(SubjectFixture &f, const QByteArray &onDisk, const QString &inMemory)
+{
+    f.write(f.data("NEWS.URL"), onDisk);
+    f.state.currentFileName = f.data("NEWS.URL");
+    f.state.currentFileText = inMemory;
+}
+
 } // namespace
 
 class TestSubjectWindows : public QObject {
@@ -87,6 +95,11 @@ private slots:
     void viewerWritesOnlyAfterAChange();
     void viewerEscDoesNotClose();
     void viewerWriteFails();
+    void viewerDiskChangedWhileOpen_data();
+    void viewerDiskChangedWhileOpen();
+    void viewerOfAnUnreadableFileAsks();
+    void viewerKeepsLoneLineFeedsAndWritesUtf8();
+    void viewerWritesTheFileAsStored();
 };
 
 void TestSubjectWindows::listLayout()
@@ -463,12 +476,14 @@ void TestSubjectWindows::viewerWritesOnlyAfterAChange_data()
     QTest::addColumn<QByteArray>("onDisk");
     QTest::addColumn<QString>("inMemory");
 
-    const QByteArray untouched("on disk\r\n");
+    // The disk holds a,A and b,B; memory holds an older text that is never shown.
+    const QByteArray untouched("\r\na,A\r\nb,B\r\n\r\n");
     const QString loaded = QStringLiteral("a,A\r\nb,B\r\n");
+    const QString stale = QStringLiteral("old\r\n");
     QTest::newRow("nothing, Close!") << ""
-                                     << "menu" << untouched << loaded;
+                                     << "menu" << untouched << stale;
     QTest::newRow("nothing, close box") << ""
-                                        << "box" << untouched << loaded;
+                                        << "box" << untouched << stale;
     QTest::newRow("type and delete, Close!")
         << "x\b"
         << "menu" << QByteArray("a,A\r\nb,B\r\n\r\n") << loaded;
@@ -483,7 +498,7 @@ void TestSubjectWindows::viewerWritesOnlyAfterAChange_data()
     QTest::newRow("everything deleted") << "<all>"
                                         << "menu" << QByteArray("\r\n") << "";
     QTest::newRow("no-break space typed")
-        << QStringLiteral("\u00A0") << "menu" << QByteArray("a,A\r\nb,B\r\n\xA0\r\n")
+        << QStringLiteral("\u00A0") << "menu" << QByteArray("a,A\r\nb,B\r\n\xC2\xA0\r\n")
         << QStringLiteral("a,A\r\nb,B\r\n\u00A0");
 }
 
@@ -495,9 +510,7 @@ void TestSubjectWindows::viewerWritesOnlyAfterAChange()
     QFETCH(QString, inMemory);
 
     SubjectFixture f;
-    f.write(f.data("NEWS.URL"), "on disk\r\n");
-    f.state.currentFileName = f.data("NEWS.URL");
-    f.state.currentFileText = QStringLiteral("a,A\r\nb,B\r\n");
+    SetCurrentFile(f, "\r\na,A\r\nb,B\r\n\r\n", QStringLiteral("old\r\n"));
     FileDisplayWindow w(f.state, f.ui);
     Show(&w);
     auto *text = Child<QPlainTextEdit>(&w, "Text1");
@@ -542,17 +555,164 @@ void TestSubjectWindows::viewerEscDoesNotClose()
 void TestSubjectWindows::viewerWriteFails()
 {
     SubjectFixture f;
-    f.state.currentFileName = f.data("NEWS.URL");
-    f.state.currentFileText = QStringLiteral("a\r\n");
+    SetCurrentFile(f, "a\r\n", QStringLiteral("a\r\n"));
     FileDisplayWindow w(f.state, f.ui);
     Show(&w);
-    QVERIFY(QDir(f.state.dataDirectory).removeRecursively());
-    QTest::keyClicks(Child<QPlainTextEdit>(&w, "Text1"), QStringLiteral("z"));
+    QVERIFY(QFile::setPermissions(f.data("NEWS.URL"), QFileDevice::ReadOwner));
+    auto *text = Child<QPlainTextEdit>(&w, "Text1");
+    QTest::keyClicks(text, QStringLiteral("z"));
     w.close();
-    // Reported once; the window closes anyway and memory holds the edit.
-    QVERIFY(!w.isVisible());
-    QCOMPARE(f.ui.messageTexts(), QStringList{ "Error: 76. Path not found" });
+    // Reported once, naming the file; the window stays open with the edit.
+    QCOMPARE(f.ui.messages.size(), 1);
+    QVERIFY(f.ui.lastMessage().text.startsWith(
+        QStringLiteral("Error: 70. Permission denied\r\n\r\nThe file ") + f.data("NEWS.URL")));
+    QVERIFY(w.isVisible());
+    QCOMPARE(text->toPlainText(), QStringLiteral("za\n"));
+    QCOMPARE(f.read(f.data("NEWS.URL")), QByteArray("a\r\n"));
+    QCOMPARE(f.state.currentFileText, QStringLiteral("a\r\n"));
+
+    // Once the file may be written, closing again writes it.
+    QVERIFY(QFile::setPermissions(
+        f.data("NEWS.URL"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    Child<QAction>(&w, "mnuClose")->trigger();
+    QTRY_VERIFY(!w.isVisible());
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(f.read(f.data("NEWS.URL")), QByteArray("za\r\n\r\n"));
     QCOMPARE(f.state.currentFileText, QStringLiteral("za\r\n"));
+}
+
+// Another program writes the file while the viewer is open: the user is asked before
+// anything is overwritten, and each answer keeps what it promises.
+void TestSubjectWindows::viewerDiskChangedWhileOpen_data()
+{
+    QTest::addColumn<QByteArray>("otherProgram"); // empty: the file is deleted
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<bool>("stillOpen");
+
+    const QByteArray added("a,A\r\nz,Z\r\n");
+    const QByteArray edited("a,A\r\nb,B\r\n");
+    QTest::newRow("lines added, overwrite") << added << int(Answer::Yes) << edited << false;
+    QTest::newRow("lines added, keep the disk") << added << int(Answer::No) << added << false;
+    QTest::newRow("lines added, back to editing") << added << int(Answer::Cancel) << added << true;
+    QTest::newRow("deleted, overwrite") << QByteArray() << int(Answer::Yes) << edited << false;
+    QTest::newRow("deleted, back to editing")
+        << QByteArray() << int(Answer::Cancel) << QByteArray("<missing>") << true;
+}
+
+void TestSubjectWindows::viewerDiskChangedWhileOpen()
+{
+    QFETCH(QByteArray, otherProgram);
+    QFETCH(int, answer);
+    QFETCH(QByteArray, onDisk);
+    QFETCH(bool, stillOpen);
+
+    SubjectFixture f;
+    SetCurrentFile(f, "a,A\r\n", QStringLiteral("a,A\r\n"));
+    FileDisplayWindow w(f.state, f.ui);
+    Show(&w);
+    if (otherProgram.isEmpty())
+        QVERIFY(QFile::remove(f.data("NEWS.URL")));
+    else
+        f.write(f.data("NEWS.URL"), otherProgram);
+    auto *text = Child<QPlainTextEdit>(&w, "Text1");
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, QStringLiteral("b,B"));
+    f.ui.answers.enqueue(Answer(answer));
+    Child<QAction>(&w, "mnuClose")->trigger();
+
+    QCOMPARE(f.ui.messages.size(), 1);
+    const auto &question = f.ui.lastMessage();
+    QCOMPARE(question.icon, UserInterface::Icon::Question);
+    QCOMPARE(question.buttons, UserInterface::Buttons::YesNoCancel);
+    QCOMPARE(question.defaultAnswer, Answer::Cancel);
+    QVERIFY(question.text.contains(f.data("NEWS.URL")));
+    QCOMPARE(f.read(f.data("NEWS.URL")), onDisk);
+    QCOMPARE(w.isVisible(), stillOpen);
+    QCOMPARE(f.state.currentFileText,
+        answer == int(Answer::Yes) ? QStringLiteral("a,A\r\nb,B") : QStringLiteral("a,A\r\n"));
+    if (stillOpen) {
+        // Back in the editor with the text as typed.
+        QCOMPARE(text->toPlainText(), QStringLiteral("a,A\nb,B"));
+        f.ui.answers.enqueue(Answer::No);
+        w.close();
+        QVERIFY(!w.isVisible());
+    }
+}
+
+// A file the viewer could not read when it opened is never overwritten without asking.
+void TestSubjectWindows::viewerOfAnUnreadableFileAsks()
+{
+    SubjectFixture f;
+    const QByteArray big(32001, 'x');
+    SetCurrentFile(f, big, QStringLiteral("a\r\n"));
+    FileDisplayWindow w(f.state, f.ui);
+    Show(&w);
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(f.ui.lastMessage().title, QStringLiteral("File Error"));
+    auto *text = Child<QPlainTextEdit>(&w, "Text1");
+    QCOMPARE(text->toPlainText(), QStringLiteral("a\n"));
+    QTest::keyClicks(text, QStringLiteral("z"));
+    f.ui.answers.enqueue(Answer::No);
+    w.close();
+    QVERIFY(!w.isVisible());
+    QCOMPARE(f.ui.messages.size(), 2);
+    QCOMPARE(f.ui.lastMessage().icon, UserInterface::Icon::Question);
+    QCOMPARE(f.read(f.data("NEWS.URL")), big);
+}
+
+// A LF that does not end a line shows as a mark and is written back as it was, however
+// the lines around it are edited; characters outside every 8-bit code page are written
+// as UTF-8 and read back as typed.
+void TestSubjectWindows::viewerKeepsLoneLineFeedsAndWritesUtf8()
+{
+    SubjectFixture f;
+    SetCurrentFile(f, "a\nb,B\r\nc,C\r\n", QStringLiteral("stale\r\n"));
+    {
+        FileDisplayWindow w(f.state, f.ui);
+        Show(&w);
+        auto *text = Child<QPlainTextEdit>(&w, "Text1");
+        QCOMPARE(text->toPlainText(), QStringLiteral("a\u240Ab,B\nc,C\n"));
+        text->moveCursor(QTextCursor::End);
+        for (const QChar c : QStringLiteral("u,\u65E5\u672C"))
+            QTest::sendKeyEvent(QTest::Click, text, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        w.close();
+    }
+    QCOMPARE(
+        f.read(f.data("NEWS.URL")), QByteArray("a\nb,B\r\nc,C\r\nu,\xE6\x97\xA5\xE6\x9C\xAC\r\n"));
+    QVERIFY(f.ui.messages.isEmpty());
+
+    // Loaded afresh (as after a restart), the viewer shows what was typed.
+    f.state.currentFileText.clear();
+    LoadCurrentFile(f.state, f.ui);
+    QCOMPARE(f.state.currentFileText, QStringLiteral("a\nb,B\r\nc,C\r\nu,\u65E5\u672C\r\n"));
+    FileDisplayWindow again(f.state, f.ui);
+    Show(&again);
+    QCOMPARE(Child<QPlainTextEdit>(&again, "Text1")->toPlainText(),
+        QStringLiteral("a\u240Ab,B\nc,C\nu,\u65E5\u672C\n"));
+    again.close();
+    QVERIFY(f.ui.messages.isEmpty());
+}
+
+// NEWS.URL is current while the file is stored as news.url: the viewer shows, compares
+// and writes that one file, and makes no second one beside it.
+void TestSubjectWindows::viewerWritesTheFileAsStored()
+{
+    SubjectFixture f;
+    f.write(f.data("news.url"), "a,A\r\n");
+    f.state.currentFileName = SubjectFilePath(f.state, QStringLiteral("news"));
+    f.state.currentFileText = QStringLiteral("a,A\r\n");
+    FileDisplayWindow w(f.state, f.ui);
+    Show(&w);
+    auto *text = Child<QPlainTextEdit>(&w, "Text1");
+    QCOMPARE(text->toPlainText(), QStringLiteral("a,A\n"));
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, QStringLiteral("b,B"));
+    w.close();
+    QVERIFY(!w.isVisible());
+    QVERIFY(f.ui.messages.isEmpty());
+    QCOMPARE(SubjectFixture::entries(f.state.dataDirectory), QStringList{ "news.url" });
+    QCOMPARE(f.read(f.data("news.url")), QByteArray("a,A\r\nb,B\r\n"));
 }
 
 QTEST_MAIN(TestSubjectWindows)

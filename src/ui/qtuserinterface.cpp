@@ -1,4 +1,4 @@
-#include "common/qtuserinterface.h"
+#include "ui/qtuserinterface.h"
 
 #include "subjects/namedialogs.h"
 
