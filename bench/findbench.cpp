@@ -11,7 +11,7 @@
 
 #include "capture/capturedialog.h"
 #include "common/appstate.h"
-#include "common/qtuserinterface.h"
+#include "ui/qtuserinterface.h"
 #include "find/findwindow.h"
 #include "find/linkindex.h"
 #include "subjects/datadirectory.h"
