@@ -1,5 +1,6 @@
 #include "subjects/filelistwindow.h"
 
+#include "bookmarks/bookmarks.h"
 #include "common/failuretrap.h"
 #include "common/windowhelpers.h"
 #include "subjects/filelist.h"
@@ -41,6 +42,13 @@ FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *pare
         "mnuRename", QStringLiteral("RENA&ME selected file"), &FileListWindow::RenameSelectedFile);
     m_mnuRemove = addItem("mnuRemove", QStringLiteral("&REMOVE selected file name from list"),
         &FileListWindow::RemoveSelectedFile);
+    mnuFile->addSeparator();
+    addItem("mnuExportBookmarks", QStringLiteral("EXPORT BOOKMARKS..."),
+        &FileListWindow::ExportAllBookmarks);
+    addItem("mnuExportSelected", QStringLiteral("EXPORT SELECTED..."),
+        &FileListWindow::ExportSelectedBookmarks);
+    addItem("mnuImportBookmarks", QStringLiteral("IMPORT BOOKMARKS..."),
+        &FileListWindow::ImportBookmarkFile);
 
     // The client area below the menu bar, laid out in twips.
     auto *client = new QWidget(this);
@@ -193,6 +201,26 @@ void FileListWindow::RemoveSelectedFile()
         return;
     Handle([&](FailureTrap &trap) {
         if (RemoveListedFile(m_state, m_ui, SelectedName()))
+            FillList(trap);
+    });
+}
+
+void FileListWindow::ExportAllBookmarks()
+{
+    ExportBookmarks(m_state, m_ui);
+}
+
+void FileListWindow::ExportSelectedBookmarks()
+{
+    if (m_list->currentRow() < 0)
+        return;
+    ExportBookmarks(m_state, m_ui, SelectedName());
+}
+
+void FileListWindow::ImportBookmarkFile()
+{
+    Handle([&](FailureTrap &trap) {
+        if (ImportBookmarks(m_state, m_ui))
             FillList(trap);
     });
 }

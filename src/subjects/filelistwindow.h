@@ -24,6 +24,9 @@ public slots:
     void AddCopyOfFile();
     void RenameSelectedFile();
     void RemoveSelectedFile();
+    void ExportAllBookmarks();
+    void ExportSelectedBookmarks();
+    void ImportBookmarkFile();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -86,3 +86,10 @@ bool WriteTextFile(UserInterface &ui, const QString &path, const QString &text)
         });
     });
 }
+
+qint64 EncodedTextLength(QStringView text)
+{
+    QByteArray encoded;
+    AppendEncodedText(text, encoded);
+    return encoded.size();
+}

@@ -22,3 +22,6 @@ bool WriteTextFile(UserInterface &ui, const QString &path, const QString &text);
 
 // Splits text into lines the way ReadTextFile does, each followed by CR LF.
 QString NormaliseLineBreaks(const QString &text);
+
+// The bytes the text takes in a file that WriteTextFile writes (without the CR LF it adds).
+qint64 EncodedTextLength(QStringView text);

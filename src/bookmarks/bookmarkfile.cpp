@@ -1,0 +1,430 @@
+#include "bookmarks/bookmarkfile.h"
+
+#include "platform/files.h"
+
+#include <QRandomGenerator>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Titles longer than this cannot become an entry anyway; the cap keeps a hostile file
+// from growing one string without end.
+constexpr qsizetype MaxCollectedText = 64 * 1024;
+
+// ADD_DATE beyond the year 9999 (or in microseconds, as some tools write) is no date.
+constexpr qint64 LatestAddDate = 253402300799LL;
+
+QString FromXml(const xmlChar *text)
+{
+    return text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
+}
+
+bool IsName(const xmlChar *name, const char *expected)
+{
+    return name && std::strcmp(reinterpret_cast<const char *>(name), expected) == 0;
+}
+
+// Control characters (line breaks, tabs) become blanks: an entry is one line.
+QString CleanTitle(QString text)
+{
+    for (QChar &c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+// As a browser takes an address: tabs and line breaks inside are dropped, and control
+// characters and blanks around it.
+QString CleanUrl(const QString &href)
+{
+    QString url;
+    url.reserve(href.size());
+    for (const QChar c : href) {
+        if (c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            url.append(c);
+    }
+    qsizetype start = 0;
+    qsizetype end = url.size();
+    while (start < end && url.at(start).unicode() <= 0x20)
+        ++start;
+    while (end > start && url.at(end - 1).unicode() <= 0x20)
+        --end;
+    return url.mid(start, end - start);
+}
+
+bool IsUnsafeUrl(const QString &url)
+{
+    return url.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive)
+        || url.startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
+}
+
+qint64 ReadAddDate(const QString &value)
+{
+    bool ok = false;
+    const qint64 seconds = value.trimmed().toLongLong(&ok);
+    return ok && seconds > 0 && seconds <= LatestAddDate ? seconds : 0;
+}
+
+// Whether the first bytes name a character set other than UTF-8 in a META tag.
+bool DeclaresOtherCharset(QByteArrayView head)
+{
+    const QByteArray lower = head.toByteArray().toLower();
+    const qsizetype at = lower.indexOf("charset=");
+    if (at < 0)
+        return false;
+    QByteArray name = lower.mid(at + 8, 16);
+    while (!name.isEmpty() && (name.front() == '"' || name.front() == '\'' || name.front() == ' '))
+        name.remove(0, 1);
+    return !name.startsWith("utf-8") && !name.startsWith("utf8");
+}
+
+} // namespace
+
+qsizetype BookmarkFileContent::linkCount() const
+{
+    qsizetype n = 0;
+    for (const BookmarkFolder &folder : folders)
+        n += folder.links.size();
+    return n;
+}
+
+// libxml2's HTML parser does the tokens, attributes, entities and character sets; this
+// follows its start and end events to find folders and links. The events alone decide,
+// never the tree libxml2 would build, so its repairs of missing closing tags cannot
+// move a link into another folder.
+struct BookmarkReader::Parser {
+    struct Level {
+        int folder; // index into content.folders, -1 while it holds no link yet
+        QString name;
+        bool outside;
+        bool anonymous = false; // a list without a name before it: its parent's folder
+    };
+
+    htmlParserCtxtPtr ctxt = nullptr;
+    QByteArray head; // the first bytes, kept until the character set is decided
+    bool started = false;
+    // A tag of our own, fed after the last byte: when it arrives as an element, the
+    // input ended between tags. A file cannot know its name.
+    QByteArray endTag;
+    bool endSeen = false;
+    bool endClean = false;
+    bool sawDoctype = false;
+    bool sawListedLink = false;
+
+    std::vector<Level> levels;
+    Level loose{ -1, QString(), true }; // for links in no list at all
+    QString pendingFolder;
+    bool hasPendingFolder = false;
+    bool inFolderName = false;
+    bool inLink = false;
+    Bookmark link;
+    QString text;
+    BookmarkFileContent content;
+
+    Parser()
+    {
+        static const char Letters[] = "abcdefghijklmnopqrstuvwxyz";
+        endTag = "vorrelend";
+        for (int i = 0; i < 16; ++i)
+            endTag.append(Letters[QRandomGenerator::global()->bounded(26)]);
+    }
+
+    ~Parser()
+    {
+        if (ctxt)
+            htmlFreeParserCtxt(ctxt);
+    }
+
+    bool cutByEnd(const QString &s) const { return s.contains(QLatin1String(endTag)); }
+
+    int folderFor(Level &level)
+    {
+        if (level.folder < 0) {
+            BookmarkFolder folder;
+            folder.name = level.name;
+            folder.outside = level.outside;
+            content.folders.append(folder);
+            level.folder = int(content.folders.size() - 1);
+        }
+        return level.folder;
+    }
+
+    void endLink()
+    {
+        if (!inLink)
+            return;
+        inLink = false;
+        link.title = CleanTitle(text).trimmed();
+        text.clear();
+        if (cutByEnd(link.url) || cutByEnd(link.title)) {
+            content.truncated = true;
+            return;
+        }
+        if (link.url.isEmpty())
+            return;
+        if (IsUnsafeUrl(link.url)) {
+            ++content.unsafeLinks;
+            return;
+        }
+        if (!levels.empty())
+            sawListedLink = true;
+        Level &level = levels.empty() ? loose : levels.back();
+        content.folders[folderFor(level)].links.append(link);
+    }
+
+    void endFolderName()
+    {
+        if (!inFolderName)
+            return;
+        inFolderName = false;
+        pendingFolder = CleanTitle(text).trimmed();
+        hasPendingFolder = true;
+        text.clear();
+    }
+
+    void startElement(const xmlChar *name, const xmlChar **attributes)
+    {
+        if (IsName(name, endTag.constData())) {
+            endSeen = true;
+            endClean = levels.empty() && !inLink && !inFolderName;
+            return;
+        }
+        const bool isLink = IsName(name, "a");
+        const bool isFolderName = IsName(name, "h3");
+        const bool isList = IsName(name, "dl");
+        // A new item ends an open one, whether or not its closing tag was written.
+        if (isLink || isFolderName || isList || IsName(name, "dt") || IsName(name, "dd")) {
+            endLink();
+            endFolderName();
+        }
+        if (isLink) {
+            inLink = true;
+            hasPendingFolder = false;
+            link = Bookmark();
+            for (const xmlChar **a = attributes; a && a[0]; a += 2) {
+                if (IsName(a[0], "href"))
+                    link.url = CleanUrl(FromXml(a[1]));
+                else if (IsName(a[0], "add_date"))
+                    link.addDate = ReadAddDate(FromXml(a[1]));
+            }
+        } else if (isFolderName) {
+            inFolderName = true;
+        } else if (isList) {
+            // The list after a folder's name is that folder; any other list belongs to
+            // the one around it. The outermost list is outside any folder.
+            if (hasPendingFolder)
+                levels.push_back({ -1, pendingFolder, false });
+            else if (levels.empty())
+                levels.push_back({ -1, QString(), true });
+            else {
+                levels.push_back(levels.back());
+                levels.back().anonymous = true;
+            }
+            hasPendingFolder = false;
+        }
+    }
+
+    void endElement(const xmlChar *name)
+    {
+        if (IsName(name, "a")) {
+            endLink();
+        } else if (IsName(name, "h3")) {
+            endFolderName();
+        } else if (IsName(name, "dl")) {
+            endLink();
+            endFolderName();
+            if (!levels.empty()) {
+                const Level closed = levels.back();
+                levels.pop_back();
+                // An anonymous list shares its folder: links after it go there too.
+                if (closed.anonymous && !levels.empty())
+                    levels.back().folder = closed.folder;
+            }
+        }
+    }
+
+    void characters(const xmlChar *chars, int length)
+    {
+        if ((inLink || inFolderName) && text.size() < MaxCollectedText)
+            text.append(QString::fromUtf8(reinterpret_cast<const char *>(chars), length));
+    }
+
+    void start()
+    {
+        started = true;
+        static htmlSAXHandler handler = [] {
+            htmlSAXHandler h;
+            std::memset(&h, 0, sizeof h);
+            h.internalSubset
+                = [](void *self, const xmlChar *name, const xmlChar *, const xmlChar *) {
+                      static_cast<Parser *>(self)->sawDoctype = FromXml(name).compare(
+                                                                    QLatin1String("NETSCAPE-Bookmark-file-1"),
+                                                                    Qt::CaseInsensitive)
+                          == 0;
+                  };
+            h.startElement = [](void *self, const xmlChar *name, const xmlChar **attributes) {
+                static_cast<Parser *>(self)->startElement(name, attributes);
+            };
+            h.endElement = [](void *self, const xmlChar *name) {
+                static_cast<Parser *>(self)->endElement(name);
+            };
+            h.characters = [](void *self, const xmlChar *chars, int length) {
+                static_cast<Parser *>(self)->characters(chars, length);
+            };
+            h.initialized = 1;
+            return h;
+        }();
+        xmlInitParser();
+        const xmlCharEncoding encoding
+            = DeclaresOtherCharset(head) ? XML_CHAR_ENCODING_NONE : XML_CHAR_ENCODING_UTF8;
+        ctxt = htmlCreatePushParserCtxt(&handler, this, nullptr, 0, nullptr, encoding);
+        if (!ctxt)
+            throw std::bad_alloc();
+        htmlCtxtUseOptions(ctxt,
+            HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_NOIMPLIED);
+        parse(head, false);
+        head = QByteArray();
+    }
+
+    void parse(QByteArrayView bytes, bool terminate)
+    {
+        // libxml2 counts in int.
+        constexpr qsizetype Piece = 1 << 20;
+        do {
+            const qsizetype size = std::min(bytes.size(), Piece);
+            const bool last = size == bytes.size();
+            htmlParseChunk(ctxt, bytes.data(), int(size), terminate && last ? 1 : 0);
+            bytes = bytes.sliced(size);
+        } while (!bytes.isEmpty());
+    }
+};
+
+BookmarkReader::BookmarkReader()
+    : d(std::make_unique<Parser>())
+{
+}
+
+BookmarkReader::~BookmarkReader() = default;
+
+void BookmarkReader::add(QByteArrayView bytes)
+{
+    // The character set is decided from the first kilobytes, where the META tag stands.
+    constexpr qsizetype HeadSize = 4096;
+    if (!d->started) {
+        const qsizetype taken = std::min(bytes.size(), HeadSize - d->head.size());
+        d->head.append(bytes.data(), taken);
+        bytes = bytes.sliced(taken);
+        if (d->head.size() < HeadSize)
+            return;
+        d->start();
+    }
+    if (!bytes.isEmpty())
+        d->parse(bytes, false);
+}
+
+BookmarkFileContent BookmarkReader::finish()
+{
+    if (!d->started)
+        d->start();
+    d->parse(QByteArray('<' + d->endTag + '>'), false);
+    d->parse(QByteArrayView(), true);
+    d->endLink();
+    d->endFolderName();
+    BookmarkFileContent content = std::move(d->content);
+    content.truncated = content.truncated || !d->endSeen || !d->endClean;
+    content.isBookmarkFile = d->sawDoctype || d->sawListedLink;
+    return content;
+}
+
+BookmarkFileContent ReadBookmarks(QByteArrayView bytes)
+{
+    BookmarkReader reader;
+    reader.add(bytes);
+    return reader.finish();
+}
+
+BookmarkFileContent ReadBookmarkFile(const QString &path)
+{
+    Files::InputFile file(path);
+    BookmarkReader reader;
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = file.read(buffer.data(), buffer.size());
+        if (got <= 0)
+            break;
+        reader.add(QByteArrayView(buffer.constData(), got));
+    }
+    return reader.finish();
+}
+
+QString EscapeHtml(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out.append(u"&amp;"); break;
+        case '<': out.append(u"&lt;"); break;
+        case '>': out.append(u"&gt;"); break;
+        case '"': out.append(u"&quot;"); break;
+        default: out.append(c); break;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+void AppendLinks(QString &out, const QList<Bookmark> &links, QStringView indent)
+{
+    for (const Bookmark &link : links) {
+        out.append(indent);
+        out.append(u"<DT><A HREF=\"");
+        out.append(EscapeHtml(link.url));
+        out.append(u'"');
+        if (link.addDate > 0) {
+            out.append(u" ADD_DATE=\"");
+            out.append(QString::number(link.addDate));
+            out.append(u'"');
+        }
+        out.append(u'>');
+        out.append(EscapeHtml(link.title));
+        out.append(u"</A>\r\n");
+    }
+}
+
+} // namespace
+
+QByteArray MakeBookmarkFile(const QList<BookmarkFolder> &folders)
+{
+    QString out;
+    out.append(u"<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n"
+               u"<!-- This is an automatically generated file.\r\n"
+               u"     It will be read and overwritten.\r\n"
+               u"     DO NOT EDIT! -->\r\n"
+               u"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\r\n"
+               u"<TITLE>Bookmarks</TITLE>\r\n"
+               u"<H1>Bookmarks</H1>\r\n"
+               u"<DL><p>\r\n");
+    for (const BookmarkFolder &folder : folders) {
+        if (folder.outside)
+            AppendLinks(out, folder.links, u"    ");
+    }
+    for (const BookmarkFolder &folder : folders) {
+        if (folder.outside)
+            continue;
+        out.append(u"    <DT><H3>");
+        out.append(EscapeHtml(folder.name));
+        out.append(u"</H3>\r\n    <DL><p>\r\n");
+        AppendLinks(out, folder.links, u"        ");
+        out.append(u"    </DL><p>\r\n");
+    }
+    out.append(u"</DL><p>\r\n");
+    return out.toUtf8();
+}
