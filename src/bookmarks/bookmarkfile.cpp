@@ -1,5 +1,6 @@
 #include "bookmarks/bookmarkfile.h"
 
+#include "common/common.h"
 #include "platform/files.h"
 
 #include <QRandomGenerator>
@@ -29,14 +30,36 @@ bool IsName(const xmlChar *name, const char *expected)
     return name && std::strcmp(reinterpret_cast<const char *>(name), expected) == 0;
 }
 
-// Control characters (line breaks, tabs) become blanks: an entry is one line.
-QString CleanTitle(QString text)
+// An entry is one line: a run of white space that holds a line break or a tab becomes
+// one blank, as a browser shows it; other control characters become blanks. Runs of
+// blanks alone stay as they are.
+QString CleanTitle(const QString &text)
 {
-    for (QChar &c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char(' ');
+    QString out;
+    out.reserve(text.size());
+    const auto isSpace = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
+            || c == QLatin1Char('\r') || c == QLatin1Char('\f');
+    };
+    for (qsizetype i = 0; i < text.size();) {
+        if (!isSpace(text.at(i))) {
+            const QChar c = text.at(i++);
+            out.append(c.unicode() < 0x20 || c.unicode() == 0x7f ? QChar(QLatin1Char(' ')) : c);
+            continue;
+        }
+        qsizetype end = i;
+        bool plain = true;
+        for (; end < text.size() && isSpace(text.at(end)); ++end) {
+            if (text.at(end) != QLatin1Char(' '))
+                plain = false;
+        }
+        if (plain)
+            out.append(QStringView(text).mid(i, end - i));
+        else
+            out.append(QLatin1Char(' '));
+        i = end;
     }
-    return text;
+    return out;
 }
 
 // As a browser takes an address: tabs and line breaks inside are dropped, and control
@@ -84,6 +107,10 @@ bool DeclaresOtherCharset(QByteArrayView head)
     return !name.startsWith("utf-8") && !name.startsWith("utf8");
 }
 
+// libxml2 prints some complaints (character set errors) to stderr whatever the parser
+// options say; a bookmarks file is outside input and its faults are no news for a log.
+void IgnoreXmlError(void *, const char *, ...) { }
+
 } // namespace
 
 qsizetype BookmarkFileContent::linkCount() const
@@ -123,6 +150,7 @@ struct BookmarkReader::Parser {
     bool hasPendingFolder = false;
     bool inFolderName = false;
     bool inLink = false;
+    bool linkCut = false;
     Bookmark link;
     QString text;
     BookmarkFileContent content;
@@ -160,9 +188,9 @@ struct BookmarkReader::Parser {
         if (!inLink)
             return;
         inLink = false;
-        link.title = CleanTitle(text).trimmed();
+        link.title = TrimBlanks(CleanTitle(text)).toString();
         text.clear();
-        if (cutByEnd(link.url) || cutByEnd(link.title)) {
+        if (linkCut || cutByEnd(link.url) || cutByEnd(link.title)) {
             content.truncated = true;
             return;
         }
@@ -183,7 +211,7 @@ struct BookmarkReader::Parser {
         if (!inFolderName)
             return;
         inFolderName = false;
-        pendingFolder = CleanTitle(text).trimmed();
+        pendingFolder = TrimBlanks(CleanTitle(text)).toString();
         hasPendingFolder = true;
         text.clear();
     }
@@ -205,9 +233,13 @@ struct BookmarkReader::Parser {
         }
         if (isLink) {
             inLink = true;
+            linkCut = false;
             hasPendingFolder = false;
             link = Bookmark();
             for (const xmlChar **a = attributes; a && a[0]; a += 2) {
+                // The input ended inside this tag: its address and title are unknown.
+                if (a[1] && std::strstr(reinterpret_cast<const char *>(a[1]), endTag.constData()))
+                    linkCut = true;
                 if (IsName(a[0], "href"))
                     link.url = CleanUrl(FromXml(a[1]));
                 else if (IsName(a[0], "add_date"))
@@ -281,13 +313,14 @@ struct BookmarkReader::Parser {
             return h;
         }();
         xmlInitParser();
+        xmlSetGenericErrorFunc(nullptr, IgnoreXmlError);
         const xmlCharEncoding encoding
             = DeclaresOtherCharset(head) ? XML_CHAR_ENCODING_NONE : XML_CHAR_ENCODING_UTF8;
         ctxt = htmlCreatePushParserCtxt(&handler, this, nullptr, 0, nullptr, encoding);
         if (!ctxt)
             throw std::bad_alloc();
         htmlCtxtUseOptions(ctxt,
-            HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_NOIMPLIED);
+            HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
         parse(head, false);
         head = QByteArray();
     }

@@ -27,7 +27,7 @@ struct BookmarkFolder {
 };
 
 struct BookmarkFileContent {
-    QList<BookmarkFolder> folders; // those that hold links, in the order they begin
+    QList<BookmarkFolder> folders; // those that hold links, in the order of their first links
     bool isBookmarkFile = false;   // the format's doctype, or links inside a <DL>
     bool truncated = false;        // the input ended inside a list, a link or a tag
     int unsafeLinks = 0;           // javascript: and data: links, left out
