@@ -372,17 +372,17 @@ bool WriteImportPlan(AppState &state, UserInterface &ui, const ImportPlan &plan)
     for (const ImportFile &file : plan.files) {
         // Another program may have written it while the summary was shown: its new
         // content would be lost under ours.
-        bool same = false;
+        bool unchanged = false;
         {
             FailureTrap quiet(ui);
-            same = quiet.run([&] {
-                same = file.exists ? Files::FileExists(file.path)
-                        && Files::ReadWholeFile(file.path) == file.original
-                                   : !Files::PathExists(file.path);
-            }) && same;
+            quiet.run([&] {
+                unchanged = file.exists
+                    ? Files::FileExists(file.path) && Files::ReadWholeFile(file.path) == file.original
+                    : !Files::PathExists(file.path);
+            });
             quiet.clear();
         }
-        if (!same) {
+        if (!unchanged) {
             changed.append(file.name);
             continue;
         }

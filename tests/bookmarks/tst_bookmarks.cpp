@@ -60,6 +60,7 @@ private slots:
     void importCancelled();
     void importOverflows();
     void importReloadsCurrentFile();
+    void importLeavesFilesChangedMeanwhile();
     void badInput_data();
     void badInput();
     void truncatedAccepted();
@@ -275,6 +276,24 @@ void TestBookmarks::importReloadsCurrentFile()
     f.ui.answers.enqueue(Answer::Ok);
     QVERIFY(ImportBookmarks(f.state, f.ui));
     QCOMPARE(f.state.currentFileText, QStringLiteral("https://a.example/,A\r\nhttps://b.example/,B\r\n"));
+}
+
+// Another program wrote the file while the summary was shown: its content stays.
+void TestBookmarks::importLeavesFilesChangedMeanwhile()
+{
+    SubjectFixture f;
+    f.lay({ QStringLiteral("NEWS.URL=https://a.example/,A\r\n") });
+    const BookmarkFileContent content = ReadBookmarks(
+        Bookmarks(Folder("News", Link("https://b.example/", "B")) + Folder("Art", Link("https://c.example/", "C"))));
+    const ImportPlan plan = PlanImport(f.state, content, QStringLiteral("b"), LocaleDateFormats());
+    QCOMPARE(plan.files.size(), 2);
+    f.write(f.data(QStringLiteral("NEWS.URL")), "https://z.example/,Written meanwhile\r\n");
+    QVERIFY(WriteImportPlan(f.state, f.ui, plan));
+    QCOMPARE(f.read(f.data(QStringLiteral("NEWS.URL"))), QByteArray("https://z.example/,Written meanwhile\r\n"));
+    QCOMPARE(f.read(f.data(QStringLiteral("ART.URL"))), QByteArray("https://c.example/,C\r\n\r\n"));
+    QCOMPARE(f.ui.messageTexts(),
+        QStringList { QStringLiteral("These subject files changed on disk during the import and were left as "
+                                     "they are: NEWS.") });
 }
 
 void TestBookmarks::badInput_data()
