@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -20,7 +19,7 @@ namespace {
 
 long PeakKilobytes()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -32,14 +31,16 @@ bool WriteSample(const QString &path, qint64 megabytes)
         return false;
     const QByteArray icon = "data:image/png;base64," + QByteArray(2048, 'A');
     file.write("<!DOCTYPE NETSCAPE-Bookmark-file-1>\r\n<META HTTP-EQUIV=\"Content-Type\" "
-               "CONTENT=\"text/html; charset=UTF-8\">\r\n<TITLE>Bookmarks</TITLE>\r\n<H1>Bookmarks</H1>\r\n<DL><p>\r\n");
+               "CONTENT=\"text/html; "
+               "charset=UTF-8\">\r\n<TITLE>Bookmarks</TITLE>\r\n<H1>Bookmarks</H1>\r\n<DL><p>\r\n");
     qint64 link = 0;
     for (int folder = 0; file.size() < megabytes * 1024 * 1024; ++folder) {
-        file.write("    <DT><H3 ADD_DATE=\"1700000000\">Folder " + QByteArray::number(folder) + "</H3>\r\n    <DL><p>\r\n");
+        file.write("    <DT><H3 ADD_DATE=\"1700000000\">Folder " + QByteArray::number(folder)
+            + "</H3>\r\n    <DL><p>\r\n");
         for (int i = 0; i < 200; ++i, ++link)
-            file.write("        <DT><A HREF=\"https://www.example.com/some/path/" + QByteArray::number(link)
-                + "?q=1&amp;r=2\" ADD_DATE=\"1700000000\" ICON=\"" + icon + "\">A title &amp; some words "
-                + QByteArray::number(link) + "</A>\r\n");
+            file.write("        <DT><A HREF=\"https://www.example.com/some/path/"
+                + QByteArray::number(link) + "?q=1&amp;r=2\" ADD_DATE=\"1700000000\" ICON=\"" + icon
+                + "\">A title &amp; some words " + QByteArray::number(link) + "</A>\r\n");
         file.write("    </DL><p>\r\n");
     }
     file.write("</DL><p>\r\n");
@@ -51,7 +52,8 @@ bool WriteSample(const QString &path, qint64 megabytes)
 int main(int argc, char **argv)
 {
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 50;
-    const QString path = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/tmp/bookmarkbench.html");
+    const QString path
+        = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/tmp/bookmarkbench.html");
     if (!QFileInfo::exists(path) && !WriteSample(path, megabytes)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return 1;

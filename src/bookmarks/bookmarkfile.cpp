@@ -4,11 +4,9 @@
 #include "platform/files.h"
 
 #include <QRandomGenerator>
-
+#include <cstring>
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
-
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -295,9 +293,9 @@ struct BookmarkReader::Parser {
             std::memset(&h, 0, sizeof h);
             h.internalSubset
                 = [](void *self, const xmlChar *name, const xmlChar *, const xmlChar *) {
-                      static_cast<Parser *>(self)->sawDoctype = FromXml(name).compare(
-                                                                    QLatin1String("NETSCAPE-Bookmark-file-1"),
-                                                                    Qt::CaseInsensitive)
+                      static_cast<Parser *>(self)->sawDoctype
+                          = FromXml(name).compare(
+                                QLatin1String("NETSCAPE-Bookmark-file-1"), Qt::CaseInsensitive)
                           == 0;
                   };
             h.startElement = [](void *self, const xmlChar *name, const xmlChar **attributes) {
@@ -319,8 +317,7 @@ struct BookmarkReader::Parser {
         ctxt = htmlCreatePushParserCtxt(&handler, this, nullptr, 0, nullptr, encoding);
         if (!ctxt)
             throw std::bad_alloc();
-        htmlCtxtUseOptions(ctxt,
-            HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+        htmlCtxtUseOptions(ctxt, HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
         parse(head, false);
         head = QByteArray();
     }
@@ -402,11 +399,21 @@ QString EscapeHtml(QStringView text)
     out.reserve(text.size() + 16);
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '&': out.append(u"&amp;"); break;
-        case '<': out.append(u"&lt;"); break;
-        case '>': out.append(u"&gt;"); break;
-        case '"': out.append(u"&quot;"); break;
-        default: out.append(c); break;
+        case '&':
+            out.append(u"&amp;");
+            break;
+        case '<':
+            out.append(u"&lt;");
+            break;
+        case '>':
+            out.append(u"&gt;");
+            break;
+        case '"':
+            out.append(u"&quot;");
+            break;
+        default:
+            out.append(c);
+            break;
         }
     }
     return out;

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
-
 #include <memory>
 
 // The bookmarks file every browser imports and exports: a small HTML dialect of nested
@@ -28,9 +27,9 @@ struct BookmarkFolder {
 
 struct BookmarkFileContent {
     QList<BookmarkFolder> folders; // those that hold links, in the order of their first links
-    bool isBookmarkFile = false;   // the format's doctype, or links inside a <DL>
-    bool truncated = false;        // the input ended inside a list, a link or a tag
-    int unsafeLinks = 0;           // javascript: and data: links, left out
+    bool isBookmarkFile = false; // the format's doctype, or links inside a <DL>
+    bool truncated = false; // the input ended inside a list, a link or a tag
+    int unsafeLinks = 0; // javascript: and data: links, left out
     qsizetype linkCount() const;
 };
 

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-
 #include <algorithm>
 #include <ctime>
 #include <optional>
@@ -32,7 +31,7 @@ std::optional<qint64> ReadDateStamp(const QString &stamp, const DateFormats &for
         return std::nullopt;
     const QByteArray local = stamp.toLocal8Bit();
     for (const QByteArray &format : { formats.date + ' ' + formats.time, formats.date }) {
-        std::tm parts {};
+        std::tm parts{};
         const char *end = strptime(local.constData(), format.constData(), &parts);
         if (!end || *end != '\0')
             continue;
@@ -87,13 +86,14 @@ bool IsAllowedInName(QChar c)
 
 StampedTitle SplitDateStamp(const QString &text, const DateFormats &formats)
 {
-    StampedTitle result { text, 0 };
+    StampedTitle result{ text, 0 };
     if (!text.endsWith(QLatin1Char(']')))
         return result;
     const qsizetype at = text.lastIndexOf(StampStart);
     if (at <= 0)
         return result;
-    const QString stamp = text.mid(at + StampStart.size(), text.size() - at - StampStart.size() - 1);
+    const QString stamp
+        = text.mid(at + StampStart.size(), text.size() - at - StampStart.size() - 1);
     if (const std::optional<qint64> seconds = ReadDateStamp(stamp, formats)) {
         result.title = text.left(at);
         result.date = *seconds;
@@ -169,7 +169,8 @@ void ExportBookmarks(AppState &state, UserInterface &ui, const QString &selected
     }
     ui.showMessage(UserInterface::Icon::Information, Title,
         QStringLiteral("%1 in %2 written to \"%3\".")
-            .arg(Plural(links, "link", "links"), Plural(files, "subject file", "subject files"), path));
+            .arg(Plural(links, "link", "links"), Plural(files, "subject file", "subject files"),
+                path));
 }
 
 // ---- Import --------------------------------------------------------------------------
@@ -187,7 +188,8 @@ QString MakeSubjectName(const QString &folderName)
     qsizetype end = name.size();
     while (start < end && name.at(start) == QLatin1Char(' '))
         ++start;
-    while (end > start && (name.at(end - 1) == QLatin1Char(' ') || name.at(end - 1) == QLatin1Char('.')))
+    while (end > start
+        && (name.at(end - 1) == QLatin1Char(' ') || name.at(end - 1) == QLatin1Char('.')))
         --end;
     name = name.mid(start, end - start);
     return name.isEmpty() ? QStringLiteral("Bookmarks") : name;
@@ -208,7 +210,7 @@ public:
     // NAME-2, NAME-3 and so on. A URL already in any of these files is not filed again.
     void addGroup(const QString &subject, const QList<const Bookmark *> &links)
     {
-        std::vector<int> chain { file(subject) };
+        std::vector<int> chain{ file(subject) };
         // Overflow files left by an earlier import hold URLs of this subject too.
         for (int k = 2; Files::FileExists(SubjectFilePath(m_state, Overflow(subject, k))); ++k)
             chain.push_back(file(Overflow(subject, k)));
@@ -368,7 +370,8 @@ bool WriteImportPlan(AppState &state, UserInterface &ui, const ImportPlan &plan)
 {
     QStringList changed;
     bool currentWritten = false;
-    const QString current = state.currentFileName.isEmpty() ? QString() : Files::FindPath(state.currentFileName);
+    const QString current
+        = state.currentFileName.isEmpty() ? QString() : Files::FindPath(state.currentFileName);
     for (const ImportFile &file : plan.files) {
         // Another program may have written it while the summary was shown: its new
         // content would be lost under ours.
@@ -376,9 +379,9 @@ bool WriteImportPlan(AppState &state, UserInterface &ui, const ImportPlan &plan)
         {
             FailureTrap quiet(ui);
             quiet.run([&] {
-                unchanged = file.exists
-                    ? Files::FileExists(file.path) && Files::ReadWholeFile(file.path) == file.original
-                    : !Files::PathExists(file.path);
+                unchanged = file.exists ? Files::FileExists(file.path)
+                        && Files::ReadWholeFile(file.path) == file.original
+                                        : !Files::PathExists(file.path);
             });
             quiet.clear();
         }
@@ -425,7 +428,8 @@ bool ImportBookmarks(AppState &state, UserInterface &ui)
     }
     if (failure != 0) {
         ui.showMessage(UserInterface::Icon::Critical, Title,
-            QStringLiteral("The file \"%1\" could not be read: %2.").arg(path, ErrorDescription(failure))
+            QStringLiteral("The file \"%1\" could not be read: %2.")
+                    .arg(path, ErrorDescription(failure))
                 + nothing);
         return false;
     }
@@ -455,7 +459,8 @@ bool ImportBookmarks(AppState &state, UserInterface &ui)
     {
         FailureTrap trap(ui);
         BusyCursor busy(ui);
-        if (!trap.run([&] { plan = PlanImport(state, content, BaseName(path), LocaleDateFormats()); }))
+        if (!trap.run(
+                [&] { plan = PlanImport(state, content, BaseName(path), LocaleDateFormats()); }))
             return false;
     }
     if (plan.links == 0) {

@@ -45,23 +45,23 @@ QString MakeSubjectName(const QString &folderName);
 
 // One subject file that receives links.
 struct ImportFile {
-    QString name;         // the subject name as the list will show it, e.g. NEWS-2
-    QString path;         // SubjectFilePath(name)
+    QString name; // the subject name as the list will show it, e.g. NEWS-2
+    QString path; // SubjectFilePath(name)
     bool exists = false;
-    QByteArray original;  // its bytes when the plan was made
-    QString text;         // what WriteTextFile is to write
-    qint64 length = 0;    // the file's length once written
+    QByteArray original; // its bytes when the plan was made
+    QString text; // what WriteTextFile is to write
+    qint64 length = 0; // the file's length once written
     int added = 0;
 };
 
 struct ImportPlan {
     QList<ImportFile> files; // the files that receive links, in the order first used
-    int links = 0;           // links to be written
-    int alreadyFiled = 0;    // links whose URL the subject file holds already
-    int unsafeLinks = 0;     // javascript: and data: links
-    int tooLong = 0;         // links whose entry alone passes the size limit
-    QStringList renamed;     // "name" → NAME, for folder names that were changed
-    QStringList overflows;   // NAME → NAME-2, NAME-3
+    int links = 0; // links to be written
+    int alreadyFiled = 0; // links whose URL the subject file holds already
+    int unsafeLinks = 0; // javascript: and data: links
+    int tooLong = 0; // links whose entry alone passes the size limit
+    QStringList renamed; // "name" → NAME, for folder names that were changed
+    QStringList overflows; // NAME → NAME-2, NAME-3
 };
 
 // Where every link of the file goes: each folder that holds links to the subject of its

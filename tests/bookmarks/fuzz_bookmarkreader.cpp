@@ -13,7 +13,8 @@ void Check(const BookmarkFileContent &content)
 {
     for (const BookmarkFolder &folder : content.folders) {
         for (const Bookmark &link : folder.links) {
-            if (link.url.isEmpty() || link.url.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive)
+            if (link.url.isEmpty()
+                || link.url.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive)
                 || link.url.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
                 std::abort();
             for (const QChar c : link.url + link.title) {

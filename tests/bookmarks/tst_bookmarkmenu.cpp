@@ -33,8 +33,10 @@ void TestBookmarkMenu::menuItems()
         if (!action->isSeparator())
             captions.append(action->objectName() + QLatin1Char('=') + action->text());
     }
-    QCOMPARE(captions.mid(captions.indexOf(QStringLiteral("mnuRemove=&REMOVE selected file name from list")) + 1),
-        (QStringList { QStringLiteral("mnuExportBookmarks=EXPORT BOOKMARKS..."),
+    QCOMPARE(
+        captions.mid(
+            captions.indexOf(QStringLiteral("mnuRemove=&REMOVE selected file name from list")) + 1),
+        (QStringList{ QStringLiteral("mnuExportBookmarks=EXPORT BOOKMARKS..."),
             QStringLiteral("mnuExportSelected=EXPORT SELECTED..."),
             QStringLiteral("mnuImportBookmarks=IMPORT BOOKMARKS...") }));
     // With nothing selected there is nothing to export.
@@ -45,7 +47,8 @@ void TestBookmarkMenu::menuItems()
 void TestBookmarkMenu::exportSelected()
 {
     SubjectFixture f;
-    f.lay({ QStringLiteral("NEWS.URL=https://a.example/,A\r\n"), QStringLiteral("SPORT.URL=https://b.example/,B\r\n") });
+    f.lay({ QStringLiteral("NEWS.URL=https://a.example/,A\r\n"),
+        QStringLiteral("SPORT.URL=https://b.example/,B\r\n") });
     FileListWindow w(f.state, f.ui);
     w.findChild<QListWidget *>(QStringLiteral("List1"))->setCurrentRow(1);
     const QString file = f.tmp.path() + QStringLiteral("/sport.html");
