@@ -132,7 +132,12 @@ struct BookmarkReader::Parser {
     };
 
     htmlParserCtxtPtr ctxt = nullptr;
-    QByteArray head; // the first bytes, kept until the character set is decided
+    // The character set is decided from the first kilobytes, where the META tag stands.
+    static constexpr qsizetype HeadSize = 4096;
+    // Bytes not yet given to libxml2: the parser gets pieces that end after a ">".
+    // libxml2 2.9's HTML push parser waits for the end of the input, holding all of
+    // it, once a tag has been cut between two pieces.
+    QByteArray pending;
     bool started = false;
     // A tag of our own, fed after the last byte: when it arrives as an element, the
     // input ended between tags. A file cannot know its name.
@@ -312,14 +317,14 @@ struct BookmarkReader::Parser {
         }();
         xmlInitParser();
         xmlSetGenericErrorFunc(nullptr, IgnoreXmlError);
-        const xmlCharEncoding encoding
-            = DeclaresOtherCharset(head) ? XML_CHAR_ENCODING_NONE : XML_CHAR_ENCODING_UTF8;
+        const xmlCharEncoding encoding = DeclaresOtherCharset(QByteArrayView(pending).first(
+                                             std::min<qsizetype>(pending.size(), HeadSize)))
+            ? XML_CHAR_ENCODING_NONE
+            : XML_CHAR_ENCODING_UTF8;
         ctxt = htmlCreatePushParserCtxt(&handler, this, nullptr, 0, nullptr, encoding);
         if (!ctxt)
             throw std::bad_alloc();
         htmlCtxtUseOptions(ctxt, HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
-        parse(head, false);
-        head = QByteArray();
     }
 
     void parse(QByteArrayView bytes, bool terminate)
@@ -344,24 +349,28 @@ BookmarkReader::~BookmarkReader() = default;
 
 void BookmarkReader::add(QByteArrayView bytes)
 {
-    // The character set is decided from the first kilobytes, where the META tag stands.
-    constexpr qsizetype HeadSize = 4096;
+    d->pending.append(bytes.data(), bytes.size());
     if (!d->started) {
-        const qsizetype taken = std::min(bytes.size(), HeadSize - d->head.size());
-        d->head.append(bytes.data(), taken);
-        bytes = bytes.sliced(taken);
-        if (d->head.size() < HeadSize)
+        if (d->pending.size() < Parser::HeadSize)
             return;
         d->start();
     }
-    if (!bytes.isEmpty())
-        d->parse(bytes, false);
+    // A file without any ">" for a megabyte is no bookmarks file; it is given on as it is.
+    constexpr qsizetype LongestWait = 1 << 20;
+    const qsizetype end = d->pending.lastIndexOf('>') + 1;
+    if (end > 0 || d->pending.size() > LongestWait) {
+        const qsizetype size = end > 0 ? end : d->pending.size();
+        d->parse(QByteArrayView(d->pending).first(size), false);
+        d->pending.remove(0, size);
+    }
 }
 
 BookmarkFileContent BookmarkReader::finish()
 {
     if (!d->started)
         d->start();
+    d->parse(d->pending, false);
+    d->pending = QByteArray();
     d->parse(QByteArray('<' + d->endTag + '>'), false);
     d->parse(QByteArrayView(), true);
     d->endLink();
