@@ -1,6 +1,7 @@
 #include "bookmarks/bookmarkfile.h"
 
 #include "common/common.h"
+#include "platform/codec.h"
 #include "platform/files.h"
 
 #include <QRandomGenerator>
@@ -92,19 +93,6 @@ qint64 ReadAddDate(const QString &value)
     return ok && seconds > 0 && seconds <= LatestAddDate ? seconds : 0;
 }
 
-// Whether the first bytes name a character set other than UTF-8 in a META tag.
-bool DeclaresOtherCharset(QByteArrayView head)
-{
-    const QByteArray lower = head.toByteArray().toLower();
-    const qsizetype at = lower.indexOf("charset=");
-    if (at < 0)
-        return false;
-    QByteArray name = lower.mid(at + 8, 16);
-    while (!name.isEmpty() && (name.front() == '"' || name.front() == '\'' || name.front() == ' '))
-        name.remove(0, 1);
-    return !name.startsWith("utf-8") && !name.startsWith("utf8");
-}
-
 // libxml2 prints some complaints (character set errors) to stderr whatever the parser
 // options say; a bookmarks file is outside input and its faults are no news for a log.
 void IgnoreXmlError(void *, const char *, ...) { }
@@ -132,8 +120,7 @@ struct BookmarkReader::Parser {
     };
 
     htmlParserCtxtPtr ctxt = nullptr;
-    // The character set is decided from the first kilobytes, where the META tag stands.
-    static constexpr qsizetype HeadSize = 4096;
+    TextEncoding encoding = TextEncoding::Utf8;
     // Bytes not yet given to libxml2: the parser gets pieces that end after a ">".
     // libxml2 2.9's HTML push parser waits for the end of the input, holding all of
     // it, once a tag has been cut between two pieces.
@@ -317,14 +304,14 @@ struct BookmarkReader::Parser {
         }();
         xmlInitParser();
         xmlSetGenericErrorFunc(nullptr, IgnoreXmlError);
-        const xmlCharEncoding encoding = DeclaresOtherCharset(QByteArrayView(pending).first(
-                                             std::min<qsizetype>(pending.size(), HeadSize)))
-            ? XML_CHAR_ENCODING_NONE
-            : XML_CHAR_ENCODING_UTF8;
-        ctxt = htmlCreatePushParserCtxt(&handler, this, nullptr, 0, nullptr, encoding);
+        // Always UTF-8: the reader converts anything else first. libxml2's own switch to
+        // another character set on a bad byte depends on where the pieces end.
+        ctxt
+            = htmlCreatePushParserCtxt(&handler, this, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
         if (!ctxt)
             throw std::bad_alloc();
-        htmlCtxtUseOptions(ctxt, HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+        htmlCtxtUseOptions(ctxt,
+            HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_IGNORE_ENC);
     }
 
     void parse(QByteArrayView bytes, bool terminate)
@@ -340,21 +327,26 @@ struct BookmarkReader::Parser {
     }
 };
 
-BookmarkReader::BookmarkReader()
+BookmarkReader::BookmarkReader(TextEncoding encoding)
     : d(std::make_unique<Parser>())
 {
+    d->encoding = encoding;
 }
 
 BookmarkReader::~BookmarkReader() = default;
 
 void BookmarkReader::add(QByteArrayView bytes)
 {
-    d->pending.append(bytes.data(), bytes.size());
-    if (!d->started) {
-        if (d->pending.size() < Parser::HeadSize)
-            return;
-        d->start();
+    if (d->encoding == TextEncoding::Windows1252) {
+        QString text(bytes.size(), Qt::Uninitialized);
+        text.truncate(
+            DecodeTextTo(TextEncoding::Windows1252, bytes, text.data()) - text.constData());
+        d->pending.append(text.toUtf8());
+    } else {
+        d->pending.append(bytes.data(), bytes.size());
     }
+    if (!d->started)
+        d->start();
     // A file without any ">" for a megabyte is no bookmarks file; it is given on as it is.
     constexpr qsizetype LongestWait = 1 << 20;
     const qsizetype end = d->pending.lastIndexOf('>') + 1;
@@ -383,7 +375,9 @@ BookmarkFileContent BookmarkReader::finish()
 
 BookmarkFileContent ReadBookmarks(QByteArrayView bytes)
 {
-    BookmarkReader reader;
+    EncodingCheck check;
+    check.add(bytes);
+    BookmarkReader reader(check.encoding());
     reader.add(bytes);
     return reader.finish();
 }
@@ -391,14 +385,16 @@ BookmarkFileContent ReadBookmarks(QByteArrayView bytes)
 BookmarkFileContent ReadBookmarkFile(const QString &path)
 {
     Files::InputFile file(path);
-    BookmarkReader reader;
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = file.read(buffer.data(), buffer.size());
-        if (got <= 0)
-            break;
+    // First the character set, as every text file of the program is read: UTF-8 when
+    // the bytes are valid UTF-8, else Windows-1252. Then the links.
+    EncodingCheck check;
+    for (qint64 got; !check.isSettled() && (got = file.read(buffer.data(), buffer.size())) > 0;)
+        check.add(QByteArrayView(buffer.constData(), got));
+    file.rewind();
+    BookmarkReader reader(check.encoding());
+    for (qint64 got; (got = file.read(buffer.data(), buffer.size())) > 0;)
         reader.add(QByteArrayView(buffer.constData(), got));
-    }
     return reader.finish();
 }
 

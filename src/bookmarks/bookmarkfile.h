@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/codec.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -34,11 +36,11 @@ struct BookmarkFileContent {
 };
 
 // Reads a bookmarks file given piece by piece, cut anywhere, so that a large file is
-// never held whole. Entities and character references are decoded; the file is UTF-8
-// unless its META tag names another character set.
+// never held whole. Entities and character references are decoded. The caller says how
+// the bytes are encoded (see ReadBookmarkFile).
 class BookmarkReader {
 public:
-    BookmarkReader();
+    explicit BookmarkReader(TextEncoding encoding = TextEncoding::Utf8);
     ~BookmarkReader();
     BookmarkReader(const BookmarkReader &) = delete;
     BookmarkReader &operator=(const BookmarkReader &) = delete;
@@ -53,9 +55,12 @@ private:
     std::unique_ptr<Parser> d;
 };
 
+// The bytes of a whole file: UTF-8 when they are valid UTF-8, else Windows-1252, as the
+// program reads every text file (a META tag's character set is not followed).
 BookmarkFileContent ReadBookmarks(QByteArrayView bytes);
 
-// Reads the file at path piece by piece. A failure to open or read throws VorrelError.
+// The same for the file at path, read piece by piece, twice: once for the encoding, once
+// for the links. A failure to open or read throws VorrelError.
 BookmarkFileContent ReadBookmarkFile(const QString &path);
 
 // "&", "<", ">" and '"' as entity references.

@@ -56,6 +56,9 @@ QString Plural(qsizetype n, const char *one, const char *many)
 QList<QPair<QString, QString>> ListedSubjectFiles(const QString &dataDirectory)
 {
     QList<QPair<QString, QString>> files;
+    // Without a data directory the names would be looked for wherever the program runs.
+    if (dataDirectory.isEmpty())
+        return files;
     for (const QString &file : Files::ListFiles(dataDirectory, QStringLiteral(".url"))) {
         if (file.size() > 4)
             files.append({ file.left(file.size() - 4), dataDirectory + file });

@@ -32,8 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const BookmarkFileContent whole = ReadBookmarks(bytes);
     Check(whole);
-    // The same bytes in pieces of 7 must give the same links.
-    BookmarkReader reader;
+    // The same bytes in pieces of 7, read as ReadBookmarkFile reads them, must give the
+    // same links.
+    EncodingCheck check;
+    check.add(bytes);
+    BookmarkReader reader(check.encoding());
     for (qsizetype at = 0; at < bytes.size(); at += 7)
         reader.add(bytes.sliced(at, std::min<qsizetype>(7, bytes.size() - at)));
     const BookmarkFileContent pieces = reader.finish();

@@ -334,7 +334,9 @@ void TestBookmarkFile::mutations()
             }
         }
         const BookmarkFileContent whole = ReadBookmarks(input);
-        BookmarkReader reader;
+        EncodingCheck check;
+        check.add(input);
+        BookmarkReader reader(check.encoding());
         const int pieceSize = 1 + random.bounded(300);
         for (qsizetype at = 0; at < input.size(); at += pieceSize)
             reader.add(input.mid(at, pieceSize));
