@@ -347,14 +347,19 @@ void BookmarkReader::add(QByteArrayView bytes)
     }
     if (!d->started)
         d->start();
-    // A file without any ">" for a megabyte is no bookmarks file; it is given on as it is.
-    constexpr qsizetype LongestWait = 1 << 20;
-    const qsizetype end = d->pending.lastIndexOf('>') + 1;
-    if (end > 0 || d->pending.size() > LongestWait) {
-        const qsizetype size = end > 0 ? end : d->pending.size();
-        d->parse(QByteArrayView(d->pending).first(size), false);
-        d->pending.remove(0, size);
+    // libxml2 gets blocks of at most 64 KB that end after their last ">", whatever the
+    // pieces given here: its result for a damaged file (a comment such as "<!-->") can
+    // depend on where its input is cut, so the cuts must follow from the bytes alone.
+    constexpr qsizetype Block = 64 * 1024;
+    qsizetype at = 0;
+    while (d->pending.size() - at >= Block) {
+        const QByteArrayView block = QByteArrayView(d->pending).sliced(at, Block);
+        const qsizetype end = block.lastIndexOf('>') + 1;
+        const qsizetype size = end > 0 ? end : Block;
+        d->parse(block.first(size), false);
+        at += size;
     }
+    d->pending.remove(0, at);
 }
 
 BookmarkFileContent BookmarkReader::finish()
