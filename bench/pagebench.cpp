@@ -1,55 +1,69 @@
-// Turns one subject file into a saved page the way the page creator does: CreateHtmlPage
-// with the options of a freshly opened page creator, then WriteTextFile. Timed from
-// outside as a whole process by page-bench.sh.
+// Turns one subject file into a saved page. Timed from outside as a whole process by
+// page-bench.sh.
 //
-//   pagebench <subject file> <page file>
+//   pagebench <subject file> <page file>           the page goes to the file while the
+//                                                   subject file is read (BuildHtmlPage)
+//   pagebench --whole <subject file> <page file>   CreateHtmlPage, then WriteTextFile:
+//                                                   the page held whole, as the page
+//                                                   creator holds it in its text box
+//
+// Both with the options of a freshly opened page creator, and the same bytes written.
 
-#include "common/userinterface.h"
+#include "consoleuserinterface.h"
 #include "pages/pagegeneration.h"
+#include "platform/codec.h"
 #include "subjects/textfiles.h"
 
+#include <QFile>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-// Messages go to stderr; every dialog is cancelled. A message means the run failed.
-class ConsoleUserInterface : public UserInterface {
-public:
-    Answer showMessage(Icon, const QString &title, const QString &text, Buttons, Answer) override
-    {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
-        ++messages;
-        return Answer::Ok;
-    }
-    QString askOpenFileName(const FileDialogRequest &) override { return QString(); }
-    QString askSaveFileName(const FileDialogRequest &) override { return QString(); }
-    void askName(NameDialog, QString &dialogFileName) override { dialogFileName.clear(); }
-    Cursor cursor() const override { return m_cursor; }
-    void setCursor(Cursor cursor) override { m_cursor = cursor; }
-    void processEvents() override { }
-    QString clipboardText() override { return QString(); }
-    void setMainWindowTitle(const QString &) override { }
-    void enableViewButton() override { }
-
-    int messages = 0;
-
-private:
-    Cursor m_cursor = Cursor::Default;
-};
+bool StreamPage(ConsoleUserInterface &ui, const QString &subjectFile, const QString &pageFile)
+{
+    QFile out(pageFile);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    constexpr qsizetype PieceLength = 256 * 1024;
+    QString pending;
+    QByteArray bytes;
+    bool written = true;
+    // Pieces are whole links, so a surrogate pair is never cut between two writes.
+    const auto flush = [&] {
+        bytes.truncate(0);
+        AppendEncodedText(pending, bytes);
+        written = written && out.write(bytes) == bytes.size();
+        pending.truncate(0);
+    };
+    BuildHtmlPage(ui, subjectFile, PageOptions(), [&](QStringView piece) {
+        pending.append(piece);
+        if (pending.size() >= PieceLength)
+            flush();
+    });
+    // The line break WriteTextFile adds after a page.
+    pending.append(u"\r\n");
+    flush();
+    return written && out.flush();
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: pagebench <subject file> <page file>\n");
+    const bool whole = argc == 4 && std::strcmp(argv[1], "--whole") == 0;
+    if (argc != 3 && !whole) {
+        std::fprintf(stderr, "usage: pagebench [--whole] <subject file> <page file>\n");
         return 2;
     }
-    const QString subjectFile = QString::fromLocal8Bit(argv[1]);
-    const QString pageFile = QString::fromLocal8Bit(argv[2]);
+    const QString subjectFile = QString::fromLocal8Bit(argv[argc - 2]);
+    const QString pageFile = QString::fromLocal8Bit(argv[argc - 1]);
 
     ConsoleUserInterface ui;
-    const QString page = CreateHtmlPage(ui, subjectFile, PageOptions());
-    const bool written = WriteTextFile(ui, pageFile, page);
+    bool written = false;
+    if (whole)
+        written = WriteTextFile(ui, pageFile, CreateHtmlPage(ui, subjectFile, PageOptions()));
+    else
+        written = StreamPage(ui, subjectFile, pageFile);
     return written && ui.messages == 0 ? 0 : 1;
 }

@@ -2,8 +2,9 @@
 # installing the missing ones.
 
 BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev libxml2-dev)
-RUN_PACKAGES=(libqt6widgets6 libqt6dbus6 qt6-qpa-plugins fonts-dejavu-core libxml2)
-TEST_PACKAGES=(locales dbus xvfb xauth xclip xdotool x11-utils desktop-file-utils util-linux passwd)
+RUN_PACKAGES=(libqt6widgets6 libqt6dbus6 qt6-qpa-plugins fonts-dejavu-core xdg-utils libxml2)
+TEST_PACKAGES=(locales dbus xvfb xauth xclip xdotool x11-utils openbox desktop-file-utils util-linux
+    passwd)
 
 repo_root() {
     cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd

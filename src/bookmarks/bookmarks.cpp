@@ -215,7 +215,9 @@ public:
     {
         std::vector<int> chain{ file(subject) };
         // Overflow files left by an earlier import hold URLs of this subject too.
-        for (int k = 2; Files::FileExists(SubjectFilePath(m_state, Overflow(subject, k))); ++k)
+        for (int k = 2;
+             Files::FileExists(StoredPath(m_state, SubjectFilePath(m_state, Overflow(subject, k))));
+             ++k)
             chain.push_back(file(Overflow(subject, k)));
         size_t current = 0;
         QStringList overflowNames;
@@ -234,7 +236,7 @@ public:
                 ++plan.alreadyFiled;
                 continue;
             }
-            const qint64 need = EncodedTextLength(line) + 2;
+            const qint64 need = TextFileLength(line);
             // Even alone in a new file (which ends in one more CR LF) it would not fit.
             if (need + 2 > MaxTextFileLength) {
                 ++plan.tooLong;
@@ -270,12 +272,14 @@ private:
     // The plan's file for a subject name, read from disk the first time it is asked for.
     int file(const QString &name)
     {
-        const QString path = SubjectFilePath(m_state, name);
-        if (const auto found = m_files.constFind(path); found != m_files.cend())
+        const QString key = SubjectFilePath(m_state, name);
+        if (const auto found = m_files.constFind(key); found != m_files.cend())
             return *found;
         ImportFile f;
+        // The file as it is stored, in whatever letter case; a new one as formed.
+        const QString path = StoredPath(m_state, key);
         f.path = path;
-        f.name = BaseName(path);
+        f.name = BaseName(key);
         f.exists = Files::FileExists(path);
         QSet<QString> urls;
         if (f.exists) {
@@ -294,11 +298,11 @@ private:
             }
         }
         if (f.length == 0)
-            f.length = EncodedTextLength(f.text) + 2;
+            f.length = TextFileLength(f.text);
         plan.files.append(f);
         m_urls.push_back(urls);
         const int index = int(plan.files.size() - 1);
-        m_files.insert(path, index);
+        m_files.insert(key, index);
         return index;
     }
 
@@ -374,7 +378,7 @@ bool WriteImportPlan(AppState &state, UserInterface &ui, const ImportPlan &plan)
     QStringList changed;
     bool currentWritten = false;
     const QString current
-        = state.currentFileName.isEmpty() ? QString() : Files::FindPath(state.currentFileName);
+        = state.currentFileName.isEmpty() ? QString() : StoredPath(state, state.currentFileName);
     for (const ImportFile &file : plan.files) {
         // Another program may have written it while the summary was shown: its new
         // content would be lost under ours.
@@ -394,7 +398,7 @@ bool WriteImportPlan(AppState &state, UserInterface &ui, const ImportPlan &plan)
         }
         if (!WriteTextFile(ui, file.path, file.text))
             return false;
-        if (!current.isEmpty() && Files::FindPath(file.path) == current)
+        if (!current.isEmpty() && file.path == current)
             currentWritten = true;
     }
     // The current file's text in memory would otherwise hide the new entries, and the

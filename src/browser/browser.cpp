@@ -4,6 +4,7 @@
 #include "common/common.h"
 #include "common/failuretrap.h"
 #include "platform/browserconversation.h"
+#include "platform/desktopbrowser.h"
 #include "platform/errors.h"
 #include "platform/programstarter.h"
 #include "subjects/textfiles.h"
@@ -14,6 +15,9 @@
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
+
+// Where the system's programs are, browsers among them.
+constexpr const char *ProgramsFolder = "/usr/bin";
 
 // The retries on time-out one DDEOpenURL call allows, both requests together.
 constexpr int MaxTimeoutRetries = 10;
@@ -73,10 +77,30 @@ void SelectBrowser(AppState &state, UserInterface &ui)
         request.hideReadOnly = true;
         request.pathMustExist = true;
         request.fileMustExist = true;
+        // Programs live in a few folders of their own, not where this program runs: open
+        // beside the current browser, else offer the desktop's own browser.
+        QString near = state.browserPath;
+        if (near.isEmpty()) {
+            BusyCursor busy(ui);
+            request.fileName = DesktopDefaultBrowser();
+            near = request.fileName;
+        }
+        const QFileInfo folder(QFileInfo(near).absolutePath());
+        request.initialDirectory = !near.isEmpty() && folder.isDir()
+            ? folder.filePath()
+            : QString::fromLatin1(ProgramsFolder);
         path = ui.askOpenFileName(request);
     });
     if (trap.hasPending() || path.isEmpty())
         return;
+    if (!IsProgramFile(path)) {
+        // Taken, it would only fail later as a browser that cannot be started.
+        ui.showMessage(UserInterface::Icon::Exclamation, QStringLiteral("URL Vorrel 95"),
+            QStringLiteral("\"%1\" is not a program.\r\n\r\n"
+                           "Please select the program file of your browser.")
+                .arg(path));
+        return;
+    }
     state.browserPath = path;
     state.browserName = BaseName(path);
 }
@@ -192,8 +216,11 @@ bool ShowPageInBrowser(
             ShowStartError(ui, QStringLiteral("URL VORREL 95"));
             return false;
         }
-        if (error != 0)
+        // The page creator closes only once the browser has the page.
+        if (error != 0) {
             ReportError(ui, error);
+            return false;
+        }
     }
     return !state.browserNoDDE;
 }

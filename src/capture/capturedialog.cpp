@@ -23,28 +23,22 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
 
 namespace {
 
-void Place(QWidget *control, int left, int top, int width, int height)
-{
-    control->setGeometry(
-        Twips(left, control), Twips(top, control), Twips(width, control), Twips(height, control));
-}
-
 // One of the two lines that draw the etched separator in the description frame.
 QFrame *MakeLine(
-    QWidget *parent, const char *name, const QColor &color, int left, int top, int bottom)
+    QWidget *parent, const char *name, QPalette::ColorRole edge, int left, int top, int bottom)
 {
     auto *line = new QFrame(parent);
     line->setObjectName(QLatin1String(name));
     line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, color);
-    line->setPalette(palette);
+    // The window's palette's own edge colours: grey and white on the light grey face.
+    line->setBackgroundRole(edge);
     line->setGeometry(Twips(left, line), Twips(top, line), 1, Twips(bottom - top, line));
     return line;
 }
@@ -134,8 +128,8 @@ void CaptureDialog::buildControls()
     m_text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_text1->setTabChangesFocus(true);
     Place(m_text1, 135, 270, 3855, 735);
-    MakeLine(m_frame3D1, "Line2", QColor(128, 128, 128), 4305, 210, 1020);
-    MakeLine(m_frame3D1, "Line1", QColor(255, 255, 255), 4320, 225, 1035);
+    MakeLine(m_frame3D1, "Line2", QPalette::Mid, 4305, 210, 1020);
+    MakeLine(m_frame3D1, "Line1", QPalette::Light, 4320, 225, 1035);
 
     struct OptionSpec {
         const char *caption;
@@ -244,7 +238,7 @@ void CaptureDialog::loadFileList()
     trap.run([&] { names = ListSubjectNames(m_state.dataDirectory); });
     if (names.isEmpty())
         return;
-    const int found = FindSubjectName(names, BaseName(m_state.currentFileName));
+    const int found = FindSubjectFile(m_state, names, m_state.currentFileName);
     m_list1->addItems(names);
     m_list1->setCurrentIndex(found >= 0 ? found : 0);
 }
@@ -287,15 +281,19 @@ void CaptureDialog::cmdOKClick()
 {
     if (m_list1->count() == 0) {
         // No subject file to file into: say so and let the user make one with New...
-        ShowNoFileMessage(m_ui);
+        ShowNoFileInListMessage(m_ui);
         return;
     }
     FailureTrap trap(m_ui);
+    bool filed = false;
     trap.run([&] {
-        AcceptCapture(m_state, m_ui, m_txtURL->text(), m_text1->toPlainText(), selectedDateOption(),
-            m_list1->currentText(), m_clock());
+        filed = AcceptCapture(m_state, m_ui, m_txtURL->text(), m_text1->document()->toRawText(),
+            selectedDateOption(), m_list1->currentText(), m_clock());
     });
-    accept();
+    // When the chosen file cannot take the entry the user has been told why; everything
+    // typed stays, to be filed into another file or a new one.
+    if (filed)
+        accept();
 }
 
 void CaptureDialog::reject()
@@ -320,7 +318,10 @@ void CaptureDialog::cmdnewClick()
                 all.append(m_list1->itemText(i));
             return all;
         }();
-        const int index = FindSubjectName(names, TrimBlanks(m_state.dialogFileName).toString());
+        // The file New... made (or found there already), whatever blanks or letter case
+        // other names in the list have.
+        const int index
+            = FindSubjectFile(m_state, names, SubjectFilePath(m_state, m_state.dialogFileName));
         if (index >= 0)
             m_list1->setCurrentIndex(index);
     }

@@ -6,6 +6,7 @@
 #include "common/failuretrap.h"
 #include "common/userinterface.h"
 #include "subjects/datadirectory.h"
+#include "subjects/filedisplay.h"
 
 namespace {
 const QString CrLf = QStringLiteral("\r\n");
@@ -40,12 +41,28 @@ QString UrlFromClipboard(const QString &clipboardText)
     return text;
 }
 
-void ShowNoFileMessage(UserInterface &ui)
+namespace {
+
+void ShowNothingToPasteInto(UserInterface &ui, const QString &wayOut)
 {
     ui.showMessage(UserInterface::Icon::Information, QStringLiteral("URL Vorrel 95"),
         QStringLiteral("Unable to paste. No file has been selected, so there is "
-                       "nothing to paste into.\r\n\r\n"
-                       "You can use the \"File...\" button to select a file."));
+                       "nothing to paste into.\r\n\r\n")
+            + wayOut);
+}
+
+} // namespace
+
+void ShowNoFileInListMessage(UserInterface &ui)
+{
+    ShowNothingToPasteInto(
+        ui, QStringLiteral("You can use the \"New...\" button to create a file."));
+}
+
+void ShowNoFileMessage(UserInterface &ui)
+{
+    ShowNothingToPasteInto(
+        ui, QStringLiteral("You can use the \"File...\" button to select a file."));
 }
 
 bool BeginCapture(AppState &state, UserInterface &ui)
@@ -72,27 +89,38 @@ void FileCapture(AppState &state, UserInterface &ui)
         state, ui, MakeEntryLine(state.captureUrl, state.captureText, state.captureDateStamp));
 }
 
-int FindSubjectName(const QStringList &names, const QString &wanted)
+int FindSubjectFile(const AppState &state, const QStringList &names, const QString &path)
 {
+    // The name as stored wins: blanks around it are part of it, and of two names that
+    // differ only in letter case the one the path was formed from is meant.
+    const QString wanted = BaseName(path);
+    const int exact = int(names.indexOf(wanted));
+    if (exact >= 0)
+        return exact;
+    // Else a name that forms the same file name, with the one mapping the paths use.
+    const QString formed = BaseName(SubjectFilePath(state, wanted));
     for (int i = 0; i < names.size(); ++i) {
-        if (TrimBlanks(names.at(i)).compare(wanted, Qt::CaseInsensitive) == 0)
+        if (BaseName(SubjectFilePath(state, names.at(i))) == formed)
             return i;
     }
     return -1;
 }
 
-void AcceptCapture(AppState &state, UserInterface &ui, const QString &urlBox,
+bool AcceptCapture(AppState &state, UserInterface &ui, const QString &urlBox,
     const QString &descriptionBox, int dateOption, const QString &subjectName, const QDateTime &now)
 {
-    // The description box breaks lines with LF; the file wants CR LF.
-    QString description = descriptionBox;
-    description.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    description.replace(QLatin1Char('\n'), CrLf);
-    state.captureText = TrimBlanks(description).toString();
+    state.captureText = TrimBlanks(FileTextFromBoxText(descriptionBox)).toString();
     state.captureUrl = TrimBlanks(urlBox).toString();
     state.captureDateStamp = DateStampText(dateOption, now, LocaleDateFormats());
     state.currentFileName = SubjectFilePath(state, subjectName);
     LoadCurrentFile(state, ui);
+    // Given up: the user has been told why and picks another file.
+    if (state.currentFileName.isEmpty())
+        return false;
+    if (state.captureUrl.isEmpty())
+        return true;
+    return EntryFitsFile(
+        state, ui, MakeEntryLine(state.captureUrl, state.captureText, state.captureDateStamp));
 }
 
 void BrowseUrlNow(

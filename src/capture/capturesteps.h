@@ -18,6 +18,10 @@ QString UrlFromClipboard(const QString &clipboardText);
 // "Unable to paste. No file has been selected ..." with its title and icon.
 void ShowNoFileMessage(UserInterface &ui);
 
+// The same for OK in the capture dialog with no subject file in its list, where the way
+// out is its "New..." button.
+void ShowNoFileInListMessage(UserInterface &ui);
+
 // The steps before the dialog: checks for a current file, takes the clipboard text into
 // CaptureUrl and CaptureText. False, after telling the user why, when there is nothing to
 // capture.
@@ -26,14 +30,18 @@ bool BeginCapture(AppState &state, UserInterface &ui);
 // The step after the dialog: files the entry under capture, unless its URL is empty.
 void FileCapture(AppState &state, UserInterface &ui);
 
-// The position of the first name that, without surrounding blanks and ignoring letter
-// case, equals `wanted`; -1 when none does.
-int FindSubjectName(const QStringList &names, const QString &wanted);
+// The position in a list of subject names of the file at `path`: the name exactly as
+// stored (blanks around it included), else the first name that forms the same file name
+// (SubjectFilePath: letter case ignored the way it maps names); -1 when none does.
+int FindSubjectFile(const AppState &state, const QStringList &names, const QString &path);
 
-// OK of the capture dialog: records the boxes' texts (line breaks as CR LF) and the date
-// stamp of the chosen option at `now`, makes the subject file current and loads it
-// afresh from disk. The file is given up (no current file) when it cannot be loaded.
-void AcceptCapture(AppState &state, UserInterface &ui, const QString &urlBox,
+// OK of the capture dialog: records the boxes' texts (the description box's raw text,
+// line breaks as CR LF) and the date stamp of the chosen option at `now`, makes the
+// subject file current and loads it afresh from disk. False, after the user has been told
+// why, when the entry cannot be filed there: the file could not be loaded (it is given
+// up, no current file), or the entry would make it too long to load again. The dialog
+// then stays open, so nothing typed is lost.
+bool AcceptCapture(AppState &state, UserInterface &ui, const QString &urlBox,
     const QString &descriptionBox, int dateOption, const QString &subjectName,
     const QDateTime &now);
 

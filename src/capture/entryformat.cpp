@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "common/userinterface.h"
+#include "subjects/datadirectory.h"
 #include "subjects/textfiles.h"
 
 #include <ctime>
@@ -63,15 +64,38 @@ QString MakeEntryLine(const QString &url, const QString &text, const QString &da
     return trimmedUrl + QLatin1Char(',') + entryText;
 }
 
+QString TextAfterAppend(const QString &fileText, const QString &entryLine)
+{
+    QString text = fileText;
+    if (!text.endsWith(CrLf))
+        text += CrLf;
+    return text + entryLine + CrLf;
+}
+
+bool EntryFitsFile(const AppState &state, UserInterface &ui, const QString &entryLine)
+{
+    const qint64 length = TextFileLength(TextAfterAppend(state.currentFileText, entryLine));
+    if (length <= MaxTextFileLength)
+        return true;
+    // The program never writes a file it could not load again: the entry would be
+    // filed once and the file lost to every later capture and to the viewer.
+    ui.showMessage(UserInterface::Icon::Critical, QStringLiteral("File Error"),
+        QStringLiteral("Sorry...maximum allowable file length is just under 32K.\r\n\r\n"
+                       "With this entry your file %1 (length = %2 bytes) would be too big. "
+                       "Please paste into another file, or create one with \"New...\".")
+            .arg(BaseName(state.currentFileName))
+            .arg(length));
+    return false;
+}
+
 void AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine)
 {
-    if (!state.currentFileText.endsWith(CrLf))
-        state.currentFileText += CrLf;
-    state.currentFileText += entryLine + CrLf;
     // The file was given up when it could not be loaded in full: writing our text over
     // it would lose what it holds.
-    if (!state.currentFileName.isEmpty() && !state.currentFileText.isEmpty())
-        WriteTextFile(ui, state.currentFileName, state.currentFileText);
+    if (state.currentFileName.isEmpty() || !EntryFitsFile(state, ui, entryLine))
+        return;
+    state.currentFileText = TextAfterAppend(state.currentFileText, entryLine);
+    WriteTextFile(ui, StoredPath(state, state.currentFileName), state.currentFileText);
 }
 
 std::optional<FiledEntry> ReadEntryLine(const QString &line)

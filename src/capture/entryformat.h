@@ -20,8 +20,18 @@ class UserInterface;
 // url and text go; an empty text is replaced by the URL.
 QString MakeEntryLine(const QString &url, const QString &text, const QString &dateTimeText);
 
+// The text with the entry line appended: a line break first unless it ends in one, the
+// line, a line break.
+QString TextAfterAppend(const QString &fileText, const QString &entryLine);
+
+// Whether CurrentFileName, rewritten with the entry appended, stays short enough to be
+// loaded again. When it would not, the user is told why (naming the file) and False is
+// returned.
+bool EntryFitsFile(const AppState &state, UserInterface &ui, const QString &entryLine);
+
 // Appends the line to CurrentFileText and rewrites CurrentFileName with the whole text.
-// Nothing is written while there is no current file (it was given up on loading).
+// Nothing is written, and CurrentFileText stays as it was, while there is no current
+// file (it was given up on loading) or when the entry does not fit (EntryFitsFile).
 void AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine);
 
 // ---- Reading entries back ------------------------------------------------------------

@@ -70,11 +70,13 @@ QString AskSaveFileName(UserInterface &ui, const AppState &state, const QString 
     request.filter = filter;
     request.filterIndex = 1;
     request.title = title;
-    // Flags 2060: no read-only box, the path must exist, keep the current directory.
-    // No overwrite prompt and no default extension.
+    // Flags 2060: no read-only box, the path must exist, keep the current directory; no
+    // default extension. Replacing an existing file is asked first, as every save dialog
+    // on this desktop does.
     request.hideReadOnly = true;
     request.pathMustExist = true;
     request.noChangeDirectory = true;
+    request.overwritePrompt = true;
     request.initialDirectory = state.dataDirectory;
     return ui.askSaveFileName(request);
 }

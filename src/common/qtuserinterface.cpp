@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMessageBox>
+#include <QSortFilterProxyModel>
+#include <algorithm>
 
 QtUserInterface::QtUserInterface(QObject *parent)
     : QObject(parent)
@@ -70,6 +74,55 @@ UserInterface::Answer QtUserInterface::showMessage(Icon icon, const QString &tit
     }
 }
 
+namespace {
+
+bool IsProgramPattern(const QString &pattern)
+{
+    return pattern.compare(QLatin1String("*.exe"), Qt::CaseInsensitive) == 0;
+}
+
+// Lets a file dialog show, besides folders, only the files that may be executed.
+class ProgramFilesOnly : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void setActive(bool active)
+    {
+        if (active == m_active)
+            return;
+        m_active = active;
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override
+    {
+        if (!m_active)
+            return true;
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (!files)
+            return true;
+        const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+        return info.isDir() || (info.isFile() && info.isExecutable());
+    }
+
+private:
+    bool m_active = false;
+};
+
+} // namespace
+
+QList<bool> QtUserInterface::ProgramFilters(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QList<bool> programs;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QStringList patterns = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        programs.append(std::any_of(patterns.begin(), patterns.end(), IsProgramPattern));
+    }
+    return programs;
+}
+
 QStringList QtUserInterface::NameFilters(const QString &filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -78,8 +131,10 @@ QStringList QtUserInterface::NameFilters(const QString &filter)
         QStringList patterns = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         // "*.*" means every file where the filters come from; here it would leave out
         // every name without a dot, such as the programs in /usr/bin.
+        // "*.exe" means the programs: here they have no extension, and the dialog
+        // shows the files that may be executed instead (ProgramFilesOnly).
         for (QString &pattern : patterns) {
-            if (pattern == QLatin1String("*.*"))
+            if (pattern == QLatin1String("*.*") || IsProgramPattern(pattern))
                 pattern = QStringLiteral("*");
         }
         filters.append(parts.at(i) + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
@@ -96,15 +151,29 @@ QString RunFileDialog(QWidget *parent, const UserInterface::FileDialogRequest &r
     QFileDialog dialog(parent, request.title, request.initialDirectory);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    // The program never asked before replacing a file it saves.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, mode == QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     dialog.setOption(QFileDialog::ReadOnly, false);
     // The descriptions carry their patterns already; show them as written.
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     const QStringList filters = QtUserInterface::NameFilters(request.filter);
     dialog.setNameFilters(filters);
-    if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
-        dialog.selectNameFilter(filters.at(request.filterIndex - 1));
+    int shown = 0;
+    if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
+        shown = request.filterIndex - 1;
+        dialog.selectNameFilter(filters.at(shown));
+    }
+    const QList<bool> programs = QtUserInterface::ProgramFilters(request.filter);
+    if (programs.contains(true)) {
+        // Only the dialog of Qt's own can filter by permission.
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        auto *proxy = new ProgramFilesOnly(&dialog);
+        proxy->setActive(programs.value(shown));
+        dialog.setProxyModel(proxy);
+        QObject::connect(&dialog, &QFileDialog::filterSelected, proxy,
+            [proxy, filters, programs](const QString &chosen) {
+                proxy->setActive(programs.value(filters.indexOf(chosen)));
+            });
+    }
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -29,6 +29,9 @@ public:
 
     // Qt's name filters from "description|pattern|..." pairs.
     static QStringList NameFilters(const QString &filter);
+    // For each of those filters, whether it stands for the programs ("*.exe"): such a
+    // filter shows the files that may be executed.
+    static QList<bool> ProgramFilters(const QString &filter);
 
 signals:
     void mainWindowTitleChanged(const QString &title);

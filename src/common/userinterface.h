@@ -23,6 +23,7 @@ public:
         bool pathMustExist = false;
         bool fileMustExist = false;
         bool noChangeDirectory = false;
+        bool overwritePrompt = false; // a save asks before replacing an existing file
         QString fileName;
         QString initialDirectory;
     };

@@ -2,11 +2,13 @@
 
 #include "common/common.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -19,14 +21,95 @@ QScreen *ScreenOf(const QWidget *widget)
 
 void SetStaysOnTop(QWidget *form, bool on)
 {
-    const QRect geometry = form->geometry();
-    const bool visible = form->isVisible();
-    // Changing window flags re-creates the native window; put back where it was.
-    form->setWindowFlag(Qt::WindowStaysOnTopHint, on);
-    form->setGeometry(geometry);
-    if (visible)
-        form->show();
+    Qt::WindowFlags flags = form->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    if (QWindow *window = form->windowHandle()) {
+        // Changing the widget's flags would re-create the native window (hidden and shown
+        // again, and placed anew by the window manager); the existing window is told instead.
+        form->overrideWindowFlags(flags);
+        window->setFlags(flags);
+        return;
+    }
+    const bool moved = form->testAttribute(Qt::WA_Moved);
+    const QPoint at = form->pos();
+    const QSize size = form->size();
+    form->setWindowFlags(flags);
+    // move() keeps the position the frame's corner; setGeometry() would make it the client
+    // area's, and the window would start a title bar higher.
+    if (moved)
+        form->move(at);
+    form->resize(size);
 }
+
+// The frame around a window the window manager has framed; none before that.
+QMargins KnownFrameMargins(const QWidget *form)
+{
+    if (!form->isWindow() || !form->testAttribute(Qt::WA_WState_Created) || !form->isVisible())
+        return {};
+    const QRect outer = form->frameGeometry();
+    const QRect inner = form->geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+        outer.right() - inner.right(), outer.bottom() - inner.bottom());
+}
+
+// Waits, after a window was placed on a guessed frame, for the real frame, and moves the
+// window by the difference it makes to the placement. It acts once.
+class FrameWatcher : public QObject {
+public:
+    FrameWatcher(QWidget *form, FramePlacement place, const QMargins &guessed)
+        : QObject(form)
+        , m_form(form)
+        , m_place(std::move(place))
+        , m_guessed(guessed)
+    {
+        form->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_form) {
+            switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Move:
+            case QEvent::Resize:
+                correct();
+                break;
+            case QEvent::Hide:
+                finish();
+                break;
+            default:
+                break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void correct()
+    {
+        const QMargins real = KnownFrameMargins(m_form);
+        if (real.isNull())
+            return; // not framed yet, or never (no window manager)
+        finish();
+        if (real == m_guessed)
+            return;
+        const QSize client = m_form->size();
+        const QPoint shift
+            = m_place(client.grownBy(real), real) - m_place(client.grownBy(m_guessed), m_guessed);
+        if (!shift.isNull())
+            m_form->move(m_form->pos() + shift);
+    }
+    void finish()
+    {
+        m_form->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget *m_form;
+    FramePlacement m_place;
+    QMargins m_guessed;
+};
 
 } // namespace
 
@@ -41,16 +124,42 @@ int Twips(double twips, const QWidget *widget)
     return qRound(TwipsToPixels(twips, ScreenDotsPerInch(widget)));
 }
 
+QMargins FrameMargins(const QWidget *form)
+{
+    for (const QWidget *window = form ? form->window() : nullptr; window;
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
+        const QMargins frame = KnownFrameMargins(window);
+        if (!frame.isNull())
+            return frame;
+    }
+    return {};
+}
+
+void PlaceByFrame(QWidget *form, const FramePlacement &place)
+{
+    const QMargins frame = FrameMargins(form);
+    form->move(place(form->size().grownBy(frame), frame));
+    if (KnownFrameMargins(form).isNull())
+        new FrameWatcher(form, place, frame);
+}
+
+void PlaceInTwips(QWidget *control, int left, int top, int width, int height)
+{
+    control->setGeometry(
+        Twips(left, control), Twips(top, control), Twips(width, control), Twips(height, control));
+}
+
 void PlaceForm(QWidget *form)
 {
     const QScreen *screen = ScreenOf(form);
     if (!screen)
         return;
-    const QRect available = screen->geometry();
-    const QSize frame = form->frameGeometry().size();
-    const QPointF at = PlaceFormPosition(available.width(), available.height(), frame.width(),
-                                         frame.height());
-    form->move(available.topLeft() + at.toPoint());
+    const QRect area = screen->geometry();
+    PlaceByFrame(form, [area](const QSize &frameSize, const QMargins &) {
+        const QPointF at
+            = PlaceFormPosition(area.width(), area.height(), frameSize.width(), frameSize.height());
+        return area.topLeft() + at.toPoint();
+    });
 }
 
 void CenterHorizontally(QWidget *ctl, const QWidget *container)

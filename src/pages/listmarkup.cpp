@@ -1,88 +1,46 @@
 #include "pages/listmarkup.h"
 
-#include <algorithm>
-
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
-const QString ItemTag = QStringLiteral("<LI>");
+const QChar Lf = QLatin1Char('\n');
+constexpr QStringView ItemTag = u"<LI>";
 
-// Trims the text's own buffer instead of making a trimmed copy.
-void TrimBlanksInPlace(QString &text)
+QString MakeList(QStringView body, QStringView open, QStringView close)
 {
-    const QStringView trimmed = TrimBlanks(text);
-    if (trimmed.size() == text.size())
-        return;
-    const qsizetype start = trimmed.data() - text.constData();
-    const qsizetype length = trimmed.size();
-    if (start > 0)
-        text.remove(0, start);
-    text.truncate(length);
-}
-
-QString MakeList(QString body, QStringView open, QStringView close)
-{
-    TrimBlanksInPlace(body);
-    body = AddListItemTags(std::move(body));
-    SurroundInPlace(body, open, close);
-    return body;
+    QString list = open.toString();
+    AppendListItemTags(list, TrimBlanks(body));
+    list.append(close);
+    return list;
 }
 
 } // namespace
 
-void SurroundInPlace(QString &text, QStringView prefix, QStringView suffix)
+void AppendListItemTags(QString &out, QStringView text)
 {
-    const qsizetype length = text.size();
-    // resize grows the buffer in place where the allocator can, so the body is moved
-    // once, inside its own memory, rather than copied into a new string.
-    text.resize(prefix.size() + length + suffix.size());
-    QChar *data = text.data();
-    std::move_backward(data, data + length, data + prefix.size() + length);
-    std::copy(prefix.begin(), prefix.end(), data);
-    std::copy(suffix.begin(), suffix.end(), data + prefix.size() + length);
-}
-
-QString AddListItemTags(QString text)
-{
-    const qsizetype length = text.size();
-    const QChar lf = QLatin1Char('\n');
+    out.append(ItemTag);
     // An LF as the very last character starts no item; every other one does.
-    const qsizetype inner = length > 0 ? text.count(lf) - (text.back() == lf ? 1 : 0) : 0;
-    const bool endsWithLf = length > 0 && text.back() == lf;
-    const qsizetype tagged = ItemTag.size() * (inner + 1) + length;
-    const qsizetype total = tagged + (endsWithLf ? 0 : CrLf.size());
-
-    // Fill from the back so that the text moves inside its own buffer: every character
-    // moves forward by the tags in front of it, never onto one not yet moved.
-    text.resize(total);
-    QChar *data = text.data();
-    qsizetype to = tagged;
-    if (!endsWithLf)
-        std::copy(CrLf.begin(), CrLf.end(), data + tagged);
-    for (qsizetype from = length; from > 0;) {
-        // The segment ends with the LF a tag follows (or with the text's last character)
-        // and starts after the LF before it.
-        qsizetype lineStart = from - 1;
-        while (lineStart > 0 && data[lineStart - 1] != lf)
-            --lineStart;
-        const qsizetype lineLength = from - lineStart;
-        to -= lineLength;
-        std::move_backward(data + lineStart, data + from, data + to + lineLength);
-        to -= ItemTag.size();
-        std::copy(ItemTag.begin(), ItemTag.end(), data + to);
-        from = lineStart;
+    for (qsizetype lf; (lf = text.indexOf(Lf)) >= 0 && lf + 1 < text.size();) {
+        out.append(text.first(lf + 1)).append(ItemTag);
+        text = text.sliced(lf + 1);
     }
-    if (length == 0)
-        std::copy(ItemTag.begin(), ItemTag.end(), data);
-    return text;
+    out.append(text);
+    if (!out.endsWith(Lf))
+        out.append(u"\r\n");
 }
 
-QString NumberedList(QString body)
+QString AddListItemTags(QStringView text)
 {
-    return MakeList(std::move(body), u"<OL>\r\n", u"</OL>\r\n");
+    QString tagged;
+    AppendListItemTags(tagged, text);
+    return tagged;
 }
 
-QString UnnumberedList(QString body)
+QString NumberedList(QStringView body)
 {
-    return MakeList(std::move(body), u"<UL>\r\n", u"</UL>\r\n");
+    return MakeList(body, u"<OL>\r\n", u"</OL>\r\n");
+}
+
+QString UnnumberedList(QStringView body)
+{
+    return MakeList(body, u"<UL>\r\n", u"</UL>\r\n");
 }

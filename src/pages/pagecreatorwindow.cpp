@@ -9,6 +9,8 @@
 #include "pages/listmarkup.h"
 #include "pages/pagegeneration.h"
 #include "platform/browserconversation.h"
+#include "subjects/datadirectory.h"
+#include "subjects/filedisplay.h"
 #include "subjects/formlook.h"
 #include "subjects/textfiles.h"
 
@@ -41,13 +43,6 @@ constexpr int ExpandedOuterHeight = 5490;
 constexpr int TypicalFrameHeight = 405;
 
 const QString ProgramTitle = QStringLiteral("URL VORREL");
-
-// Places a control at a position given in twips inside its container.
-template <typename Widget> Widget *Place(Widget *widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(Twips(left), Twips(top), Twips(width), Twips(height));
-    return widget;
-}
 
 QFrame *MakePanel(QWidget *parent, const QString &name)
 {
@@ -232,6 +227,11 @@ PageCreatorWindow::PageCreatorWindow(AppState &state, UserInterface &ui, QWidget
 
 PageCreatorWindow::~PageCreatorWindow() = default;
 
+void ShowPageText(QPlainTextEdit *box, const QString &page)
+{
+    box->setPlainText(BoxTextFromFileText(page));
+}
+
 void PageCreatorWindow::setConversation(std::unique_ptr<BrowserConversation> conversation)
 {
     m_conversation = std::move(conversation);
@@ -248,10 +248,9 @@ bool PageCreatorWindow::eventFilter(QObject *watched, QEvent *event)
 
 QString PageCreatorWindow::pageText() const
 {
-    // The box holds "\n" line ends; the page has CR LF.
-    QString text = m_text1->toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return TrimBlanks(text).toString();
+    // The raw text: toPlainText() would turn a no-break space into a blank and a few
+    // other characters into line breaks.
+    return TrimBlanks(FileTextFromBoxText(m_text1->document()->toRawText())).toString();
 }
 
 bool PageCreatorWindow::refuseEmptyPage(const QString &text)
@@ -293,9 +292,7 @@ void PageCreatorWindow::createPage()
         options.doubleSpace = m_state.doubleSpaceFlag != 0;
         options.lineAfterHeading = m_chkSeparator[0]->isChecked();
         options.lineAfterSubheading = m_chkSeparator[1]->isChecked();
-        QString page = CreateHtmlPage(m_ui, m_state.currentFileName, options);
-        page.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        m_text1->setPlainText(page);
+        ShowPageText(m_text1, CreateHtmlPage(m_ui, StoredPath(m_state, m_state.currentFileName), options));
     });
     trap.run([&] {
         const QString text = pageText();
@@ -314,7 +311,7 @@ void PageCreatorWindow::savePage()
         const QString text = pageText();
         if (refuseEmptyPage(text))
             return;
-        // No overwrite prompt and no default extension: the name as the user gave it.
+        // No default extension: the name as the user gave it.
         const QString path = AskSaveFileName(m_ui, m_state, QStringLiteral("Save HTML File as..."),
             QStringLiteral("HTML file (*.htm)|*.htm"));
         if (path.isEmpty())

@@ -9,6 +9,10 @@ namespace {
 
 constexpr int MaxBusNameLength = 255;
 
+// A browser's error text ends up in a message box: a few hundred characters say what went
+// wrong. Megabytes held the window for a minute and made the box taller than any screen.
+constexpr qsizetype MaxDescriptionLength = 300;
+
 bool IsNameCharacter(QChar c)
 {
     return (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
@@ -19,6 +23,25 @@ bool IsNameCharacter(QChar c)
 bool IsDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The browser's text as the user is shown it: on one line (control characters and line
+// breaks become blanks), cut after MaxDescriptionLength characters with "...".
+QString ShownDescription(const QString &text)
+{
+    QString shown;
+    shown.reserve(qMin(text.size(), MaxDescriptionLength) + 3);
+    for (const QChar c : text) {
+        if (shown.size() >= MaxDescriptionLength) {
+            if (shown.back().isHighSurrogate())
+                shown.chop(1);
+            return shown + QStringLiteral("...");
+        }
+        const bool breaks = c.category() == QChar::Other_Control || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator;
+        shown += breaks ? QLatin1Char(' ') : c;
+    }
+    return shown;
 }
 
 // The outcome of a failed call, as the conversation's callers tell them apart.
@@ -34,9 +57,9 @@ VorrelError ConversationError(const QDBusMessage &reply)
     if (is("org.freedesktop.DBus.Error.NoReply") || is("org.freedesktop.DBus.Error.Timeout")
         || is("org.freedesktop.DBus.Error.TimedOut"))
         return VorrelError(ErrorNumber::DdeTimeout);
-    QString text = reply.errorMessage();
+    QString text = ShownDescription(reply.errorMessage());
     if (text.isEmpty())
-        text = name;
+        text = ShownDescription(name);
     if (text.isEmpty())
         text = ErrorDescription(BrowserConversation::RequestFailed);
     return VorrelError(BrowserConversation::RequestFailed, text);

@@ -2,18 +2,34 @@
 
 #include "platform/errors.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
 #include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Files {
 
 namespace {
 
-const QChar Separator = QLatin1Char('/');
+    QByteArray Native(const QString &path)
+    {
+        return QFile::encodeName(path);
+    }
+
+    [[noreturn]] void FailWith(int err)
+    {
+        throw VorrelError::fromErrno(err);
+    }
+
+    // A missing folder while creating a file is "Path not found", not "File not found".
+    [[noreturn]] void FailCreating(int err)
+    {
+        FailWith(err == ENOENT ? ENOTDIR : err);
+    }
 
 int NumberOf(const QFileDevice &file, int savedErrno)
 {
@@ -33,191 +49,264 @@ int NumberOf(const QFileDevice &file, int savedErrno)
     throw VorrelError(NumberOf(file, savedErrno));
 }
 
-// The entry of `directory` equal to `name` ignoring case; empty when there is none.
-QString MatchInDirectory(const QString &directory, const QString &name)
+// stat(2), links followed; false when nothing (or a link to nothing) is there.
+bool StatOf(const QString &path, struct stat &st)
 {
-    const QStringList entries = QDir(directory.isEmpty() ? QStringLiteral(".") : directory)
-                                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                   | QDir::NoDotAndDotDot,
-                                               QDir::Name);
-    for (const QString &entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return entry;
+    return ::stat(Native(path).constData(), &st) == 0;
+}
+
+// Opens a regular file into `file`. O_NONBLOCK: opening a FIFO or a device must not hang
+// the program; anything but a regular file is then refused before it is read.
+void OpenRegularFile(const QString &path, int flags, QIODevice::OpenMode mode, QFile &file)
+{
+    const int fd = ::open(Native(path).constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (flags & O_CREAT)
+            FailCreating(errno);
+        FailWith(errno);
     }
-    return QString();
-}
-
-bool ExistsExactly(const QString &path)
-{
-    QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-void RefuseReadOnly(const QString &path)
-{
-    QFileInfo info(path);
-    if (info.isDir())
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
         throw VorrelError(ErrorNumber::PathFileAccessError);
-    if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner))
-        throw VorrelError(ErrorNumber::PermissionDenied);
+    }
+    // Back to blocking reads and writes: for a regular file the flag changes nothing,
+    // but leave no surprise behind.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw VorrelError(ErrorNumber::DeviceIoError);
+    }
 }
 
-// A missing folder while creating a file is "Path not found", not "File not found".
-int CreateErrno(int err)
+// Refuses an existing file the safe writer must not replace and gives the file that is
+// to be written: a link's target. `mode` gets the permission bits to keep, or -1 when
+// there is no file yet.
+QString WritableTarget(const QString &path, int &mode)
 {
-    return err == ENOENT ? ErrorNumberFromErrno(ENOTDIR) : ErrorNumberFromErrno(err);
+    mode = -1;
+    struct stat st;
+    if (::lstat(Native(path).constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return path; // a new file
+        FailWith(errno);
+    }
+    QString target = path;
+    if (S_ISLNK(st.st_mode)) {
+        // A link to nothing would make us create a file wherever it points.
+        if (!StatOf(path, st))
+            throw VorrelError(ErrorNumber::FileNotFound);
+        target = QFileInfo(path).canonicalFilePath();
+    }
+    if (!S_ISREG(st.st_mode))
+        throw VorrelError(ErrorNumber::PathFileAccessError);
+    // Read-only means the owner's write bit, as the read-only attribute does, for root too.
+    if (!(st.st_mode & S_IWUSR))
+        throw VorrelError(ErrorNumber::PermissionDenied);
+    mode = int(st.st_mode & 07777);
+    return target;
+}
+
+// Writes what `fill` produces through a QSaveFile over `path`. The bytes sit in Qt's write
+// buffer until the end, so the flush and the sync are checked before the commit: a commit
+// after a failed flush would put a short file in place of the old one.
+template <typename Fill> void WriteThroughSaveFile(const QString &path, Fill &&fill)
+{
+    int mode = -1;
+    const QString target = WritableTarget(path, mode);
+    QSaveFile file(target);
+    // Never fall back to writing the file in place: that is what loses content.
+    file.setDirectWriteFallback(false);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly))
+        FailCreating(errno == 0 ? EACCES : errno);
+    auto cancel = [&](int err) {
+        file.cancelWriting();
+        Fail(file, err);
+    };
+    errno = 0;
+    if (!fill(file))
+        cancel(errno);
+    errno = 0;
+    if (!file.flush())
+        cancel(errno);
+    // Some file systems only report a full disk or a lost write when the data is synced.
+    if (::fdatasync(file.handle()) != 0 && errno != EINVAL && errno != EROFS)
+        cancel(errno);
+    if (mode >= 0 && ::fchmod(file.handle(), mode_t(mode)) != 0)
+        cancel(errno);
+    errno = 0;
+    if (!file.commit())
+        Fail(file, errno);
+}
+
+// Whether two files hold the same bytes.
+bool SameContent(const QString &a, const QString &b)
+{
+    InputFile first(a);
+    InputFile second(b);
+    QByteArray one(64 * 1024, Qt::Uninitialized);
+    QByteArray two(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = first.read(one.data(), one.size());
+        qint64 other = 0;
+        while (other < got) {
+            const qint64 more = second.read(two.data() + other, got - other);
+            if (more == 0)
+                return false;
+            other += more;
+        }
+        if (got == 0)
+            return second.read(two.data(), 1) == 0;
+        if (QByteArrayView(one.constData(), got) != QByteArrayView(two.constData(), got))
+            return false;
+    }
+}
+
+bool SameFile(const QString &a, const QString &b)
+{
+    struct stat one, two;
+    return ::lstat(Native(a).constData(), &one) == 0 && ::lstat(Native(b).constData(), &two) == 0
+        && one.st_dev == two.st_dev && one.st_ino == two.st_ino;
 }
 
 } // namespace
 
-QString FindPath(const QString &path)
+QString UpperCaseName(const QString &name)
 {
-    if (path.isEmpty() || ExistsExactly(path))
-        return path;
-    const bool absolute = path.startsWith(Separator);
-    const bool trailing = path.endsWith(Separator) && path.size() > 1;
-    const QStringList parts = path.split(Separator, Qt::SkipEmptyParts);
-    QString found = absolute ? QString(Separator) : QString();
-    bool matching = true;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QString &part = parts.at(i);
-        QString next = found + part;
-        if (matching && !ExistsExactly(next) && part != QLatin1String(".")
-            && part != QLatin1String("..")) {
-            const QString match = MatchInDirectory(found, part);
-            if (match.isEmpty())
-                matching = false; // nothing below a missing folder can exist
-            else
-                next = found + match;
-        }
-        found = next;
-        if (i + 1 < parts.size() || trailing)
-            found += Separator;
+    QString upper = name;
+    for (QChar &c : upper)
+        c = c.toUpper();
+    return upper;
+}
+
+QStringList MatchingEntries(const QString &directory, const QString &name)
+{
+    QStringList matches;
+    DIR *dir = ::opendir(Native(directory.isEmpty() ? QStringLiteral(".") : directory).constData());
+    if (!dir)
+        return matches;
+    const QString wanted = UpperCaseName(name);
+    while (const dirent *entry = ::readdir(dir)) {
+        const QString candidate = QFile::decodeName(entry->d_name);
+        // The mapping keeps the length: a cheap test first.
+        if (candidate.size() == wanted.size() && UpperCaseName(candidate) == wanted)
+            matches.append(candidate);
     }
-    return found;
+    ::closedir(dir);
+    return matches;
+}
+
+QString FindEntry(const QString &directory, const QString &name)
+{
+    QString path = directory;
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    if (PathExists(path + name))
+        return name;
+    const QStringList matches = MatchingEntries(directory, name);
+    return matches.isEmpty() ? QString() : matches.first();
 }
 
 bool FileExists(const QString &path)
 {
-    const QFileInfo info(FindPath(path));
-    return info.exists() && !info.isDir();
+    struct stat st;
+    return StatOf(path, st) && S_ISREG(st.st_mode);
 }
 
 bool DirectoryExists(const QString &path)
 {
-    return QFileInfo(FindPath(path)).isDir();
+    struct stat st;
+    return StatOf(path, st) && S_ISDIR(st.st_mode);
 }
 
 bool PathExists(const QString &path)
 {
-    return ExistsExactly(FindPath(path));
+    struct stat st;
+    return ::lstat(Native(path).constData(), &st) == 0;
 }
 
 void CheckFileName(const QString &name)
 {
-    if (name.isEmpty() || name.contains(Separator) || name.contains(QChar(0)))
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
         throw VorrelError(ErrorNumber::BadFileName);
 }
 
 void CreateDirectory(const QString &path)
 {
-    const QString target = FindPath(path);
-    if (ExistsExactly(target))
+    if (::mkdir(Native(path).constData(), 0777) == 0)
+        return;
+    if (errno == EEXIST)
         throw VorrelError(ErrorNumber::PathFileAccessError);
-    errno = 0;
-    if (!QDir().mkdir(target))
-        throw VorrelError(CreateErrno(errno == 0 ? ENOENT : errno));
+    FailCreating(errno);
 }
 
 void OpenForAppend(const QString &path)
 {
-    const QString target = FindPath(path);
-    RefuseReadOnly(target);
-    QFile file(target);
-    errno = 0;
-    if (!file.open(QIODevice::Append))
-        throw VorrelError(CreateErrno(errno));
+    int mode = -1;
+    WritableTarget(path, mode);
+    QFile file;
+    // O_EXCL when creating: a link to nothing is refused, not followed.
+    const int flags = O_WRONLY | O_APPEND | (mode < 0 ? O_CREAT | O_EXCL : 0);
+    OpenRegularFile(path, flags, QIODevice::Append, file);
 }
 
 void CreateEmptyFile(const QString &path)
 {
-    const QString target = FindPath(path);
-    if (QFileInfo(target).isDir())
+    const int fd = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (errno == EEXIST && FileExists(path))
+        return;
+    if (errno == EEXIST)
         throw VorrelError(ErrorNumber::PathFileAccessError);
-    QFile file(target);
-    errno = 0;
-    if (!file.open(QIODevice::ReadWrite))
-        throw VorrelError(CreateErrno(errno));
+    FailCreating(errno);
 }
 
 qint64 FileSize(const QString &path)
 {
-    const QFileInfo info(FindPath(path));
-    if (!info.exists())
-        throw VorrelError(ErrorNumber::FileNotFound);
-    return info.size();
-}
-
-namespace {
-
-void OpenForReading(const QString &path, QFile &file, QIODevice::OpenMode extra = {})
-{
-    const QString target = FindPath(path);
-    if (QFileInfo(target).isDir())
+    struct stat st;
+    if (!StatOf(path, st))
+        FailWith(errno);
+    if (!S_ISREG(st.st_mode))
         throw VorrelError(ErrorNumber::PathFileAccessError);
-    file.setFileName(target);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly | extra))
-        Fail(file, errno);
+    return st.st_size;
 }
-
-} // namespace
 
 QByteArray ReadWholeFile(const QString &path)
 {
     QFile file;
-    OpenForReading(path, file);
+    OpenRegularFile(path, O_RDONLY, QIODevice::ReadOnly, file);
+    errno = 0;
     QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
         Fail(file, errno);
     return content;
 }
 
-namespace {
-
-// Writes what `fill` produces through a QSaveFile over `path`.
-template<typename Fill>
-void WriteThroughSaveFile(const QString &path, Fill &&fill)
+InputFile::InputFile(const QString &path)
 {
-    QString target = FindPath(path);
-    const QFileInfo link(target);
-    if (link.isSymLink())
-        target = link.symLinkTarget();
-    RefuseReadOnly(target);
-    const QFileInfo before(target);
-    const bool existed = before.exists();
-    const QFileDevice::Permissions permissions = before.permissions();
-
-    QSaveFile file(target);
-    // Never fall back to writing the file in place: that is what loses content.
-    file.setDirectWriteFallback(false);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        throw VorrelError(CreateErrno(errno == 0 ? EACCES : errno));
-    errno = 0;
-    if (!fill(file)) {
-        const int err = errno;
-        file.cancelWriting();
-        Fail(file, err);
-    }
-    errno = 0;
-    if (!file.commit())
-        Fail(file, errno);
-    if (existed)
-        QFile::setPermissions(target, permissions);
+    // Unbuffered: the caller's buffer is the only copy.
+    OpenRegularFile(path, O_RDONLY, QIODevice::ReadOnly | QIODevice::Unbuffered, m_file);
 }
 
-} // namespace
+qint64 InputFile::read(char *buffer, qint64 maxSize)
+{
+    errno = 0;
+    const qint64 got = m_file.read(buffer, maxSize);
+    if (got < 0)
+        Fail(m_file, errno);
+    return got;
+}
+
+void InputFile::rewind()
+{
+    errno = 0;
+    if (!m_file.seek(0))
+        Fail(m_file, errno);
+}
 
 void WriteFileSafely(const QString &path, const QByteArray &content)
 {
@@ -237,80 +326,100 @@ void WriteFileInPieces(const QString &path, const std::function<QByteArrayView()
     });
 }
 
-InputFile::InputFile(const QString &path)
-{
-    // Unbuffered: the caller's buffer is the only copy.
-    OpenForReading(path, m_file, QIODevice::Unbuffered);
-}
-
-qint64 InputFile::read(char *buffer, qint64 maxSize)
-{
-    errno = 0;
-    const qint64 got = m_file.read(buffer, maxSize);
-    if (got < 0)
-        Fail(m_file, errno);
-    return got;
-}
-
-void InputFile::rewind()
-{
-    errno = 0;
-    if (!m_file.seek(0))
-        Fail(m_file, errno);
-}
-
 void CopyFile(const QString &from, const QString &to)
 {
-    const QString source = FindPath(from);
-    if (QFileInfo(source).isDir())
-        throw VorrelError(ErrorNumber::PathFileAccessError);
-    QFile in(source);
-    errno = 0;
-    if (!in.open(QIODevice::ReadOnly))
-        Fail(in, errno);
+    InputFile in(from);
+    if (PathExists(to))
+        throw VorrelError(ErrorNumber::FileAlreadyExists);
     WriteThroughSaveFile(to, [&](QSaveFile &out) {
         char buffer[64 * 1024];
-        for (;;) {
-            const qint64 got = in.read(buffer, sizeof buffer);
-            if (got < 0)
-                throw VorrelError(NumberOf(in, errno));
-            if (got == 0)
-                return true;
+        for (qint64 got; (got = in.read(buffer, sizeof buffer)) > 0;) {
             if (out.write(buffer, got) != got)
                 return false;
         }
+        return true;
     });
+}
+
+void MoveFile(const QString &from, const QString &to)
+{
+    const QByteArray source = Native(from);
+    const QByteArray target = Native(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
+        == 0)
+        return;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // A file system without the no-replace rename: a hard link refuses an existing name
+        // just the same.
+        if (::link(source.constData(), target.constData()) == 0) {
+            if (::unlink(source.constData()) != 0)
+                FailWith(errno); // both names stay: nothing is lost
+            return;
+        }
+        err = errno;
+        if (err != EEXIST && err != EXDEV && !PathExists(to)) {
+            // No hard links here either (a FAT stick): the name was free a moment ago.
+            if (::rename(source.constData(), target.constData()) == 0)
+                return;
+            err = errno;
+        }
+    }
+    // On a file system that ignores letter case, a new case of the file's own name
+    // "exists": it is the file itself, and a plain rename changes the case.
+    if (err == EEXIST && SameFile(from, to)) {
+        if (::rename(source.constData(), target.constData()) == 0)
+            return;
+        err = errno;
+    }
+    if (err != EXDEV)
+        FailWith(err);
+
+    CopyFile(from, to);
+    if (!SameContent(from, to)) {
+        ::unlink(target.constData());
+        throw VorrelError(ErrorNumber::DeviceIoError);
+    }
+    RemoveFile(from);
 }
 
 void RemoveFile(const QString &path)
 {
-    const QString target = FindPath(path);
-    if (!ExistsExactly(target))
-        throw VorrelError(ErrorNumber::FileNotFound);
-    if (QFileInfo(target).isDir())
+    struct stat st;
+    if (::lstat(Native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
         throw VorrelError(ErrorNumber::PathFileAccessError);
-    QFile file(target);
-    errno = 0;
-    if (!file.remove())
-        Fail(file, errno);
+    if (::unlink(Native(path).constData()) != 0)
+        FailWith(errno);
 }
 
 bool IsReadOnly(const QString &path)
 {
-    const QFileInfo info(FindPath(path));
-    return info.exists() && !(info.permissions() & QFileDevice::WriteOwner);
+    struct stat st;
+    return StatOf(path, st) && !(st.st_mode & S_IWUSR);
 }
 
 QStringList ListFiles(const QString &directory, const QString &suffix)
 {
-    const QFileInfoList entries = QDir(FindPath(directory))
-                                      .entryInfoList(QDir::Files | QDir::Hidden | QDir::System,
-                                                     QDir::NoSort);
     QStringList names;
-    for (const QFileInfo &entry : entries) {
-        if (entry.fileName().endsWith(suffix, Qt::CaseInsensitive))
-            names.append(entry.fileName());
+    DIR *dir = ::opendir(Native(directory).constData());
+    if (!dir && (errno == ENOENT || errno == ENOTDIR))
+        return names; // no folder, no files
+    if (!dir)
+        FailWith(errno);
+    const QString folder
+        = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
+    while (const dirent *entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!name.endsWith(suffix, Qt::CaseInsensitive))
+            continue;
+        // A FIFO, a device, a folder or a link to nothing is no file to list.
+        const bool regular = entry->d_type == DT_REG
+            || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+                && FileExists(folder + name));
+        if (regular)
+            names.append(name);
     }
+    ::closedir(dir);
     return names;
 }
 

@@ -8,32 +8,43 @@
 
 #include <functional>
 
-// File access for the program. Names inside the data directory are matched without
-// regard to letter case (news.url answers to NEWS.URL): an exact match wins, otherwise
-// the first entry equal ignoring case. Every failure throws VorrelError with its number.
+// File access for the program. Every path is taken exactly as given; the one lookup that
+// ignores letter case is FindEntry, which the subject files use inside the data directory.
+// Only regular files (or symbolic links to them) are opened, and opening never blocks.
+// Every failure throws VorrelError with its number.
 namespace Files {
 
-// The path as it stands on disk: each component that does not exist as written is
-// replaced by the first entry of its directory that is equal ignoring case. Components
-// that match nothing are kept as written.
-QString FindPath(const QString &path);
+// A name with each UTF-16 unit upper-cased on its own: the one mapping the program
+// applies to both sides when it compares names ignoring case. (Full case mapping would
+// turn "ß" into "SS", and case folding would miss "ırmak" formed as "IRMAK".)
+QString UpperCaseName(const QString &name);
 
-bool FileExists(const QString &path);      // a file (not a folder), case ignored
-bool DirectoryExists(const QString &path); // a folder, case ignored
-bool PathExists(const QString &path);      // anything at all, case ignored
+// The entries of `directory` whose names equal `name` under UpperCaseName, in the
+// folder's own order, from one pass over it.
+QStringList MatchingEntries(const QString &directory, const QString &name);
+
+// The entry of `directory` that `name` stands for: `name` itself when something of
+// exactly that name exists (no pass over the folder then), otherwise the first of
+// MatchingEntries; empty when nothing matches.
+QString FindEntry(const QString &directory, const QString &name);
+
+bool FileExists(const QString &path); // a regular file, links followed
+bool DirectoryExists(const QString &path); // a folder, links followed
+bool PathExists(const QString &path); // anything at all, a dangling link too
 
 // Error 52 for a name no file can carry here: empty, or containing "/" or a NUL, which
 // would reach outside the folder it is meant for.
 void CheckFileName(const QString &name);
 
-// Creates a folder. Error 75 when something of that name (in any case) exists already.
+// Creates a folder. Error 75 when something of that name exists already.
 void CreateDirectory(const QString &path);
 
 // Opens the file for appending and closes it: creates it, empty, when missing. Fails
-// when the folder is missing or the file may not be written.
+// when the folder is missing, the file may not be written, it is no regular file, or it
+// is a link to nothing (a file is never created where a link points).
 void OpenForAppend(const QString &path);
 
-// Creates an empty file if none exists; an existing file is left as it is.
+// Creates an empty file; an existing regular file is left as it is.
 void CreateEmptyFile(const QString &path);
 
 qint64 FileSize(const QString &path);
@@ -53,25 +64,34 @@ private:
     QFile m_file;
 };
 
-// Replaces the file's content safely: the new content is written beside the old file
-// and renamed over it only when complete. A file whose owner may not write it is
-// refused and left as it is (even for root). Symbolic links are written through; the
+// Replaces the file's content safely: the new content is written beside the old file,
+// flushed to the disk and renamed over it only when every byte is there; on any failure
+// the old file stays as it was. A file whose owner may not write it is refused (even for
+// root). Symbolic links are written through; a link to nothing is refused. The
 // permission bits are kept.
 void WriteFileSafely(const QString &path, const QByteArray &content);
 
 // The same for content too large to hold whole: nextPiece() is called for piece after
-// piece until it gives an empty one. A failure leaves the old file as it is.
+// piece until it gives an empty one.
 void WriteFileInPieces(const QString &path, const std::function<QByteArrayView()> &nextPiece);
 
-// Copies a file, through the same safe writer. The destination is replaced if it exists.
+// Copies a file to a new name, through the same safe writer. Error 58 when something of
+// that name exists.
 void CopyFile(const QString &from, const QString &to);
+
+// Gives a file a new name, which must be free (error 58 otherwise; a name that differs
+// only in letter case and names the file itself is fine). On one file system this is
+// rename(2); across file systems a copy, checked byte for byte, after which the original
+// is deleted. The original is never deleted before a complete copy exists.
+void MoveFile(const QString &from, const QString &to);
 
 void RemoveFile(const QString &path);
 
 // Whether the owner of an existing file may not write it.
 bool IsReadOnly(const QString &path);
 
-// Names of the files in a folder whose name ends in `suffix`, letter case ignored.
+// Names of the regular files (or links to them) in a folder whose name ends in
+// `suffix`, letter case ignored, in the folder's own order.
 QStringList ListFiles(const QString &directory, const QString &suffix);
 
 } // namespace Files

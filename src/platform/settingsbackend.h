@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
-
 #include <memory>
 
 class QSettings;
@@ -18,11 +18,15 @@ public:
     // The stored text; empty when absent.
     QString read(const QString &key) const;
     void write(const QString &key, const QString &text);
-    // Writes everything out; false when the store could not be written.
+    // Writes everything out; false when the store could not be written, and then the
+    // file on disk is left as it was.
     bool flush();
 
     QString fileName() const;
 
 private:
+    // Read from, never written: its own sync would replace the file even when the disk
+    // fills while it writes.
     std::unique_ptr<QSettings> m_settings;
+    QMap<QString, QString> m_written; // by full key
 };

@@ -6,6 +6,7 @@
 #include "common/windowhelpers.h"
 #include "settings/settings.h"
 #include "shell/startup.h"
+#include "subjects/formlook.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -18,8 +19,6 @@
 #include <QTimer>
 
 namespace {
-
-const QColor Grey(192, 192, 192);
 
 // How long the splash stays, in milliseconds.
 constexpr int SplashTime = 2000;
@@ -56,11 +55,7 @@ AboutBox::AboutBox(
     setObjectName(QStringLiteral("VorrelAboutBox"));
     setWindowTitle(QStringLiteral("Software for the World Wide Web"));
     setModal(true);
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, Grey);
-    grey.setColor(QPalette::Button, Grey);
-    setPalette(grey);
-    setAutoFillBackground(true);
+    ApplyFormColours(this);
     setFixedSize(Twips(4740), Twips(3360));
     buildControls();
 
@@ -147,11 +142,13 @@ void AboutBox::placeBox()
         return;
     const double dpi = ScreenDotsPerInch(this);
     const QRect area = screen->geometry();
-    const QPointF at
-        = AboutBoxPosition(PixelsToTwips(area.width(), dpi), PixelsToTwips(area.height(), dpi),
-            PixelsToTwips(width(), dpi), PixelsToTwips(height(), dpi));
-    move(area.topLeft()
-        + QPoint(qRound(TwipsToPixels(at.x(), dpi)), qRound(TwipsToPixels(at.y(), dpi))));
+    PlaceByFrame(this, [area, dpi](const QSize &frameSize, const QMargins &) {
+        const QPointF at
+            = AboutBoxPosition(PixelsToTwips(area.width(), dpi), PixelsToTwips(area.height(), dpi),
+                PixelsToTwips(frameSize.width(), dpi), PixelsToTwips(frameSize.height(), dpi));
+        return area.topLeft()
+            + QPoint(qRound(TwipsToPixels(at.x(), dpi)), qRound(TwipsToPixels(at.y(), dpi)));
+    });
 }
 
 void AboutBox::centreLogo()

@@ -11,6 +11,7 @@
 #include "shell/startup.h"
 #include "subjects/filedisplaywindow.h"
 #include "subjects/filelistwindow.h"
+#include "subjects/formlook.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -21,12 +22,6 @@
 #include <QScreen>
 #include <QTimer>
 
-namespace {
-
-const QColor Grey(192, 192, 192);
-
-} // namespace
-
 // What the start-up and shutdown rules see of the window, in twips.
 class MainWindow::Frame : public MainWindowFrame {
 public:
@@ -35,13 +30,6 @@ public:
     {
     }
 
-    QSizeF screenSize() const override
-    {
-        const QScreen *screen
-            = m_window.screen() ? m_window.screen() : QGuiApplication::primaryScreen();
-        return screen ? toTwips(QSizeF(screen->geometry().size())) : QSizeF();
-    }
-    QSizeF windowSize() const override { return toTwips(QSizeF(m_window.frameGeometry().size())); }
     QPointF position() const override
     {
         return toTwips(QPointF(m_window.frameGeometry().topLeft()));
@@ -51,11 +39,22 @@ public:
         return !(m_window.windowState()
             & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     }
-    void moveTo(QPointF topLeft) override
+    void placeAt(const Placement &place) override
     {
+        const QScreen *screen
+            = m_window.screen() ? m_window.screen() : QGuiApplication::primaryScreen();
+        const QSizeF screenSize = screen ? toTwips(QSizeF(screen->geometry().size())) : QSizeF();
+        QList<QRect> areas;
+        for (const QScreen *each : QGuiApplication::screens())
+            areas.append(each->availableGeometry());
         const double dpi = ScreenDotsPerInch(&m_window);
-        m_window.move(
-            qRound(TwipsToPixels(topLeft.x(), dpi)), qRound(TwipsToPixels(topLeft.y(), dpi)));
+        PlaceByFrame(&m_window,
+            [this, place, screenSize, areas, dpi](const QSize &frameSize, const QMargins &frame) {
+                const QPointF at = place(screenSize, toTwips(QSizeF(frameSize)));
+                const QPoint corner(
+                    qRound(TwipsToPixels(at.x(), dpi)), qRound(TwipsToPixels(at.y(), dpi)));
+                return TitleBarOnScreen(QRect(corner, frameSize), frame.top(), areas);
+            });
     }
     void setTopmost(bool on) override
     {
@@ -98,17 +97,8 @@ MainWindow::MainWindow(AppState &state, UserInterface &ui, SettingsBackend &stor
 {
     setObjectName(QStringLiteral("frmVorrel"));
     setWindowTitle(NoFileCaption());
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, Grey);
-    grey.setColor(QPalette::Button, Grey);
-    setPalette(grey);
-    setAutoFillBackground(true);
+    ApplyFormLook(this);
     setFixedSize(Twips(3900), Twips(300));
-
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
-    setFont(font);
 
     m_paste = addButton("cmdPaste", QStringLiteral("Paste"), 0, -15, 780, 330);
     m_files = addButton("cmdFiles", QStringLiteral("&File..."), 780, 0, 675, 315);

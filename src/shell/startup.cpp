@@ -8,6 +8,7 @@
 #include "subjects/datadirectory.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -50,22 +51,54 @@ QPointF AboutBoxPosition(double screenWidth, double screenHeight, double boxWidt
     return QPointF(left, top);
 }
 
-QPointF MainWindowPosition(const AppState &state, double screenWidth, double windowWidth)
+QPointF MainWindowPosition(
+    const QString &leftText, const QString &topText, double screenWidth, double windowWidth)
 {
     const double defaultLeft = screenWidth - (windowWidth + CornerInset);
     double left = defaultLeft;
     double top = CornerInset;
-    if (!state.windowLeftText.isEmpty()) {
-        left = NumericValue(state.windowLeftText);
+    if (!leftText.isEmpty()) {
+        left = NumericValue(leftText);
         if (std::fabs(left) > PositionLimit)
             left = defaultLeft;
     }
-    if (!state.windowTopText.isEmpty()) {
-        top = NumericValue(state.windowTopText);
+    if (!topText.isEmpty()) {
+        top = NumericValue(topText);
         if (std::fabs(top) > PositionLimit)
             top = CornerInset;
     }
     return QPointF(left, top);
+}
+
+QPoint TitleBarOnScreen(const QRect &frame, int titleHeight, const QList<QRect> &areas)
+{
+    const QRect titleBar(frame.topLeft(), QSize(frame.width(), std::max(titleHeight, 1)));
+    for (const QRect &area : areas) {
+        const QRect seen = area.intersected(titleBar);
+        if (seen.height() == titleBar.height() && 2 * seen.width() >= titleBar.width())
+            return frame.topLeft();
+    }
+    // The nearest area: the least distance from the title bar's middle.
+    const QPoint middle = titleBar.center();
+    const QRect *nearest = nullptr;
+    qint64 best = 0;
+    for (const QRect &area : areas) {
+        const qint64 dx = std::max({ area.left() - middle.x(), 0, middle.x() - area.right() });
+        const qint64 dy = std::max({ area.top() - middle.y(), 0, middle.y() - area.bottom() });
+        const qint64 distance = dx * dx + dy * dy;
+        if (!nearest || distance < best) {
+            nearest = &area;
+            best = distance;
+        }
+    }
+    if (!nearest)
+        return frame.topLeft();
+    // Whole inside the area where it fits; a frame larger than the area keeps its corner in.
+    const int left
+        = std::max(nearest->left(), std::min(frame.left(), nearest->right() + 1 - frame.width()));
+    const int top
+        = std::max(nearest->top(), std::min(frame.top(), nearest->bottom() + 1 - frame.height()));
+    return QPoint(left, top);
 }
 
 void RememberWindowPosition(AppState &state, bool normalState, QPointF topLeft)
@@ -83,12 +116,12 @@ void StartMainWindow(AppState &state, UserInterface &ui, MainWindowFrame &frame)
     trap.run([&] { ui.setMainWindowTitle(NoFileCaption()); });
     if (!state.currentFileName.isEmpty())
         trap.run([&] { LoadCurrentFile(state, ui); });
-    QPointF position;
     trap.run([&] {
-        position
-            = MainWindowPosition(state, frame.screenSize().width(), frame.windowSize().width());
+        frame.placeAt([left = state.windowLeftText, top = state.windowTopText](
+                          QSizeF screenSize, QSizeF windowSize) {
+            return MainWindowPosition(left, top, screenSize.width(), windowSize.width());
+        });
     });
-    trap.run([&] { frame.moveTo(position); });
     trap.run([&] { frame.setTopmost(state.alwaysOnTop != 0); });
     trap.run([&] { frame.show(); });
     if (state.dataDirectory.isEmpty())

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QPointF>
+#include <QRect>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 
 struct AppState;
 class SettingsBackend;
@@ -21,9 +24,15 @@ QString VersionText();
 QPointF AboutBoxPosition(
     double screenWidth, double screenHeight, double boxWidth, double boxHeight);
 
-// Where the main window starts: the stored position, or the top right corner 30 twips
-// in; a stored edge further than 30000 twips out falls back to that corner.
-QPointF MainWindowPosition(const AppState &state, double screenWidth, double windowWidth);
+// Where the main window's frame starts: the stored position (its corner), or the top right
+// corner 30 twips in; a stored edge further than 30000 twips out falls back to that corner.
+QPointF MainWindowPosition(
+    const QString &leftText, const QString &topText, double screenWidth, double windowWidth);
+
+// A window whose title bar (the top `titleHeight` of its frame) would not be on any screen, at
+// least half of its width, goes the shortest way into the available area of the nearest
+// screen; any other window stays where it is. Gives the frame's new corner.
+QPoint TitleBarOnScreen(const QRect &frame, int titleHeight, const QList<QRect> &areas);
 
 // Keeps the window's edges as the position to store, but only while the window is in its
 // normal state: a minimised or maximised window leaves the last normal position.
@@ -33,11 +42,13 @@ void RememberWindowPosition(AppState &state, bool normalState, QPointF topLeft);
 class MainWindowFrame {
 public:
     virtual ~MainWindowFrame() = default;
-    virtual QSizeF screenSize() const = 0; // twips
-    virtual QSizeF windowSize() const = 0; // outer size, twips
+    // Gives the outer top left (twips) from the screen's size and the window's outer size.
+    using Placement = std::function<QPointF(QSizeF screenSize, QSizeF windowSize)>;
     virtual QPointF position() const = 0; // outer top left, twips
     virtual bool isNormalState() const = 0;
-    virtual void moveTo(QPointF topLeft) = 0;
+    // Moves the window's frame where `place` says, with its title bar on a screen. The frame
+    // may be known only once the window is shown; the window is then placed again.
+    virtual void placeAt(const Placement &place) = 0;
     virtual void setTopmost(bool on) = 0;
     virtual void show() = 0;
     virtual void closeHelp() = 0;

@@ -14,6 +14,7 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 const QString NoFileTitle = QStringLiteral("[No file]");
+const QString RemovedFolder = QStringLiteral("REMOVED");
 
 QString WithSeparator(QString path)
 {
@@ -29,17 +30,15 @@ QString MakeProgramSubdirectory(const AppState &state, const QString &name)
     const QString programDirectory = WithSeparator(state.programDirectory);
     // On a first start the per-user folder itself does not exist yet.
     QDir().mkpath(programDirectory);
-    QString folder = programDirectory + name;
+    const QString found = Files::FindEntry(programDirectory, name);
+    if (!found.isEmpty() && Files::DirectoryExists(programDirectory + found))
+        return WithSeparator(programDirectory + found);
     try {
-        Files::CreateDirectory(folder);
+        Files::CreateDirectory(programDirectory + name);
     } catch (const VorrelError &) {
-        // An existing folder (error 75) is what we want; anything else shows up later,
-        // when the folder is used.
+        // Something else in the way shows up later, when the folder is used.
     }
-    const QString found = Files::FindPath(folder);
-    if (QFileInfo(found).isDir())
-        folder = found;
-    return WithSeparator(folder);
+    return WithSeparator(programDirectory + name);
 }
 
 } // namespace
@@ -53,10 +52,12 @@ QString DefaultProgramDirectory()
 void EnsureDataDirectories(AppState &state)
 {
     state.dataDirectory = MakeProgramSubdirectory(state, QStringLiteral("DATA"));
+    if (!Files::FindEntry(state.dataDirectory, RemovedFolder).isEmpty())
+        return;
     try {
-        Files::CreateDirectory(state.dataDirectory + QStringLiteral("REMOVED"));
+        Files::CreateDirectory(state.dataDirectory + RemovedFolder);
     } catch (const VorrelError &) {
-        // Ignored, as every failure here: an existing REMOVED is the usual case.
+        // Ignored, as every failure here.
     }
 }
 
@@ -67,12 +68,22 @@ void RecreateDataDirectory(AppState &state)
 
 QString SubjectFilePath(const AppState &state, const QString &name)
 {
-    // Character by character: a full upper-casing turns "ß" into "SS", a name the
-    // case-insensitive lookup could then never match to the file on disk.
-    QString upper = name;
-    for (QChar &c : upper)
-        c = c.toUpper();
-    return state.dataDirectory + upper + QStringLiteral(".URL");
+    // The same mapping as the lookup that finds the file on disk (Files::UpperCaseName).
+    return state.dataDirectory + Files::UpperCaseName(name) + QStringLiteral(".URL");
+}
+
+QString StoredPath(const AppState &state, const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(PathSeparator);
+    const QString directory = path.left(slash + 1);
+    if (state.dataDirectory.isEmpty() || !directory.startsWith(state.dataDirectory))
+        return path;
+    // The data directory itself, or its REMOVED folder under any letter case.
+    const QString below = directory.mid(state.dataDirectory.size());
+    if (!below.isEmpty() && Files::UpperCaseName(below) != RemovedFolder + PathSeparator)
+        return path;
+    const QString name = Files::FindEntry(directory, path.mid(slash + 1));
+    return name.isEmpty() ? path : directory + name;
 }
 
 QString NormaliseFileText(const QString &text)
@@ -96,7 +107,7 @@ void LoadCurrentFile(AppState &state, UserInterface &ui)
     };
     {
         BusyCursor busy(ui);
-        const TextFileContent content = ReadTextFile(ui, state.currentFileName);
+        const TextFileContent content = ReadTextFile(ui, StoredPath(state, state.currentFileName));
         if (!content.complete) {
             giveUp();
             return;

@@ -21,6 +21,12 @@ void RecreateDataDirectory(AppState &state);
 // file system that tells case apart, the directory must stay as it is.
 QString SubjectFilePath(const AppState &state, const QString &name);
 
+// The file that `path` names, as it is stored on disk. Inside the data directory and its
+// REMOVED folder names match without regard to letter case (news.url answers to
+// NEWS.URL; an exact name wins); any other path, or one that matches nothing, is taken
+// as given. Resolve once per operation and pass the result on.
+QString StoredPath(const AppState &state, const QString &path);
+
 // Trims, drops one leading line break and all trailing ones, ends in one CR LF.
 QString NormaliseFileText(const QString &text);
 

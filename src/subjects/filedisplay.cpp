@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "common/userinterface.h"
+#include "subjects/datadirectory.h"
 #include "subjects/textfiles.h"
 
 QString BoxTextFromFileText(const QString &fileText)
@@ -25,5 +26,5 @@ void SaveEditedText(
         return;
     BusyCursor busy(ui);
     state.currentFileText = fileText;
-    WriteTextFile(ui, windowFile, state.currentFileText);
+    WriteTextFile(ui, StoredPath(state, windowFile), state.currentFileText);
 }

@@ -63,18 +63,19 @@ bool CopyFileIntoDataDirectory(AppState &state, UserInterface &ui, FailureTrap &
     SplitPath(chosen, directory, baseName, extension);
     // The file's own name, letter case kept. (Base name plus extension, except that a
     // name without a dot gets none added.)
-    const QString target = state.dataDirectory + chosen.mid(directory.size());
+    const QString name = chosen.mid(directory.size());
     if (state.dataDirectory.isEmpty()) {
         trap.setPending(ErrorNumber::PathNotFound);
         return true;
     }
-    if (Files::PathExists(target)) {
+    // The chosen file is taken exactly as given; only the data directory ignores case.
+    if (!Files::FindEntry(state.dataDirectory, name).isEmpty()) {
         ui.showMessage(UserInterface::Icon::Exclamation, Title,
             QStringLiteral("That file name already exists in the data directory. "
                            "Please rename the existing file, or select another file."));
         return false;
     }
-    trap.run([&] { Files::CopyFile(chosen, target); });
+    trap.run([&] { Files::CopyFile(chosen, state.dataDirectory + name); });
     ui.processEvents();
     return true;
 }

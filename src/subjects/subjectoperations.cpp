@@ -7,6 +7,8 @@
 #include "subjects/datadirectory.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -23,47 +25,16 @@ void CheckSubjectName(const QString &name)
         throw VorrelError(ErrorNumber::BadFileName);
 }
 
-// The first "<prefix>N<suffix>" in `directory`, N from `first`, that names nothing there
-// (letter case ignored).
+// The first "<prefix>N<suffix>" that names nothing in `directory` (letter case ignored),
+// N from `first`.
 QString FreeName(const QString &directory, const QString &prefix, const QString &suffix, int first)
 {
     for (int n = first; n < first + 100000; ++n) {
-        const QString candidate = directory + prefix + QString::number(n) + suffix;
-        if (!Files::PathExists(candidate))
+        const QString candidate = prefix + QString::number(n) + suffix;
+        if (Files::FindEntry(directory, candidate).isEmpty())
             return candidate;
     }
     throw VorrelError(ErrorNumber::FileAlreadyExists);
-}
-
-// Gives an existing file a name that differs from its own only in letter case. Lookups
-// ignore case, so a plain copy would land on the file itself and the delete would then
-// take the only copy: go through a spare copy under another name instead.
-void ChangeLetterCase(UserInterface &ui, FailureTrap &trap, const QString &stored,
-    const QString &target, const QString &directory)
-{
-    QString spare;
-    if (!trap.run([&] {
-            spare = FreeName(directory, QStringLiteral("~rename"), QStringLiteral(".tmp"), 1);
-            Files::CopyFile(stored, spare);
-        }))
-        return; // nothing changed
-    ui.processEvents();
-    if (!trap.run([&] { Files::RemoveFile(stored); })) {
-        FailureTrap quiet(ui);
-        quiet.run([&] { Files::RemoveFile(spare); });
-        quiet.clear();
-        return; // the file is still there under its old name
-    }
-    if (!trap.run([&] { Files::CopyFile(spare, target); })) {
-        // Put it back under its old name; if even that fails the content stays in the
-        // spare copy, which is then left in place.
-        FailureTrap quiet(ui);
-        if (quiet.run([&] { Files::CopyFile(spare, stored); }))
-            quiet.run([&] { Files::RemoveFile(spare); });
-        quiet.clear();
-        return;
-    }
-    trap.run([&] { Files::RemoveFile(spare); });
 }
 
 } // namespace
@@ -85,7 +56,8 @@ void CreateSubjectFile(AppState &state, UserInterface &ui)
             throw VorrelError(ErrorNumber::PathNotFound);
         const QString path = SubjectFilePath(state, name);
         // The very name, letter case ignored: "*" and "?" are ordinary characters here.
-        if (Files::PathExists(path)) {
+        if (!Files::FindEntry(state.dataDirectory, path.mid(state.dataDirectory.size()))
+                 .isEmpty()) {
             ui.showMessage(UserInterface::Icon::Exclamation, ExistsTitle, ExistsText);
             return;
         }
@@ -95,7 +67,8 @@ void CreateSubjectFile(AppState &state, UserInterface &ui)
 
 void RenameSubjectFile(AppState &state, UserInterface &ui, const QString &path)
 {
-    if (path.isEmpty() || !Files::FileExists(path))
+    const QString stored = StoredPath(state, path);
+    if (path.isEmpty() || !Files::FileExists(stored))
         return;
     QString directory, baseName, extension;
     SplitPath(path, directory, baseName, extension);
@@ -111,75 +84,71 @@ void RenameSubjectFile(AppState &state, UserInterface &ui, const QString &path)
     if (!trap.run([&] { CheckSubjectName(newName); }))
         return;
     const QString target = directory + newName + extension;
-    const QString stored = Files::FindPath(path);
-
-    if (Files::PathExists(target)) {
-        const QString found = Files::FindPath(target);
-        if (found != stored) {
-            // Another subject has that name: copying over it would destroy it.
-            ui.showMessage(UserInterface::Icon::Exclamation, ExistsTitle, ExistsText);
-            return;
-        }
-        if (found != target)
-            ChangeLetterCase(ui, trap, stored, target, directory);
-        // else the file already carries exactly that name
+    if (target == stored)
+        return; // the file already carries exactly that name
+    // Another subject of that name, in any letter case, would be overwritten or hidden.
+    // A new letter case of the file's own name is fine.
+    QStringList others = Files::MatchingEntries(directory, newName + extension);
+    others.removeAll(stored.mid(directory.size()));
+    if (!others.isEmpty()) {
+        ui.showMessage(UserInterface::Icon::Exclamation, ExistsTitle, ExistsText);
         return;
     }
-
-    if (!trap.run([&] { Files::CopyFile(stored, target); }))
-        return; // the old file is untouched
+    trap.run([&] { Files::MoveFile(stored, target); });
     ui.processEvents();
-    trap.run([&] { Files::RemoveFile(stored); });
 }
 
 void MoveToRemoved(AppState &state, UserInterface &ui, const QString &path)
 {
-    if (path.isEmpty() || !Files::FileExists(path))
+    // The name as it stands on disk: removed files keep their file names unchanged.
+    const QString stored = StoredPath(state, path);
+    if (path.isEmpty() || !Files::FileExists(stored))
         return;
     FailureTrap trap(ui);
     if (state.dataDirectory.isEmpty()) {
         trap.setPending(ErrorNumber::PathNotFound);
         return;
     }
-    // The name as it stands on disk: removed files keep their file names unchanged.
-    const QString stored = Files::FindPath(path);
     QString directory, baseName, extension;
     SplitPath(stored, directory, baseName, extension);
 
-    const QString removed = state.dataDirectory + RemovedFolder;
-    if (!Files::DirectoryExists(removed)) {
+    QString removed = Files::FindEntry(state.dataDirectory, RemovedFolder);
+    if (removed.isEmpty() || !Files::DirectoryExists(state.dataDirectory + removed)) {
         // Something else of that name is in the way when the folder cannot be made.
-        if (!trap.run([&] { Files::CreateDirectory(removed); }))
+        removed = RemovedFolder;
+        if (!trap.run([&] { Files::CreateDirectory(state.dataDirectory + removed); }))
             return;
     }
-    const QString removedDirectory = Files::FindPath(removed) + PathSeparator;
+    const QString removedDirectory = state.dataDirectory + removed + PathSeparator;
 
-    QString target = removedDirectory + baseName + extension;
+    QString name = baseName + extension;
     // An earlier removed file of that name stays; this one takes the next free name.
-    if (Files::PathExists(target) && !trap.run([&] {
-            target = FreeName(removedDirectory, baseName + QLatin1Char('-'), extension, 2);
+    if (!Files::FindEntry(removedDirectory, name).isEmpty() && !trap.run([&] {
+            name = FreeName(removedDirectory, baseName + QLatin1Char('-'), extension, 2);
         }))
         return;
-    if (!trap.run([&] { Files::CopyFile(stored, target); }))
-        return; // the file stays where it was
+    trap.run([&] { Files::MoveFile(stored, removedDirectory + name); });
     ui.processEvents();
-    trap.run([&] { Files::RemoveFile(stored); });
 }
 
 QStringList ListSubjectNames(const QString &dataDirectory)
 {
-    QStringList names;
-    const QStringList files = Files::ListFiles(dataDirectory, QStringLiteral(".url"));
-    for (const QString &file : files) {
+    // Each name is case-folded once: sorting then compares plain strings.
+    std::vector<std::pair<QString, QString>> sorted; // folded name, name
+    QStringList files = Files::ListFiles(dataDirectory, QStringLiteral(".url"));
+    sorted.reserve(size_t(files.size()));
+    for (QString &file : files) {
         // A file called ".url" alone would give an entry without a name. Names that begin
         // with a dot are listed: the program itself makes them when a name begins so.
         if (file.size() <= 4)
             continue;
-        names.append(file.left(file.size() - 4));
+        file.chop(4);
+        sorted.emplace_back(file.toCaseFolded(), std::move(file));
     }
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
+    std::sort(sorted.begin(), sorted.end());
+    QStringList names;
+    names.reserve(qsizetype(sorted.size()));
+    for (const auto &entry : sorted)
+        names.append(entry.second);
     return names;
 }

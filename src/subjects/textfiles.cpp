@@ -3,6 +3,7 @@
 #include "common/failuretrap.h"
 #include "platform/codec.h"
 #include "platform/files.h"
+#include "subjects/textlines.h"
 
 #include <algorithm>
 
@@ -50,7 +51,12 @@ TextFileContent ReadTextFile(UserInterface &ui, const QString &path)
     }
     BusyCursor busy(ui);
     TextFileContent content;
-    if (!trap.run([&] { content.text = NormaliseLineBreaks(DecodeText(Files::ReadWholeFile(path))); }))
+    const bool read = trap.run([&] {
+        TextLineReader reader(path);
+        for (QStringView line; reader.readLine(line);)
+            content.text.append(line).append(CrLf);
+    });
+    if (!read)
         return {};
     content.complete = true;
     return content;
@@ -87,9 +93,8 @@ bool WriteTextFile(UserInterface &ui, const QString &path, const QString &text)
     });
 }
 
-qint64 EncodedTextLength(QStringView text)
+qint64 TextFileLength(const QString &text)
 {
-    QByteArray encoded;
-    AppendEncodedText(text, encoded);
-    return encoded.size();
+    // Encoded the way WriteTextFile encodes, with the line break it adds.
+    return EncodeText(text).size() + 2;
 }

@@ -5,11 +5,13 @@
 #include "common/appstate.h"
 #include "platform/browserconversation.h"
 #include "platform/codec.h"
+#include "platform/desktopbrowser.h"
 #include "scripteduserinterface.h"
 #include "testbrowsersupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -57,6 +59,49 @@ QByteArray ReadFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Makes a file (and its folders) with the given content and permissions.
+bool MakeFile(const QString &path, const QByteArray &content, QFileDevice::Permissions permissions)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(content) != content.size())
+        return false;
+    file.close();
+    return file.setPermissions(permissions);
+}
+
+const QFileDevice::Permissions Executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+    | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther;
+const QFileDevice::Permissions Plain = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Sets environment variables for a scope, and puts the old values back.
+class ScopedEnvironment {
+public:
+    void set(const char *name, const QByteArray &value)
+    {
+        m_saved.append({ name, qgetenv(name), qEnvironmentVariableIsSet(name) });
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it) {
+            if (it->wasSet)
+                qputenv(it->name, it->value);
+            else
+                qunsetenv(it->name);
+        }
+    }
+
+private:
+    struct Saved {
+        const char *name;
+        QByteArray value;
+        bool wasSet;
+    };
+    QList<Saved> m_saved;
+};
+
 const QString Activate = QStringLiteral("WWW_Activate");
 const QString OpenUrl = QStringLiteral("WWW_OpenURL");
 
@@ -72,6 +117,12 @@ private slots:
     void selectBrowser();
     void chooseBrowser_data();
     void chooseBrowser();
+    void selectBrowserRefusesNonProgram_data();
+    void selectBrowserRefusesNonProgram();
+    void desktopBrowserPreselected_data();
+    void desktopBrowserPreselected();
+    void execProgram_data();
+    void execProgram();
 
     void ddeOpenUrlAnswered();
     void ddeOpenUrlNobodyAnswered_data();
@@ -85,7 +136,10 @@ private slots:
     void browseUrlStartsBrowserThenTalksToIt();
     void browseUrlShellMetacharacters_data();
     void browseUrlShellMetacharacters();
+    void browseUrlOptionLikeUrlIsNotPassed_data();
     void browseUrlOptionLikeUrlIsNotPassed();
+    void browseUrlOrdinaryUrlsStart_data();
+    void browseUrlOrdinaryUrlsStart();
     void browseUrlStartRefused_data();
     void browseUrlStartRefused();
     void browseUrlEmpty();
@@ -128,25 +182,33 @@ void TestBrowserIntegration::init()
 
 void TestBrowserIntegration::selectBrowser_data()
 {
+    // PROGRAMS stands for a folder of the test where the chosen programs are.
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("pathAfter");
     QTest::addColumn<QString>("nameAfter");
 
-    QTest::newRow("first choice") << QString() << "/opt/Web Tools/firefox-esr"
-                                  << "Select Browser"
-                                  << "/opt/Web Tools/firefox-esr"
-                                  << "firefox-esr";
-    QTest::newRow("current browser in small letters") << "/usr/bin/Chromium"
-                                                      << "/mnt/c/Program Files/IE/IEXPLORE.EXE"
-                                                      << "Current browser: /usr/bin/chromium"
-                                                      << "/mnt/c/Program Files/IE/IEXPLORE.EXE"
-                                                      << "IEXPLORE";
-    QTest::newRow("cancelled: nothing changes")
-        << "/usr/bin/Chromium" << QString() << "Current browser: /usr/bin/chromium"
-        << "/usr/bin/Chromium"
-        << "before";
+    QTest::newRow("current browser in small letters, its folder")
+        << "PROGRAMS/Web Tools/Chromium"
+        << "PROGRAMS/IE/IEXPLORE.EXE"
+        << "Current browser: programs/web tools/chromium"
+        << "PROGRAMS/Web Tools"
+        << "PROGRAMS/IE/IEXPLORE.EXE"
+        << "IEXPLORE";
+    QTest::newRow("current browser gone: the programs' folder")
+        << "PROGRAMS/gone/firefox-esr"
+        << "PROGRAMS/Web Tools/firefox-esr"
+        << "Current browser: programs/gone/firefox-esr"
+        << "/usr/bin"
+        << "PROGRAMS/Web Tools/firefox-esr"
+        << "firefox-esr";
+    QTest::newRow("cancelled: nothing changes") << "PROGRAMS/Web Tools/Chromium" << QString()
+                                                << "Current browser: programs/web tools/chromium"
+                                                << "PROGRAMS/Web Tools"
+                                                << "PROGRAMS/Web Tools/Chromium"
+                                                << "before";
 }
 
 void TestBrowserIntegration::selectBrowser()
@@ -154,8 +216,18 @@ void TestBrowserIntegration::selectBrowser()
     QFETCH(QString, before);
     QFETCH(QString, chosen);
     QFETCH(QString, title);
+    QFETCH(QString, folder);
     QFETCH(QString, pathAfter);
     QFETCH(QString, nameAfter);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString programs = dir.path() + QStringLiteral("/programs");
+    for (QString *text : { &before, &chosen, &folder, &pathAfter })
+        text->replace(QStringLiteral("PROGRAMS"), programs);
+    title.replace(QStringLiteral("programs"), programs.toLower());
+    for (const char *name : { "Web Tools/Chromium", "Web Tools/firefox-esr", "IE/IEXPLORE.EXE" })
+        QVERIFY(
+            MakeFile(programs + QLatin1Char('/') + QLatin1String(name), "#!/bin/sh\n", Executable));
 
     m_state.browserPath = before;
     m_state.browserName = QStringLiteral("before");
@@ -172,7 +244,9 @@ void TestBrowserIntegration::selectBrowser()
     QVERIFY(request.hideReadOnly);
     QVERIFY(request.pathMustExist);
     QVERIFY(request.fileMustExist);
+    // With a browser chosen, nothing is preselected: the dialog opens beside it.
     QVERIFY(request.fileName.isEmpty());
+    QCOMPARE(request.initialDirectory, folder);
     QCOMPARE(m_state.browserPath, pathAfter);
     QCOMPARE(m_state.browserName, nameAfter);
     QVERIFY(m_state.browserNoDDE); // only the choose-browser buttons touch it
@@ -185,11 +259,10 @@ void TestBrowserIntegration::chooseBrowser_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<bool>("noDdeAfter");
 
-    QTest::newRow("same browser again") << true << "/usr/bin/chromium" << true;
+    QTest::newRow("same browser again") << true << "chromium" << true;
     QTest::newRow("cancelled") << true << QString() << true;
-    QTest::newRow("another browser") << true << "/usr/bin/firefox" << false;
-    QTest::newRow("same path in other letters is another file")
-        << true << "/usr/bin/Chromium" << false;
+    QTest::newRow("another browser") << true << "firefox" << false;
+    QTest::newRow("same path in other letters is another file") << true << "Chromium" << false;
 }
 
 void TestBrowserIntegration::chooseBrowser()
@@ -197,15 +270,186 @@ void TestBrowserIntegration::chooseBrowser()
     QFETCH(bool, noDdeBefore);
     QFETCH(QString, chosen);
     QFETCH(bool, noDdeAfter);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path() + QLatin1Char('/');
+    for (const char *name : { "chromium", "Chromium", "firefox" })
+        QVERIFY(MakeFile(folder + QLatin1String(name), "#!/bin/sh\n", Executable));
 
-    m_state.browserPath = QStringLiteral("/usr/bin/chromium");
+    m_state.browserPath = folder + QStringLiteral("chromium");
     m_state.browserNoDDE = noDdeBefore;
-    m_ui.openAnswers.enqueue(chosen);
+    m_ui.openAnswers.enqueue(chosen.isEmpty() ? QString() : folder + chosen);
 
     ChooseBrowser(m_state, m_ui);
 
     QCOMPARE(m_state.browserNoDDE, noDdeAfter);
-    QCOMPARE(m_state.browserPath, chosen.isEmpty() ? QStringLiteral("/usr/bin/chromium") : chosen);
+    QCOMPARE(
+        m_state.browserPath, folder + (chosen.isEmpty() ? QStringLiteral("chromium") : chosen));
+}
+
+void TestBrowserIntegration::selectBrowserRefusesNonProgram_data()
+{
+    QTest::addColumn<QString>("chosen"); // in the test's folder
+    QTest::newRow("a text file") << "hostname";
+    QTest::newRow("a folder") << "bin";
+    QTest::newRow("gone meanwhile") << "gone";
+    QTest::newRow("a link to a text file") << "link-to-text";
+    QTest::newRow("a dangling link") << "dangling";
+}
+
+void TestBrowserIntegration::selectBrowserRefusesNonProgram()
+{
+    // Taken, such a file would only fail later with "If your browser is running, close it
+    // and try again": it is refused at once, and the browser stays as it was.
+    QFETCH(QString, chosen);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path() + QLatin1Char('/');
+    QVERIFY(MakeFile(folder + QStringLiteral("hostname"), "box\n", Plain));
+    QVERIFY(QDir().mkpath(folder + QStringLiteral("bin")));
+    QVERIFY(
+        QFile::link(folder + QStringLiteral("hostname"), folder + QStringLiteral("link-to-text")));
+    QVERIFY(QFile::link(folder + QStringLiteral("nothing"), folder + QStringLiteral("dangling")));
+    QVERIFY(MakeFile(folder + QStringLiteral("web"), "#!/bin/sh\n", Executable));
+
+    for (const bool chooseButton : { false, true }) {
+        m_ui = ScriptedUserInterface();
+        m_state.browserPath = folder + QStringLiteral("web");
+        m_state.browserName = QStringLiteral("web");
+        m_state.browserNoDDE = true;
+        m_ui.openAnswers.enqueue(folder + chosen);
+        if (chooseButton)
+            ChooseBrowser(m_state, m_ui);
+        else
+            SelectBrowser(m_state, m_ui);
+        QCOMPARE(m_state.browserPath, folder + QStringLiteral("web"));
+        QCOMPARE(m_state.browserName, QStringLiteral("web"));
+        QVERIFY(m_state.browserNoDDE);
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(m_ui.lastMessage().icon, Icon::Exclamation);
+        QCOMPARE(m_ui.lastMessage().title, QStringLiteral("URL Vorrel 95"));
+        QCOMPARE(m_ui.lastMessage().text,
+            QStringLiteral("\"%1\" is not a program.\r\n\r\nPlease select the program file of "
+                           "your browser.")
+                .arg(folder + chosen));
+    }
+}
+
+void TestBrowserIntegration::desktopBrowserPreselected_data()
+{
+    // The fixture: xdg-settings answers `answer` (or is missing, or fails); the desktop
+    // entry web.desktop has `exec`; xdg-open is there or not. FOLDER is the test's folder.
+    QTest::addColumn<QString>("answer"); // "<missing>", "<fails>" or the printed name
+    QTest::addColumn<QString>("exec");
+    QTest::addColumn<bool>("xdgOpen");
+    QTest::addColumn<QString>("preselected");
+
+    QTest::newRow("the entry's program, quoted with a blank")
+        << "web.desktop"
+        << "\"FOLDER/opt/My Web/web-browser\" %u" << true << "FOLDER/opt/My Web/web-browser";
+    QTest::newRow("a name found in PATH") << "web.desktop"
+                                          << "webby %U" << true << "FOLDER/bin/webby";
+    QTest::newRow("blank written as an escape, quoted")
+        << "web.desktop"
+        << "\"FOLDER/opt/My\\sWeb/web-browser\"" << false << "FOLDER/opt/My Web/web-browser";
+    QTest::newRow("more arguments than the URL: xdg-open")
+        << "web.desktop"
+        << "webby --new-window %u" << true << "FOLDER/bin/xdg-open";
+    QTest::newRow("a wrapper: xdg-open") << "web.desktop"
+                                         << "env A=b webby %u" << true << "FOLDER/bin/xdg-open";
+    QTest::newRow("program not executable: xdg-open")
+        << "web.desktop"
+        << "FOLDER/opt/readme %u" << true << "FOLDER/bin/xdg-open";
+    QTest::newRow("no such entry: xdg-open") << "gone.desktop"
+                                             << "webby %u" << true << "FOLDER/bin/xdg-open";
+    QTest::newRow("an answer that is a path: xdg-open")
+        << "../applications/web.desktop"
+        << "webby %u" << true << "FOLDER/bin/xdg-open";
+    QTest::newRow("xdg-settings fails: xdg-open") << "<fails>"
+                                                  << "webby %u" << true << "FOLDER/bin/xdg-open";
+    QTest::newRow("no xdg-settings: xdg-open") << "<missing>"
+                                               << "webby %u" << true << "FOLDER/bin/xdg-open";
+    QTest::newRow("neither: nothing preselected") << "<missing>"
+                                                  << "webby %u" << false << "";
+}
+
+void TestBrowserIntegration::desktopBrowserPreselected()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, exec);
+    QFETCH(bool, xdgOpen);
+    QFETCH(QString, preselected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path();
+    exec.replace(QStringLiteral("FOLDER"), folder);
+    preselected.replace(QStringLiteral("FOLDER"), folder);
+
+    const QByteArray script = "#!/bin/sh\n";
+    QVERIFY(MakeFile(folder + QStringLiteral("/opt/My Web/web-browser"), script, Executable));
+    QVERIFY(MakeFile(folder + QStringLiteral("/opt/readme"), "text\n", Plain));
+    QVERIFY(MakeFile(folder + QStringLiteral("/bin/webby"), script, Executable));
+    if (xdgOpen)
+        QVERIFY(MakeFile(folder + QStringLiteral("/bin/xdg-open"), script, Executable));
+    if (answer == QLatin1String("<fails>")) {
+        QVERIFY(MakeFile(
+            folder + QStringLiteral("/bin/xdg-settings"), script + "exit 3\n", Executable));
+    } else if (answer != QLatin1String("<missing>")) {
+        QVERIFY(MakeFile(folder + QStringLiteral("/bin/xdg-settings"),
+            script + "[ \"$1 $2\" = 'get default-web-browser' ] || exit 2\necho '" + answer.toUtf8()
+                + "'\n",
+            Executable));
+    }
+    QVERIFY(MakeFile(folder + QStringLiteral("/share/applications/web.desktop"),
+        "[Desktop Action new]\nExec=wrong %u\n\n[Desktop Entry]\nName=Web\nExec[de]=wrong\nExec="
+            + exec.toUtf8() + "\nType=Application\n",
+        Plain));
+    ScopedEnvironment environment;
+    environment.set("PATH", QFile::encodeName(folder + QStringLiteral("/bin")));
+    environment.set("XDG_DATA_HOME", QFile::encodeName(folder + QStringLiteral("/share")));
+    environment.set("XDG_DATA_DIRS", QFile::encodeName(folder + QStringLiteral("/none")));
+
+    // Enter at once takes the preselected browser.
+    m_ui.openAnswers.enqueue(preselected);
+    SelectBrowser(m_state, m_ui);
+
+    QCOMPARE(m_ui.openRequests.size(), 1);
+    const UserInterface::FileDialogRequest &request = m_ui.openRequests.constFirst();
+    QCOMPARE(request.title, QStringLiteral("Select Browser"));
+    QCOMPARE(request.fileName, preselected);
+    QCOMPARE(request.initialDirectory,
+        preselected.isEmpty() ? QStringLiteral("/usr/bin") : QFileInfo(preselected).absolutePath());
+    QCOMPARE(m_state.browserPath, preselected);
+    QVERIFY(m_ui.messages.isEmpty());
+}
+
+void TestBrowserIntegration::execProgram_data()
+{
+    QTest::addColumn<QString>("exec");
+    QTest::addColumn<QString>("program");
+    QTest::newRow("plain") << "firefox-esr %u"
+                           << "firefox-esr";
+    QTest::newRow("no field code") << "/usr/bin/chromium"
+                                   << "/usr/bin/chromium";
+    QTest::newRow("quoted with escapes") << "\"/opt/a \\\"b\\\"/c\" %U"
+                                         << "/opt/a \"b\"/c";
+    QTest::newRow("several field codes") << "web %u %i %c"
+                                         << "web";
+    QTest::newRow("an option: not the URL alone") << "web --incognito %u"
+                                                  << "";
+    QTest::newRow("a literal percent sign") << "web %%"
+                                            << "";
+    QTest::newRow("unbalanced quote") << "\"/opt/web %u"
+                                      << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestBrowserIntegration::execProgram()
+{
+    QFETCH(QString, exec);
+    QFETCH(QString, program);
+    QCOMPARE(ExecProgram(exec), program);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -317,6 +561,26 @@ void TestBrowserIntegration::ddeOpenUrlFailure_data()
     QTest::newRow("activate refused: open not sent")
         << QStringList{ QStringLiteral("refuse No window to bring forward") } << AnswerTimeout
         << QStringList{ Activate } << "No window to bring forward" << 0;
+    // The browser's text is shown on one line and cut: megabytes of it held the window for
+    // a minute and made the box taller than the screen.
+    const QString longText(1 << 20, QLatin1Char('x'));
+    QTest::newRow("megabyte refusal cut")
+        << QStringList{ QStringLiteral("refuse ") + longText } << AnswerTimeout
+        << QStringList{ Activate } << QString(300, QLatin1Char('x')) + QStringLiteral("...") << 0;
+    QTest::newRow("300 characters whole")
+        << QStringList{ QStringLiteral("refuse ") + longText.left(300) } << AnswerTimeout
+        << QStringList{ Activate } << longText.left(300) << 0;
+    QTest::newRow("cut not inside a surrogate pair")
+        << QStringList{ QStringLiteral("refuse ") + longText.left(299)
+               + QStringLiteral("\U0001F600 tail") }
+        << AnswerTimeout << QStringList{ Activate } << longText.left(299) + QStringLiteral("...")
+        << 0;
+    QTest::newRow("line breaks and tabs become blanks")
+        << QStringList{ QStringLiteral("refuse ")
+               + QStringLiteral("one\\ntwo\\n\\nthree\tfour").repeated(1000) }
+        << AnswerTimeout << QStringList{ Activate }
+        << QStringLiteral("one two  three four").repeated(16).left(300) + QStringLiteral("...")
+        << 0;
     QTest::newRow("eleventh time-out on activate")
         << QStringList{ QStringLiteral("silent") } << SilentTimeout << Repeat(Activate, 11)
         << "Timeout while waiting for DDE response" << 10;
@@ -423,8 +687,7 @@ void TestBrowserIntegration::browseUrlShellMetacharacters_data()
     QTest::newRow("substitutions, pipes, redirections")
         << "http://x/?a=1&b=$(touch MARKER)|cat>MARKER`touch MARKER`&&touch MARKER";
     QTest::newRow("quotes, globs, escapes, blanks")
-        << "http://x/a b\t'c' \"d\" * ? [e] \\ ~ ! # %20 ; touch MARKER";
-    QTest::newRow("newline") << "http://x/\ntouch MARKER";
+        << "http://x/a b 'c' \"d\" * ? [e] \\ ~ ! # %20 ; touch MARKER";
 }
 
 void TestBrowserIntegration::browseUrlShellMetacharacters()
@@ -453,8 +716,33 @@ void TestBrowserIntegration::browseUrlShellMetacharacters()
     QVERIFY(!QFile::exists(marker));
 }
 
+void TestBrowserIntegration::browseUrlOptionLikeUrlIsNotPassed_data()
+{
+    QTest::addColumn<QString>("prefix");
+    // What comes before "--renderer-cmd-prefix=...": browsers trim white space of every
+    // kind before they look for an option.
+    QTest::newRow("nothing") << "";
+    QTest::newRow("blank") << " ";
+    QTest::newRow("tab") << "\t";
+    QTest::newRow("line feed") << "\n";
+    QTest::newRow("CR LF") << "\r\n";
+    QTest::newRow("vertical tab") << "\v";
+    QTest::newRow("form feed") << "\f";
+    QTest::newRow("no-break space") << QStringLiteral("\u00a0");
+    QTest::newRow("line separator") << QStringLiteral("\u2028");
+    QTest::newRow("ideographic space and blanks") << QStringLiteral(" \u3000 ");
+    QTest::newRow("zero-width space, byte-order mark") << QStringLiteral("\u200b\ufeff");
+    // A control character anywhere is refused, not only before the option.
+    QTest::newRow("NUL") << QStringLiteral("http://x/") + QChar(0) + QStringLiteral(" ");
+    QTest::newRow("DEL") << "http://x/\x7f ";
+    QTest::newRow("C1 next line") << QStringLiteral("http://x/\u0085 ");
+    QTest::newRow("C1 control sequence introducer") << QStringLiteral("http://x/\u009b ");
+    QTest::newRow("CR inside") << "http://x/\r ";
+}
+
 void TestBrowserIntegration::browseUrlOptionLikeUrlIsNotPassed()
 {
+    QFETCH(QString, prefix);
     // A clipboard that holds an option instead of a URL must not reach the browser's
     // command line, where it would be read as an option.
     TestBrowser browser;
@@ -462,8 +750,8 @@ void TestBrowserIntegration::browseUrlOptionLikeUrlIsNotPassed()
     const QString path = browser.install(QStringLiteral("vorrelbrowser"));
     BrowserConversation conversation(AnswerTimeout);
 
-    BrowseURL(
-        m_state, m_ui, conversation, QStringLiteral("--renderer-cmd-prefix=touch ") + marker, path);
+    BrowseURL(m_state, m_ui, conversation,
+        prefix + QStringLiteral("--renderer-cmd-prefix=touch ") + marker, path);
 
     QTest::qWait(500);
     QVERIFY(browser.starts().isEmpty());
@@ -473,6 +761,31 @@ void TestBrowserIntegration::browseUrlOptionLikeUrlIsNotPassed()
     QCOMPARE(m_ui.lastMessage().text, StartErrorText);
     QVERIFY(m_state.browserNoDDE);
     QVERIFY(!QFile::exists(marker));
+}
+
+void TestBrowserIntegration::browseUrlOrdinaryUrlsStart_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::newRow("dashes inside") << "http://x/--a?b=-c";
+    QTest::newRow("blank and no-break space inside") << QStringLiteral("http://x/a b\u00a0c");
+    QTest::newRow("line separator inside") << QStringLiteral("http://x/a\u2028b");
+    QTest::newRow("a word before the dash") << "x--y";
+    QTest::newRow("outside the code page") << QStringLiteral("http://x/\u65e5\u672c");
+}
+
+void TestBrowserIntegration::browseUrlOrdinaryUrlsStart()
+{
+    QFETCH(QString, url);
+    TestBrowser browser;
+    const QString path = browser.install(QStringLiteral("vorrelbrowser"));
+    BrowserConversation conversation(AnswerTimeout);
+
+    BrowseURL(m_state, m_ui, conversation, url, path);
+
+    QVERIFY(browser.waitForStarts(1));
+    QCOMPARE(browser.starts().constFirst().arguments, (QStringList{ path, url }));
+    QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.messageTexts().join(QLatin1Char('|'))));
+    QVERIFY(!m_state.browserNoDDE);
 }
 
 void TestBrowserIntegration::browseUrlStartRefused_data()

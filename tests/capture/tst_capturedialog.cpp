@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListView>
@@ -40,7 +41,9 @@ const QDateTime Confirmed(QDate(2026, 12, 13), QTime(21, 5, 7));
 // The file as the program finds it: letter case of the name ignored.
 QByteArray ReadBytes(const QString &path)
 {
-    QFile file(Files::FindPath(path));
+    const QFileInfo asked(path);
+    const QString stored = Files::FindEntry(asked.path(), asked.fileName());
+    QFile file(asked.path() + QLatin1Char('/') + (stored.isEmpty() ? asked.fileName() : stored));
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("<missing>");
     return file.readAll();
@@ -131,7 +134,14 @@ private slots:
     void newFile();
     void cancelAfterNewKeepsNewFile();
     void newWithTheRealNameDialog();
-    void tooLongFileChosenInList();
+    void unloadableFileKeepsDialogOpen_data();
+    void unloadableFileKeepsDialogOpen();
+    void entryThatWouldMakeFileTooLong_data();
+    void entryThatWouldMakeFileTooLong();
+    void currentFilePreselectedAsStored_data();
+    void currentFilePreselectedAsStored();
+    void descriptionKeepsEveryCharacter_data();
+    void descriptionKeepsEveryCharacter();
     void fileDeletedBeforeOk();
     void clipboardToFile_data();
     void clipboardToFile();
@@ -457,9 +467,12 @@ void TestCaptureDialog::emptyListFilesNothing()
         d->reject();
     });
     QCOMPARE(m_ui.messages.size(), 2);
+    QCOMPARE(m_ui.lastMessage().icon, UserInterface::Icon::Information);
     QCOMPARE(m_ui.lastMessage().title, QStringLiteral("URL Vorrel 95"));
-    QVERIFY(m_ui.lastMessage().text.startsWith(
-        QStringLiteral("Unable to paste. No file has been selected")));
+    // The way out is at hand in the dialog: New..., not the main window's File...
+    QCOMPARE(m_ui.lastMessage().text,
+        QStringLiteral("Unable to paste. No file has been selected, so there is nothing to "
+                       "paste into.\r\n\r\nYou can use the \"New...\" button to create a file."));
     QCOMPARE(QDir(m_state.dataDirectory).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
@@ -563,24 +576,208 @@ void TestCaptureDialog::newWithTheRealNameDialog()
     QCOMPARE(m_state.currentFileName, data(QStringLiteral("IDEAS.URL")));
 }
 
-void TestCaptureDialog::tooLongFileChosenInList()
+void TestCaptureDialog::unloadableFileKeepsDialogOpen_data()
 {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<int>("messages"); // the reason, once for the choice and once for OK
+    QTest::newRow("too long, chosen in the list") << "list"
+                                                  << "long" << 2;
+    QTest::newRow("too long, preselected, OK") << "ok"
+                                               << "long" << 1;
+    QTest::newRow("unreadable, chosen in the list") << "list"
+                                                    << "unreadable" << 2;
+}
+
+void TestCaptureDialog::unloadableFileKeepsDialogOpen()
+{
+    // The file chosen cannot be loaded: the reason is shown, the file is given up and
+    // stays as it is, and the dialog stays open with everything typed, so the entry can
+    // go into another file.
+    QFETCH(QString, how);
+    QFETCH(QString, problem);
+    QFETCH(int, messages);
     const QByteArray big = QByteArray(31999, 'b') + "\r\n";
-    WriteBytes(data(QStringLiteral("BIG.URL")), big);
+    const QByteArray before = problem == QLatin1String("long") ? big : QByteArray("u,U\r\n");
+    const QString path = data(QStringLiteral("BAD.URL"));
+    WriteBytes(path, before);
+    if (problem == QLatin1String("unreadable")) {
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        QFile probe(path);
+        if (probe.open(QIODevice::ReadOnly))
+            QSKIP("Running as a user who may read any file (root)");
+    }
+    if (how == QLatin1String("ok")) {
+        m_state.currentFileName = path;
+        m_state.currentFileText = QStringLiteral("\r\n");
+    }
+    m_state.dateTimeOption = 2;
     runCapture([&](CaptureDialog *d) {
         auto *list = Find<QComboBox>(d, "list1");
-        QCOMPARE(ListItems(list), QStringList({ "A", "BIG", "NEWS", "sport" }));
-        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(ListItems(list), QStringList({ "A", "BAD", "NEWS", "sport" }));
+        QTest::keyClicks(Find<QPlainTextEdit>(d, "Text1"), QStringLiteral("typed"));
+        Find<QLineEdit>(d, "txtURL")->setText(QStringLiteral("http://edited/"));
+        if (how == QLatin1String("list"))
+            QTest::keyClick(list, Qt::Key_Up);
+        else
+            QTest::keyClick(Find<QPlainTextEdit>(d, "Text1"), Qt::Key_Return);
+        QTRY_COMPARE(m_ui.messages.size(), messages);
+        QTest::qWait(50);
+        QVERIFY(d->isVisible());
+        QCOMPARE(m_ui.messages.size(), messages);
+        QCOMPARE(m_state.currentFileName, QString());
+        QCOMPARE(m_ui.titles.constLast(), QStringLiteral("[No file]"));
+        // Everything typed is still there; another file takes the entry.
+        QCOMPARE(Find<QPlainTextEdit>(d, "Text1")->toPlainText(), QStringLiteral("typed"));
+        QCOMPARE(Find<QLineEdit>(d, "txtURL")->text(), QStringLiteral("http://edited/"));
+        QCOMPARE(list->currentText(), QStringLiteral("BAD"));
+        QTest::keyClick(list, Qt::Key_Down);
         QTRY_VERIFY(!d->isVisible());
     });
-    QCOMPARE(m_ui.messages.size(), 2);
     for (const auto &m : std::as_const(m_ui.messages)) {
-        QCOMPARE(m.title, QStringLiteral("File Error"));
-        QVERIFY(m.text.contains(QStringLiteral("32001")));
+        if (problem == QLatin1String("long")) {
+            QCOMPARE(m.title, QStringLiteral("File Error"));
+            QVERIFY(m.text.contains(QStringLiteral("32001")));
+        } else {
+            QCOMPARE(m.text, QStringLiteral("Error: 70. Permission denied"));
+        }
     }
-    QCOMPARE(ReadBytes(data(QStringLiteral("BIG.URL"))), big);
-    QCOMPARE(m_state.currentFileName, QString());
-    QCOMPARE(m_ui.titles.constLast(), QStringLiteral("[No file]"));
+    QCOMPARE(m_ui.messages.size(), messages);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QCOMPARE(ReadBytes(path), before);
+    QCOMPARE(m_state.currentFileName, data(QStringLiteral("NEWS.URL")));
+    QCOMPARE(ReadBytes(m_state.currentFileName), QByteArray("\r\nhttp://edited/,typed\r\n\r\n"));
+}
+
+void TestCaptureDialog::entryThatWouldMakeFileTooLong_data()
+{
+    // The file holds `length` bytes: a line of "x" and CR LF. Filing the entry
+    // "http://x.example/page,T" (23 characters) rewrites it as the line, CR LF, the entry,
+    // CR LF, CR LF: 27 bytes more.
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("filed");
+    QTest::newRow("becomes 32000 bytes: filed") << 32000 - 27 << true;
+    QTest::newRow("would become 32001 bytes: kept open") << 32001 - 27 << false;
+    QTest::newRow("exactly 32000 bytes already: kept open") << 32000 << false;
+}
+
+void TestCaptureDialog::entryThatWouldMakeFileTooLong()
+{
+    // The program never writes a subject file it could not load again; the entry is not
+    // lost either: the dialog says why and stays open for another file.
+    QFETCH(int, length);
+    QFETCH(bool, filed);
+    const QByteArray before = QByteArray(length - 2, 'x') + "\r\n";
+    WriteBytes(data(QStringLiteral("NEWS.URL")), before);
+    LoadCurrentFile(m_state, m_ui);
+    m_state.dateTimeOption = 2;
+    bool keptOpen = false;
+    runCapture([&](CaptureDialog *d) {
+        QTest::keyClicks(Find<QPlainTextEdit>(d, "Text1"), QStringLiteral("T"));
+        QTest::keyClick(Find<QPlainTextEdit>(d, "Text1"), Qt::Key_Return);
+        if (filed)
+            return;
+        QVERIFY(d->isVisible());
+        keptOpen = true;
+        QCOMPARE(m_ui.messages.size(), 1);
+        // The file is still the current one: it loads.
+        QCOMPARE(m_state.currentFileName, data(QStringLiteral("NEWS.URL")));
+        QCOMPARE(Find<QPlainTextEdit>(d, "Text1")->toPlainText(), QStringLiteral("T"));
+        QTest::keyClick(Find<QComboBox>(d, "list1"), Qt::Key_Down);
+        QTRY_VERIFY(!d->isVisible());
+    });
+    if (filed) {
+        const QByteArray after = before + "http://x.example/page,T\r\n\r\n";
+        QCOMPARE(after.size(), 32000);
+        QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), after);
+        QCOMPARE(m_ui.messages.size(), 0);
+        return;
+    }
+    QVERIFY(keptOpen);
+    QCOMPARE(m_ui.messages.size(), 1);
+    const ScriptedUserInterface::Message &m = m_ui.messages.constFirst();
+    QCOMPARE(m.icon, UserInterface::Icon::Critical);
+    QCOMPARE(m.title, QStringLiteral("File Error"));
+    QCOMPARE(m.text,
+        QStringLiteral("Sorry...maximum allowable file length is just under 32K.\r\n\r\n"
+                       "With this entry your file NEWS (length = %1 bytes) would be too big. "
+                       "Please paste into another file, or create one with \"New...\".")
+            .arg(length + 27));
+    QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), before);
+    QCOMPARE(ReadBytes(data(QStringLiteral("sport.url"))),
+        QByteArray("s,S\r\nhttp://x.example/page,T\r\n\r\n"));
+    QCOMPARE(m_state.currentFileName, data(QStringLiteral("SPORT.URL")));
+}
+
+void TestCaptureDialog::currentFilePreselectedAsStored_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("current"); // the name the current file's path was formed from
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("blanks around the name") << QStringList({ "TIPS.URL", " TIPS .URL" }) << " Tips "
+                                            << " TIPS ";
+    QTest::newRow("blank after the name") << QStringList({ "TIPS.URL", "TIPS .URL" }) << "Tips "
+                                          << "TIPS ";
+    QTest::newRow("the same name without the blanks")
+        << QStringList({ " TIPS .URL", "TIPS.URL" }) << "Tips"
+        << "TIPS";
+    QTest::newRow("two names differing in case: the one formed")
+        << QStringList({ "tips.url", "TIPS.URL" }) << "tips"
+        << "TIPS";
+    QTest::newRow("stored in small letters")
+        << QStringList({ " tips .url", "tips.url" }) << " TIPS "
+        << " tips ";
+}
+
+void TestCaptureDialog::currentFilePreselectedAsStored()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, current);
+    QFETCH(QString, selected);
+    for (const QString &file : std::as_const(files))
+        WriteBytes(data(file), "");
+    m_state.currentFileName = SubjectFilePath(m_state, current);
+    m_state.dateTimeOption = 2;
+    runCapture([&](CaptureDialog *d) {
+        QCOMPARE(Find<QComboBox>(d, "list1")->currentText(), selected);
+        QTest::keyClick(Find<QPlainTextEdit>(d, "Text1"), Qt::Key_Return);
+    });
+    // Enter filed into the current file, which stays current.
+    QCOMPARE(m_state.currentFileName, SubjectFilePath(m_state, current));
+    QCOMPARE(ReadBytes(data(selected + QStringLiteral(".URL"))),
+        QByteArray("\r\nhttp://x.example/page,http://x.example/page\r\n\r\n"));
+    QCOMPARE(m_ui.messages.size(), 0);
+}
+
+void TestCaptureDialog::descriptionKeepsEveryCharacter_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("filed");
+    QTest::newRow("no-break space stays one")
+        << QStringLiteral("a\u00a0b") << QStringLiteral("a\u00a0b");
+    QTest::newRow("narrow no-break and ideographic space")
+        << QStringLiteral("a\u202fb\u3000c") << QStringLiteral("a\u202fb\u3000c");
+    // The box shows a line separator as a line break: it is filed as one.
+    QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QStringLiteral("a\r\nb");
+}
+
+void TestCaptureDialog::descriptionKeepsEveryCharacter()
+{
+    // The description is taken from the box as typed, not as plain text made for
+    // copying; a line break typed with Ctrl+Enter is the entry's line break.
+    QFETCH(QString, typed);
+    QFETCH(QString, filed);
+    m_state.dateTimeOption = 2;
+    runCapture([&](CaptureDialog *d) {
+        auto *text1 = Find<QPlainTextEdit>(d, "Text1");
+        text1->insertPlainText(typed);
+        QTest::keyClick(text1, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(text1, QStringLiteral("e"));
+        QTest::keyClick(text1, Qt::Key_Return);
+    });
+    QCOMPARE(m_state.captureText, filed + QStringLiteral("\r\ne"));
+    QVERIFY(m_state.currentFileText.endsWith(
+        QStringLiteral("http://x.example/page,") + filed + QStringLiteral("\r\ne\r\n")));
 }
 
 void TestCaptureDialog::fileDeletedBeforeOk()
@@ -620,12 +817,12 @@ void TestCaptureDialog::clipboardToFile_data()
     QTest::newRow("shell and html metacharacters")
         << meta << "<i>&amp;</i>" << meta
         << QByteArray("\r\n") + meta.toLatin1() + ",<i>&amp;</i>\r\n\r\n"
-        << "<i>&amp;</i>";
+        << "&lt;i&gt;&amp;amp;&lt;/i&gt;";
     QTest::newRow("outside the code page")
         << QString::fromUtf8("http://a/\u0161\u03a9") << QString::fromUtf8("\u65e5\u672c caf\u00e9")
         << QString::fromUtf8("http://a/\u0161\u03a9")
         << QByteArray("\r\nhttp://a/\x9a&#937;,&#26085;&#26412; caf\xe9\r\n\r\n")
-        << QString::fromUtf8("&#26085;&#26412; caf\u00e9");
+        << QString::fromUtf8("&amp;#26085;&amp;#26412; caf\u00e9");
 }
 
 void TestCaptureDialog::clipboardToFile()
@@ -645,8 +842,8 @@ void TestCaptureDialog::clipboardToFile()
     });
     QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), filed);
     QCOMPARE(m_ui.messages.size(), 0);
-    // The file loads again, and the next page carries the text (characters outside the
-    // code page as references, which the browser shows as the characters).
+    // The file loads again, and the next page carries the text as the file holds it (its
+    // markup escaped, so that the browser shows it as it reads in the file).
     LoadCurrentFile(m_state, m_ui);
     const QString page = CreateHtmlPage(m_ui, data(QStringLiteral("NEWS.URL")), PageOptions());
     QVERIFY2(page.contains(inPage), qPrintable(page));
@@ -655,27 +852,23 @@ void TestCaptureDialog::clipboardToFile()
 
 void TestCaptureDialog::megabyteClipboard()
 {
-    // Filed whole; the file is then too long to load again, and stays as it is.
+    // Taken whole into the URL box; no subject file may grow that long, so the dialog
+    // says why and stays open, and the file stays as it is.
     const QString url = QStringLiteral("http://a/") + QString(1 << 20, QLatin1Char('m'));
     m_ui.clipboard = url + QStringLiteral("\r\n");
     m_state.dateTimeOption = 2;
     runCapture([&](CaptureDialog *d) {
         QCOMPARE(Find<QLineEdit>(d, "txtURL")->text().size(), url.size());
         QTest::keyClick(Find<QPlainTextEdit>(d, "Text1"), Qt::Key_Return);
+        QVERIFY(d->isVisible());
+        QCOMPARE(Find<QLineEdit>(d, "txtURL")->text().size(), url.size());
+        d->reject();
     });
-    const QByteArray written = ReadBytes(data(QStringLiteral("NEWS.URL")));
-    QCOMPARE(written, QByteArray("\r\n") + url.toLatin1() + ',' + url.toLatin1() + "\r\n\r\n");
-    QCOMPARE(m_ui.messages.size(), 0);
-
-    m_ui.clipboard = QStringLiteral("http://b/");
-    QTimer::singleShot(0, this, [] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("cmdOK")), Qt::LeftButton);
-    });
-    Capture(m_state, m_ui, nullptr);
     QCOMPARE(m_ui.messages.size(), 1);
     QCOMPARE(m_ui.lastMessage().title, QStringLiteral("File Error"));
-    QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), written);
+    QVERIFY(m_ui.lastMessage().text.contains(QStringLiteral("your file NEWS ")));
+    QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), QByteArray());
+    QCOMPARE(m_state.currentFileName, data(QStringLiteral("NEWS.URL")));
 }
 
 void TestCaptureDialog::nothingToPaste_data()
@@ -758,12 +951,12 @@ void TestCaptureDialog::selectBrowser_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("noDDE");
-    QTest::newRow("another browser") << "/usr/bin/other"
-                                     << "/usr/bin/other" << false;
-    QTest::newRow("the same browser") << "/usr/bin/web"
-                                      << "/usr/bin/web" << true;
+    QTest::newRow("another browser") << "/usr/bin/true"
+                                     << "/usr/bin/true" << false;
+    QTest::newRow("the same browser") << "/usr/bin/yes"
+                                      << "/usr/bin/yes" << true;
     QTest::newRow("cancelled") << ""
-                               << "/usr/bin/web" << true;
+                               << "/usr/bin/yes" << true;
 }
 
 void TestCaptureDialog::selectBrowser()
@@ -771,7 +964,7 @@ void TestCaptureDialog::selectBrowser()
     QFETCH(QString, chosen);
     QFETCH(QString, path);
     QFETCH(bool, noDDE);
-    m_state.browserPath = QStringLiteral("/usr/bin/web");
+    m_state.browserPath = QStringLiteral("/usr/bin/yes");
     m_state.browserNoDDE = true;
     m_ui.openAnswers.enqueue(chosen);
     runCapture([&](CaptureDialog *d) {

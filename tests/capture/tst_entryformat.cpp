@@ -62,7 +62,7 @@ private slots:
     void filingRewritesFile();
     void twoCapturesIntoEmptyFile();
     void fileThatCouldNotBeLoadedIsNotWritten();
-    void largeEntryMakesFileTooLongButKeepsIt();
+    void largeEntryNeverMakesFileTooLong();
     void fileDeletedBeforeFilingIsMadeAgain();
     void writeFailureIsReportedAndFileKept();
 
@@ -299,23 +299,25 @@ void TestEntryFormat::fileThatCouldNotBeLoadedIsNotWritten()
     QCOMPARE(m_ui.lastMessage().title, QStringLiteral("File Error"));
 }
 
-void TestEntryFormat::largeEntryMakesFileTooLongButKeepsIt()
+void TestEntryFormat::largeEntryNeverMakesFileTooLong()
 {
-    // A 1 MB clipboard is filed (twice: the empty description takes the URL); the next
-    // load refuses the file and leaves it as it is.
+    // A 1 MB clipboard would make a file no load could take again: it is not written, the
+    // user is told why, and the file and its text in memory stay as they were, so the
+    // next capture goes in.
     QVERIFY(WriteBytes(subjectPath(), QByteArray("a,A\r\n")));
     const QString url = QStringLiteral("http://a/") + QString(1 << 20, QLatin1Char('y'));
     fileEntry(UrlFromClipboard(url + QStringLiteral("\n")), QString());
-    const QByteArray written = ReadBytes(subjectPath());
-    QCOMPARE(written.size(), qsizetype(5 + 2 * url.size() + 1 + 4));
-    QVERIFY(written.startsWith("a,A\r\nhttp://a/yyy"));
-    QVERIFY(written.endsWith("yyy\r\n\r\n"));
-    QCOMPARE(m_ui.messages.size(), 0);
+    QCOMPARE(ReadBytes(subjectPath()), QByteArray("a,A\r\n"));
+    QCOMPARE(m_state.currentFileText, QStringLiteral("a,A\r\n"));
+    QCOMPARE(m_ui.messages.size(), 1);
+    QCOMPARE(m_ui.lastMessage().title, QStringLiteral("File Error"));
+    QVERIFY(m_ui.lastMessage().text.startsWith(QStringLiteral("Sorry...maximum allowable")));
+    QVERIFY(m_ui.lastMessage().text.contains(
+        QStringLiteral("your file NEWS (length = %1 bytes)").arg(5 + 2 * url.size() + 1 + 4)));
 
     fileEntry(QStringLiteral("http://b/"), QStringLiteral("B"));
     QCOMPARE(m_ui.messages.size(), 1);
-    QVERIFY(m_ui.lastMessage().text.startsWith(QStringLiteral("Sorry...maximum allowable")));
-    QCOMPARE(ReadBytes(subjectPath()), written);
+    QCOMPARE(ReadBytes(subjectPath()), QByteArray("a,A\r\nhttp://b/,B\r\n\r\n"));
 }
 
 void TestEntryFormat::fileDeletedBeforeFilingIsMadeAgain()

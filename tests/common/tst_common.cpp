@@ -123,6 +123,7 @@ void TestCommon::askSaveFileName()
     QCOMPARE(AskSaveFileName(ui, state, "Save", "HTML|*.htm"), QString());
     const auto &r = ui.saveRequests.constFirst();
     QVERIFY(r.hideReadOnly && r.pathMustExist && !r.fileMustExist && r.noChangeDirectory);
+    QVERIFY(r.overwritePrompt);
     QCOMPARE(r.initialDirectory, state.dataDirectory);
     QVERIFY(r.fileName.isEmpty());
 }

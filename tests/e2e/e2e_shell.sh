@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# End-to-end tests of the real program on a virtual X server of its own: started, driven
-# with xdotool and the clipboard (xclip, another process), and judged by the files it
-# writes. Usage: e2e_shell.sh <case> <path to vorrel>. Runs inside run-test.sh, which
+# End-to-end tests of the real program on a virtual X server of its own with a real window
+# manager (openbox, which frames every window with a title bar): started, driven with
+# xdotool and the clipboard (xclip, another process), and judged by the files it writes
+# and where its windows' frames are. Usage: e2e_shell.sh <case> <path to vorrel>. Runs inside run-test.sh, which
 # gives it its own XDG folders, HOME and session bus.
 set -u
 
@@ -67,6 +68,9 @@ start_xvfb() {
     wait_for 30 test -s "$display_file" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(head -n1 "$display_file")"
     export QT_QPA_PLATFORM=xcb
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+        fail "openbox did not start: $(cat "$work/openbox.log")"
 }
 
 # Starts a copy of the program in the background; its pid lands in $last_pid.
@@ -93,17 +97,46 @@ wait_exit() {
 window() { xdotool search --name "$1" 2>/dev/null | head -n1; }
 has_window() { [ -n "$(window "$1")" ]; }
 
-# Gives the window the keyboard focus (there is no window manager to do it).
+# Makes the window the active one, as a click on it would; it gets the keyboard focus.
 focus() {
     local id
     id=$(window "$1")
     [ -n "$id" ] || fail "no window named $1"
-    xdotool windowfocus --sync "$id" || fail "cannot focus $1"
+    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id" ||
+        fail "cannot focus $1"
 }
 
-geometry() { # window regex -> "X Y W H"
-    xdotool getwindowgeometry --shell "$(window "$1")" |
-        awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}'
+# The window manager announces the frame it put around a window once it has framed it.
+framed() { xprop -id "$(window "$1")" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '= '; }
+
+frame_geometry() { # window regex -> "X Y W H" of the frame, title bar included
+    local id x y w h left right top bottom
+    id=$(window "$1")
+    # xwininfo without an id would wait for a click.
+    [ -n "$id" ] || return 1
+    read -r x y w h <<<"$(xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$NF}
+        /Absolute upper-left Y/{y=$NF} /^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print x, y, w, h}')"
+    read -r left right top bottom <<<"$(xprop -id "$id" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
+    echo $((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))
+}
+
+title_height() { # window regex -> the frame's top extent: the title bar
+    xprop -id "$(window "$1")" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g' | awk '{print $3}'
+}
+
+# Waits until the window is framed and has come to rest (the program may place it once more
+# when its frame arrives); its frame lands in $fx $fy $fw $fh.
+settled_frame() {
+    wait_for 30 framed "$1" || fail "$1 never framed"
+    local before= now= tries=0
+    until [ -n "$now" ] && [ "$before" = "$now" ]; do
+        tries=$((tries + 1))
+        [ "$tries" -le 50 ] || fail "$1 does not come to rest: $before, then $now"
+        before=$now
+        sleep 0.2
+        now=$(frame_geometry "$1") || fail "$1 is gone"
+    done
+    read -r fx fy fw fh <<<"$now"
 }
 
 program_dir="$XDG_DATA_HOME/Calder Fenn/URL Vorrel 95"
@@ -143,21 +176,114 @@ case_first_start() {
     wait_for 30 has_window "$splash" || fail "no splash"
     wait_for 30 has_window "$main_no_file" || fail "no main window with caption [No file]"
     ! has_window "$splash" || fail "splash still shown with the main window"
-    read -r x y w h <<<"$(geometry "$main_no_file")"
-    # 30 twips from the top and the right edge of the screen: the window is 3900 twips wide.
-    local inset=$(((w * 30 + 1950) / 3900))
-    [ "$x" -eq $((1280 - w - inset)) ] && [ "$y" -eq "$inset" ] ||
-        fail "main window at $x,$y (${w}x$h), not in the top right corner"
+    # 30 twips (2 pixels) from the top and the right edge of the screen, the frame counted:
+    # the title bar, which names the current subject file, is on the screen.
+    settled_frame "$main_no_file"
+    local inset=2
+    [ "$fx" -eq $((1280 - fw - inset)) ] && [ "$fy" -eq "$inset" ] ||
+        fail "main window frame at $fx,$fy (${fw}x$fh), not in the top right corner"
+    [ "$(title_height "$main_no_file")" -gt 0 ] || fail "openbox gave the window no title bar"
     [ -d "$data_dir" ] && [ -d "$data_dir/REMOVED" ] || fail "DATA and REMOVED not created"
     ! xprop -id "$(window "$main_no_file")" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
         fail "topmost on a first start"
     quit_with_keyboard "$main_no_file" "$pid"
     [ "$(setting 'Data Directory')" = "$data_dir/" ] || fail "Data Directory: $(setting 'Data Directory')"
-    [ "$(setting 'Window Left')" = "$(((1280 - w - inset) * 1440 / 96))" ] ||
-        fail "Window Left: $(setting 'Window Left')"
+    # The stored position is the frame's corner.
+    [ "$(setting 'Window Left')" = "$((fx * 15))" ] || fail "Window Left: $(setting 'Window Left')"
+    [ "$(setting 'Window Top')" = "$((fy * 15))" ] || fail "Window Top: $(setting 'Window Top')"
     [ "$(setting 'Always on top')" = " 0" ] || fail "Always on top: $(setting 'Always on top')"
     [ -z "$(setting 'File Name')" ] || fail "File Name: $(setting 'File Name')"
 }
+
+# A position stored while the title bar was above the screen (as an earlier version left it)
+# comes back with the title bar on the screen; then five starts and quits leave the frame
+# exactly where it was.
+case_restarts_without_drift() {
+    mkdir -p "$(dirname "$settings")"
+    cat >"$settings" <<INI
+[URL%20Vorrel%2095]
+Window%20Left=15255
+Window%20Top=-270
+INI
+    start_xvfb
+    local round expected=
+    for round in 1 2 3 4 5 6; do
+        start_vorrel
+        local pid=$last_pid
+        wait_for 60 has_window "$main_no_file" || fail "start $round: no main window"
+        settled_frame "$main_no_file"
+        [ "$fy" -ge 0 ] && [ $((fx + fw)) -le 1280 ] ||
+            fail "start $round: frame at $fx,$fy (${fw}x$fh), title bar off the screen"
+        if [ "$round" -eq 1 ]; then
+            # Left 15255 twips is 1017 pixels; only the top changes.
+            [ "$fy" -eq 0 ] && [ "$fx" -eq 1017 ] ||
+                fail "a title bar above the screen was not moved just onto it: $fx,$fy"
+        else
+            [ "$fx $fy" = "$expected" ] || fail "start $round: frame at $fx,$fy, was $expected"
+        fi
+        expected="$fx $fy"
+        quit_with_keyboard "$main_no_file" "$pid"
+        [ "$(setting 'Window Left') $(setting 'Window Top')" = "$((fx * 15)) $((fy * 15))" ] ||
+            fail "start $round: stored $(setting 'Window Left'),$(setting 'Window Top') for $fx,$fy"
+    done
+}
+
+# Always on top, switched on and off from the Help popup, keeps the frame where it was.
+case_always_on_top_keeps_frame() {
+    mkdir -p "$(dirname "$settings")"
+    printf '[URL%%20Vorrel%%2095]\nWindow%%20Left=6000\nWindow%%20Top=4500\n' >"$settings"
+    start_xvfb
+    start_vorrel
+    local pid=$last_pid
+    wait_for 60 has_window "$main_no_file" || fail "no main window"
+    settled_frame "$main_no_file"
+    [ "$fx $fy" = "400 300" ] || fail "frame at $fx,$fy, not at the stored 400,300"
+    local id state want
+    id=$(window "$main_no_file")
+    for want in on off on off; do
+        toggle_always_on_top "$main_no_file"
+        if [ "$want" = on ]; then
+            wait_for 10 sh -c "xprop -id $id _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
+                fail "not topmost: $(xprop -id "$id" _NET_WM_STATE)"
+        else
+            wait_for 10 sh -c "! xprop -id $id _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
+                fail "still topmost: $(xprop -id "$id" _NET_WM_STATE)"
+        fi
+        [ "$(window "$main_no_file")" = "$id" ] || fail "always on $want made a new window"
+        settled_frame "$main_no_file"
+        [ "$fx $fy" = "400 300" ] || fail "always on top $want moved the frame to $fx,$fy"
+    done
+    quit_with_keyboard "$main_no_file" "$pid"
+    [ "$(setting 'Window Left') $(setting 'Window Top')" = "6000 4500" ] ||
+        fail "stored $(setting 'Window Left'),$(setting 'Window Top')"
+    [ "$(setting 'Always on top')" = " 0" ] || fail "Always on top: $(setting 'Always on top')"
+}
+
+# Chooses "Always on top" in the Help popup of "?" (right mouse button, then its access key).
+toggle_always_on_top() {
+    local x y w h tries
+    focus "$1"
+    read -r x y w h <<<"$(frame_geometry "$1")"
+    xdotool mousemove --sync $((x + w - 8)) $((y + h - 8))
+    for tries in 1 2 3; do
+        sleep 0.3
+        xdotool click 3
+        wait_for 5 popup_shown && break
+    done
+    popup_shown || fail "no popup menu"
+    xdotool key t
+    wait_for 30 popup_gone || fail "popup menu stays"
+}
+
+# The popup menu opens at the mouse pointer: the window under it is then the program's
+# popup, a window the window manager does not frame (override-redirect).
+popup_shown() {
+    local id
+    id=$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')
+    [ -n "$id" ] && xprop -id "$id" WM_CLASS 2>/dev/null | grep -q '"vorrel"' &&
+        xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes'
+}
+popup_gone() { ! popup_shown; }
 
 case_second_copy() {
     start_xvfb
@@ -227,6 +353,11 @@ case_capture() {
     # Paste has the focus: Enter starts the capture.
     xdotool key Return
     wait_for 30 has_window '^URL Vorrel$' || fail "no capture dialog"
+    # Placed by its frame: centred across the screen, 42.5 % of the free height above it.
+    settled_frame '^URL Vorrel$'
+    local dx=$((2 * fx + fw - 1280)) dy=$((200 * fy - 85 * (1024 - fh)))
+    [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 200 ] ||
+        fail "capture dialog frame at $fx,$fy (${fw}x$fh), not placed by its frame"
     focus '^URL Vorrel$'
     xdotool type --delay 20 'E2E page'
     xdotool key Return
@@ -256,24 +387,21 @@ case_settings_survive() {
     start_vorrel
     local pid=$last_pid
     wait_for 30 has_window '^NEWS$' || fail "no main window with caption NEWS"
+    settled_frame '^NEWS$'
+    # Moved by the user (here by its client area, as xdotool moves windows).
     xdotool windowmove --sync "$(window '^NEWS$')" 400 300
-    # Always on top from the Help popup of "?" (right mouse button), then its access key.
-    read -r x y w h <<<"$(geometry '^NEWS$')"
-    [ "$x" -eq 400 ] && [ "$y" -eq 300 ] || fail "window not moved: $x,$y"
-    xdotool mousemove $((x + w - 5)) $((y + h / 2)) click 3
-    # The popup is a window of its own, named after the program, made when first shown.
-    wait_for 30 has_window '^URL Vorrel 95$' || fail "no popup menu"
-    xdotool key t
-    wait_for 30 has_window '^NEWS$' || fail "main window gone after always on top"
-    sleep 0.5
+    settled_frame '^NEWS$'
+    local x=$fx y=$fy
+    toggle_always_on_top '^NEWS$'
     local id
     id=$(window '^NEWS$')
-    xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "not topmost: $(xprop -id "$id" _NET_WM_STATE)"
-    read -r x y w h <<<"$(geometry '^NEWS$')"
-    [ "$x" -eq 400 ] && [ "$y" -eq 300 ] || fail "always on top moved the window to $x,$y"
+    wait_for 10 sh -c "xprop -id $id _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
+        fail "not topmost: $(xprop -id "$id" _NET_WM_STATE)"
+    settled_frame '^NEWS$'
+    [ "$fx $fy" = "$x $y" ] || fail "always on top moved the window from $x,$y to $fx,$fy"
     quit_with_keyboard '^NEWS$' "$pid"
-    [ "$(setting 'Window Left')" = "6000" ] || fail "Window Left: $(setting 'Window Left')"
-    [ "$(setting 'Window Top')" = "4500" ] || fail "Window Top: $(setting 'Window Top')"
+    [ "$(setting 'Window Left')" = "$((x * 15))" ] || fail "Window Left: $(setting 'Window Left')"
+    [ "$(setting 'Window Top')" = "$((y * 15))" ] || fail "Window Top: $(setting 'Window Top')"
     [ "$(setting 'Always on top')" = "-1" ] || fail "Always on top: $(setting 'Always on top')"
     [ "$(setting 'File Name')" = "$data_dir/NEWS.URL" ] || fail "File Name: $(setting 'File Name')"
 
@@ -281,14 +409,13 @@ case_settings_survive() {
     start_vorrel
     pid=$last_pid
     wait_for 30 has_window '^NEWS$' || fail "no main window with caption NEWS after restart"
-    sleep 0.5
-    read -r x y w h <<<"$(geometry '^NEWS$')"
-    [ "$x" -eq 400 ] && [ "$y" -eq 300 ] || fail "restarted at $x,$y"
+    settled_frame '^NEWS$'
+    [ "$fx $fy" = "$x $y" ] || fail "restarted at $fx,$fy, left at $x,$y"
     xprop -id "$(window '^NEWS$')" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
         fail "not topmost after restart"
     quit_with_keyboard '^NEWS$' "$pid"
     [ "$(setting 'Always on top')" = "-1" ] || fail "Always on top lost"
-    [ "$(setting 'Window Left')" = "6000" ] || fail "Window Left lost"
+    [ "$(setting 'Window Left')" = "$((x * 15))" ] || fail "Window Left lost"
 }
 
 case_terminated_writes_settings() {
@@ -303,7 +430,8 @@ case_terminated_writes_settings() {
     [ "$(setting 'Data Directory')" = "$data_dir/" ] || fail "settings not written"
 }
 
-command -v xdotool >/dev/null && command -v xclip >/dev/null && command -v Xvfb >/dev/null ||
-    fail "xdotool, xclip and Xvfb are needed"
+for tool in xdotool xclip Xvfb openbox xprop xwininfo; do
+    command -v "$tool" >/dev/null || fail "$tool is needed"
+done
 "case_$case_name"
 echo "PASS ($case_name)"

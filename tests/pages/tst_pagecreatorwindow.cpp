@@ -44,6 +44,7 @@ private slots:
     void save_data();
     void save();
     void saveEmptyText();
+    void saveKeepsTypedCharacters();
     void enterSavesAndEscCloses();
     void listStyleAndSpacingAreSettings();
     void chooseBrowser_data();
@@ -51,6 +52,8 @@ private slots:
     void openBrowserShowsEditedPage();
     void openBrowserStartsBrowserAndCloses();
     void openBrowserWithoutBrowserChosen();
+    void openBrowserStartFailureKeepsWindowOpen_data();
+    void openBrowserStartFailureKeepsWindowOpen();
 
 private:
     std::unique_ptr<PageCreatorWindow> makeWindow();
@@ -434,6 +437,8 @@ void TestPageCreatorWindow::save()
     QCOMPARE(request.filterIndex, 1);
     QVERIFY(request.hideReadOnly && request.pathMustExist && request.noChangeDirectory);
     QVERIFY(!request.fileMustExist);
+    // The dialog asks before replacing an existing file.
+    QVERIFY(request.overwritePrompt);
     QVERIFY(request.fileName.isEmpty());
     QCOMPARE(request.initialDirectory, m_state.dataDirectory);
 
@@ -459,6 +464,20 @@ void TestPageCreatorWindow::saveEmptyText()
     QCOMPARE(
         m_ui.lastMessage().text, QStringLiteral("No text available. There is nothing to save!"));
     QVERIFY(m_ui.saveRequests.isEmpty());
+}
+
+void TestPageCreatorWindow::saveKeepsTypedCharacters()
+{
+    QTest::mouseClick(find<QPushButton>("cmdCreatePage"), Qt::LeftButton);
+    // A no-break space stays one; it is not a blank to trim or to write.
+    find<QPlainTextEdit>("Text1")->setPlainText(QStringLiteral("<HTML>a\u00a0b\n</HTML>\u00a0"));
+    const QString path = m_dir->filePath(QStringLiteral("typed.htm"));
+    m_ui.saveAnswers.enqueue(path);
+    QTest::mouseClick(find<QPushButton>("cmdSave"), Qt::LeftButton);
+    QCOMPARE(readFile(path),
+        QByteArray("<HTML>a\xa0"
+                   "b\r\n</HTML>\xa0\r\n"));
+    QVERIFY(m_ui.messages.isEmpty());
 }
 
 void TestPageCreatorWindow::enterSavesAndEscCloses()
@@ -520,18 +539,18 @@ void TestPageCreatorWindow::chooseBrowser_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("after");
     QTest::addColumn<bool>("noDdeAfter");
-    QTest::newRow("another browser clears the flag") << "/usr/bin/one"
-                                                     << "/usr/bin/two"
-                                                     << "/usr/bin/two" << false;
-    QTest::newRow("the same browser keeps it") << "/usr/bin/one"
-                                               << "/usr/bin/one"
-                                               << "/usr/bin/one" << true;
-    QTest::newRow("cancelled keeps it") << "/usr/bin/one"
+    QTest::newRow("another browser clears the flag") << "/usr/bin/yes"
+                                                     << "/usr/bin/true"
+                                                     << "/usr/bin/true" << false;
+    QTest::newRow("the same browser keeps it") << "/usr/bin/yes"
+                                               << "/usr/bin/yes"
+                                               << "/usr/bin/yes" << true;
+    QTest::newRow("cancelled keeps it") << "/usr/bin/yes"
                                         << ""
-                                        << "/usr/bin/one" << true;
+                                        << "/usr/bin/yes" << true;
     QTest::newRow("first choice") << ""
-                                  << "/usr/bin/two"
-                                  << "/usr/bin/two" << false;
+                                  << "/usr/bin/true"
+                                  << "/usr/bin/true" << false;
 }
 
 void TestPageCreatorWindow::chooseBrowser()
@@ -611,6 +630,38 @@ void TestPageCreatorWindow::openBrowserWithoutBrowserChosen()
     QVERIFY(m_state.browserPath.isEmpty());
     QVERIFY(m_ui.messages.isEmpty());
     QVERIFY(m_window->isVisible());
+}
+
+void TestPageCreatorWindow::openBrowserStartFailureKeepsWindowOpen_data()
+{
+    QTest::addColumn<bool>("noDde");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("started directly") << true << "URL Vorrel";
+    QTest::newRow("started after nobody answered on the bus") << false << "URL VORREL 95";
+}
+
+void TestPageCreatorWindow::openBrowserStartFailureKeepsWindowOpen()
+{
+    QFETCH(bool, noDde);
+    QFETCH(QString, title);
+    // A chosen "browser" that is no program at all.
+    m_state.browserPath = m_dir->filePath(QStringLiteral("hostname"));
+    writeFile(m_state.browserPath, "not a program\n");
+    m_state.browserNoDDE = noDde;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseClick(find<QPushButton>("cmdCreatePage"), Qt::LeftButton);
+
+    QTest::mouseClick(find<QPushButton>("cmdBrowser"), Qt::LeftButton);
+
+    QCOMPARE(m_ui.messageTexts(),
+        QStringList{ QStringLiteral(
+            "Error starting browser. If your browser is running, close it and try again.") });
+    QCOMPARE(m_ui.lastMessage().title, title);
+    QCOMPARE(m_ui.lastMessage().icon, UserInterface::Icon::Exclamation);
+    QVERIFY(m_window->isVisible());
+    // The page was written all the same, ready for the next try.
+    QCOMPARE(readFile(previewPath()), Crlf(find<QPlainTextEdit>("Text1")->toPlainText()) + "\r\n");
 }
 
 QTEST_MAIN(TestPageCreatorWindow)

@@ -2,6 +2,7 @@
 #include "platform/codec.h"
 #include "scripteduserinterface.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -26,6 +27,7 @@ private slots:
     void noUsableEntry();
     void blankPathReadsNothing_data();
     void blankPathReadsNothing();
+    void unreadableFileReportsThenBuildsSkeleton_data();
     void unreadableFileReportsThenBuildsSkeleton();
     void largeFileHasNoLimit();
     void convertSubjectFileBody_data();
@@ -85,13 +87,16 @@ QString PlainTrim(const QString &text)
 
 QString PlainPage(const QString &text, bool numbered, bool doubleSpace, int &messages)
 {
+    // A file without any CR has LF line ends.
+    const QChar lineEnd = QLatin1Char(text.contains(QLatin1Char('\r')) ? '\r' : '\n');
     QStringList lines;
     QString line;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('\r')) {
+        if (text.at(i) == lineEnd) {
             lines.append(line);
             line.clear();
-            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            if (lineEnd == QLatin1Char('\r') && i + 1 < text.size()
+                && text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
         } else {
             line.append(text.at(i));
@@ -116,6 +121,9 @@ QString PlainPage(const QString &text, bool numbered, bool doubleSpace, int &mes
         }
         QString href = url;
         href.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+        linkText.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+        linkText.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+        linkText.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
         body += QStringLiteral("<a href=\"") + href + QStringLiteral("\">") + linkText
             + QStringLiteral("</a>") + (doubleSpace ? QStringLiteral("<p>") : QString())
             + QStringLiteral("\r\n");
@@ -214,9 +222,33 @@ void TestPageGeneration::entries_data()
     QTest::newRow("double quote in the url escaped")
         << QByteArray("http://x/\"onmouseover=\"alert(1),Hi\r\n")
         << QStringList{ "<LI><a href=\"http://x/&quot;onmouseover=&quot;alert(1)\">Hi</a>" };
-    QTest::newRow("markup and ampersands in the text kept")
+    QTest::newRow("markup and ampersands in the text escaped, not in the url")
         << QByteArray("http://x/?a=1&b=2,<b>bold</b> & \"q\" <i>\r\n")
-        << QStringList{ "<LI><a href=\"http://x/?a=1&b=2\"><b>bold</b> & \"q\" <i></a>" };
+        << QStringList{ "<LI><a href=\"http://x/?a=1&b=2\">&lt;b&gt;bold&lt;/b&gt; &amp; \"q\" "
+                        "&lt;i&gt;</a>" };
+    QTest::newRow("script from the clipboard stays text")
+        << QByteArray("http://q.example/\"x=<script>alert(2)</script>\r\n")
+        << QStringList{ "<LI><a href=\"http://q.example/&quot;x=<script>alert(2)</script>\">"
+                        "http://q.example/\"x=&lt;script&gt;alert(2)&lt;/script&gt;</a>" };
+    QTest::newRow("data url split at its comma")
+        << QByteArray("data:text/html,<script>alert(3)</script>\r\n")
+        << QStringList{
+               "<LI><a href=\"data:text/html\">&lt;script&gt;alert(3)&lt;/script&gt;</a>"
+           };
+    QTest::newRow("LF ends a line in a file without CR")
+        << QByteArray("u1,t1\nu2,t2\n\nu3\n")
+        << QStringList{ "<LI><a href=\"u1\">t1</a>", "<LI><a href=\"u2\">t2</a>",
+               "<LI><a href=\"u3\">u3</a>" };
+    QTest::newRow("LF-only file, last line without a break") << QByteArray(
+        "u1,t1\nu2,t2") << QStringList{ "<LI><a href=\"u1\">t1</a>", "<LI><a href=\"u2\">t2</a>" };
+    QTest::newRow("one CR anywhere keeps LF inside lines") << QByteArray(
+        "u1,t1\nmore\nu2,t2\r") << QStringList{ "<LI><a href=\"u1\">t1\n<LI>more\n<LI>u2,t2</a>" };
+    QTest::newRow("UTF-8 byte-order mark dropped")
+        << QByteArray("\xef\xbb\xbfhttp://a.b/,caf\xc3\xa9\r\n")
+        << QStringList{ QStringLiteral("<LI><a href=\"http://a.b/\">caf\u00e9</a>") };
+    QTest::newRow("byte-order mark before Windows-1252 text dropped")
+        << QByteArray("\xef\xbb\xbfhttp://a.b/,caf\xe9\n")
+        << QStringList{ QStringLiteral("<LI><a href=\"http://a.b/\">caf\u00e9</a>") };
     QTest::newRow("Windows-1252 text")
         << QByteArray("u,caf\xe9 \x80\r\n")
         << QStringList{ QStringLiteral("<LI><a href=\"u\">caf\u00e9 \u20ac</a>") };
@@ -336,17 +368,43 @@ void TestPageGeneration::blankPathReadsNothing()
     QCOMPARE(m_ui.currentCursor, UserInterface::Cursor::Default);
 }
 
+void TestPageGeneration::unreadableFileReportsThenBuildsSkeleton_data()
+{
+    // The file is opened before anything else is looked at, so each failure is the one
+    // opening it gives. Permissions are checked as an unprivileged user.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("missing file") << "MISSING.URL"
+                                  << "Error: 53. File not found";
+    QTest::newRow("missing folder") << "gone/LINKS.URL"
+                                    << "Error: 76. Path not found";
+    QTest::newRow("folder that may not be searched") << "locked/LINKS.URL"
+                                                     << "Error: 70. Permission denied";
+    QTest::newRow("empty file that may not be read") << "UNREADABLE.URL"
+                                                     << "Error: 70. Permission denied";
+}
+
 void TestPageGeneration::unreadableFileReportsThenBuildsSkeleton()
 {
-    const QString path = m_dir->filePath(QStringLiteral("MISSING.URL"));
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("locked")));
+    writeFile(QByteArray("u,t\r\n"), QStringLiteral("locked/LINKS.URL"));
+    QVERIFY(QFile::setPermissions(m_dir->filePath(QStringLiteral("locked")), QFile::ReadOwner));
+    QVERIFY(QFile::setPermissions(
+        writeFile(QByteArray(), QStringLiteral("UNREADABLE.URL")), QFile::WriteOwner));
+
+    const QString path = m_dir->filePath(name);
     const QString page = CreateHtmlPage(m_ui, path, BareOptions());
+    QVERIFY(QFile::setPermissions(m_dir->filePath(QStringLiteral("locked")),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QCOMPARE(page, Lines({ "<HTML>", "<BODY>", "</BODY>", "</HTML>" }));
     QCOMPARE(m_ui.messageTexts(),
-        QStringList({ QStringLiteral("Error: 53. File not found"),
-            path + QStringLiteral(" could not be converted to HTML.") }));
+        QStringList({ error, path + QStringLiteral(" could not be converted to HTML.") }));
     QCOMPARE(m_ui.messages.first().title, QStringLiteral("URL VORREL"));
     QCOMPARE(m_ui.currentCursor, UserInterface::Cursor::Default);
-    QVERIFY(!QFile::exists(path)); // reading never creates the file
+    if (name == QLatin1String("MISSING.URL"))
+        QVERIFY(!QFile::exists(path)); // reading never creates the file
 }
 
 void TestPageGeneration::largeFileHasNoLimit()
@@ -393,19 +451,15 @@ void TestPageGeneration::workListSteps_data()
         << QByteArray("a,1\r\n,x\r\nb\r\nc ,  \r\n") << QStringList{ "a,1", "b,b", "c,c" }
         << QStringList{ "<a href=\"a\">1</a>", "<a href=\"b\">b</a>", "<a href=\"c\">c</a>" };
     QTest::newRow("links that grow by escaping")
-        << QByteArray("a\"b\"c,1\r\nd,2") << QStringList{ "a\"b\"c,1", "d,2" }
-        << QStringList{ "<a href=\"a&quot;b&quot;c\">1</a>", "<a href=\"d\">2</a>" };
-    // The first link is shorter than its item, so it cannot be built in place from the back.
+        << QByteArray("a\"b\"c,1\r\nd,<2>") << QStringList{ "a\"b\"c,1", "d,<2>" }
+        << QStringList{ "<a href=\"a&quot;b&quot;c\">1</a>", "<a href=\"d\">&lt;2&gt;</a>" };
     QTest::newRow("a link shorter than its item")
         << QByteArray("u," + QByteArray(40, '\n') + "\r\nv,w\r\n")
         << QStringList{ "u," + QString(40, QLatin1Char('\n')), "v,w" }
         << QStringList{ "<a href=\"u\"></a>", "<a href=\"v\">w</a>" };
-    // Built over the file's text: the first item is longer than its line and runs into
-    // the dropped lines after it.
     QTest::newRow("repeated url over dropped lines")
         << QByteArray("aa\r\n   \r\n,x\r\nbb,2\r\n") << QStringList{ "aa,aa", "bb,2" }
         << QStringList{ "<a href=\"aa\">aa</a>", "<a href=\"bb\">2</a>" };
-    // Here the items outgrow their lines: built in a buffer of their own.
     QTest::newRow("urls only, no line breaks to spare")
         << QByteArray("a\rb\rc,1") << QStringList{ "a,a", "b,b", "c,1" }
         << QStringList{ "<a href=\"a\">a</a>", "<a href=\"b\">b</a>", "<a href=\"c\">1</a>" };
@@ -420,23 +474,18 @@ void TestPageGeneration::workListSteps()
 
     SubjectEntries records = ReadSubjectEntries(m_ui, writeFile(file));
     QVERIFY(!records.isEmpty());
-    WorkList workList;
-    workList.append(u"left over from before");
+    WorkList workList{ QStringLiteral("left over from before") };
     FillWorkList(records, workList);
-    QCOMPARE(workList.toStringList(), items);
+    QCOMPARE(workList, items);
     QVERIFY(records.isEmpty());
     ConvertWorkList(workList);
-    QCOMPARE(workList.toStringList(), links);
-    const QString joined = workList.takeJoined(u"<p>\r\n");
-    const QString mark = QStringLiteral("<p>\r\n");
-    QCOMPARE(joined, links.isEmpty() ? QString() : links.join(mark) + mark);
-    QVERIFY(workList.isEmpty());
+    QCOMPARE(workList, links);
 }
 
 void TestPageGeneration::randomFilesMatchPlainConversion()
 {
     QRandomGenerator random(1995);
-    const char alphabet[] = { 'a', 'b', ',', ' ', '\r', '\n', '"', 'h' };
+    const char alphabet[] = { 'a', 'b', ',', ' ', '\r', '\n', '"', 'h', '&', '<' };
     for (int round = 0; round < 1500; ++round) {
         QByteArray file;
         const int length = random.bounded(60);
@@ -531,6 +580,13 @@ void TestPageGeneration::makeHtmlLink_data()
     QTest::newRow("quotes in the url") << "u\"><script>x()</script>\""
                                        << "t"
                                        << "<a href=\"u&quot;><script>x()</script>&quot;\">t</a>";
+    QTest::newRow("markup in the text written as it reads")
+        << "u"
+        << "Tips & tricks for <video> tags"
+        << "<a href=\"u\">Tips &amp; tricks for &lt;video&gt; tags</a>";
+    QTest::newRow("references in the text escaped again") << "u"
+                                                          << "&amp; &lt;"
+                                                          << "<a href=\"u\">&amp;amp; &amp;lt;</a>";
     QTest::newRow("other characters of the url untouched")
         << "http://a/?q=<x>&y='1' é"
         << "t"

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -42,7 +42,7 @@ void TestFiles::writeRaw(const QString &name, const QByteArray &bytes) const
     f.write(bytes);
 }
 
-void TestFiles::findPathIgnoresCase_data()
+void TestFiles::findEntryIgnoresCase_data()
 {
     QTest::addColumn<QStringList>("onDisk");
     QTest::addColumn<QString>("asked");
@@ -51,14 +51,37 @@ void TestFiles::findPathIgnoresCase_data()
     QTest::newRow("stored in lower case") << QStringList{"news.url"} << "NEWS.URL" << "news.url";
     QTest::newRow("exact wins over another case") << QStringList{"news.url", "NEWS.URL"}
                                                   << "NEWS.URL" << "NEWS.URL";
-    QTest::newRow("folder in other case") << QStringList{"data/news.url"} << "DATA/NEWS.URL"
-                                          << "data/news.url";
-    QTest::newRow("missing stays as asked") << QStringList{"other.url"} << "NEWS.URL" << "NEWS.URL";
-    QTest::newRow("below a missing folder") << QStringList{} << "Gone/NEWS.URL" << "Gone/NEWS.URL";
-    QTest::newRow("trailing separator") << QStringList{"data/x"} << "DATA/" << "data/";
+    QTest::newRow("missing") << QStringList{ "other.url" } << "NEWS.URL"
+                             << "";
+    QTest::newRow("a folder is an entry too") << QStringList{ "data/x" } << "DATA"
+                                              << "data";
+    // The mapping SubjectFilePath applies, one UTF-16 unit at a time, on both sides.
+    QTest::newRow("dotless i") << QStringList{ QString::fromUtf8("ırmak.url") } << "IRMAK.URL"
+                               << QString::fromUtf8("ırmak.url");
+    QTest::newRow("dotted capital I stays itself")
+        << QStringList{ QString::fromUtf8("İstanbul.url") } << "ISTANBUL.URL"
+        << "";
+    QTest::newRow("dotted capital I found as written")
+        << QStringList{ QString::fromUtf8("İstanbul.url") } << QString::fromUtf8("İSTANBUL.URL")
+        << QString::fromUtf8("İstanbul.url");
+    QTest::newRow("sharp s stays one letter")
+        << QStringList{ QString::fromUtf8("straße.url") } << QString::fromUtf8("STRAßE.URL")
+        << QString::fromUtf8("straße.url");
+    QTest::newRow("sharp s is not SS")
+        << QStringList{ QString::fromUtf8("straße.url") } << "STRASSE.URL"
+        << "";
+    QTest::newRow("final sigma") << QStringList{ QString::fromUtf8("λόγος.url") }
+                                 << QString::fromUtf8("ΛΌΓΟΣ.URL")
+                                 << QString::fromUtf8("λόγος.url");
+    QTest::newRow("sigma") << QStringList{ QString::fromUtf8("λόγοσ.url") }
+                           << QString::fromUtf8("ΛΌΓΟΣ.URL") << QString::fromUtf8("λόγοσ.url");
+    QTest::newRow("ligature fi") << QStringList{ QString::fromUtf8("ﬁsh.url") }
+                                 << QString::fromUtf8("ﬁSH.URL") << QString::fromUtf8("ﬁsh.url");
+    QTest::newRow("ligature is not FI") << QStringList{ QString::fromUtf8("ﬁsh.url") } << "FISH.URL"
+                                        << "";
 }
 
-void TestFiles::findPathIgnoresCase()
+void TestFiles::findEntryIgnoresCase()
 {
     QFETCH(QStringList, onDisk);
     QFETCH(QString, asked);
@@ -67,7 +90,19 @@ void TestFiles::findPathIgnoresCase()
         QVERIFY(QFileInfo(path(name)).dir().mkpath(QStringLiteral(".")));
         writeRaw(name, "x");
     }
-    QCOMPARE(Files::FindPath(path(asked)), path(found));
+    QCOMPARE(Files::FindEntry(m_dir->path(), asked), found);
+}
+
+void TestFiles::matchingEntriesFindsEveryCase()
+{
+    writeRaw("news.url", "a");
+    writeRaw("NEWS.URL", "b");
+    writeRaw("News.url", "c");
+    writeRaw("sport.url", "d");
+    QStringList matches = Files::MatchingEntries(m_dir->path(), QStringLiteral("NeWs.UrL"));
+    matches.sort();
+    QCOMPARE(matches, (QStringList{ "NEWS.URL", "News.url", "news.url" }));
+    QCOMPARE(Files::MatchingEntries(path("missing"), QStringLiteral("x")), QStringList());
 }
 
 void TestFiles::checkFileName_data()
@@ -92,7 +127,8 @@ void TestFiles::checkFileName()
 void TestFiles::createDirectoryThatExists()
 {
     QVERIFY(QDir().mkdir(path("data")));
-    QCOMPARE(ErrorOf([&] { Files::CreateDirectory(path("DATA")); }), ErrorNumber::PathFileAccessError);
+    QCOMPARE(
+        ErrorOf([&] { Files::CreateDirectory(path("data")); }), ErrorNumber::PathFileAccessError);
     QCOMPARE(ErrorOf([&] { Files::CreateDirectory(path("missing/REMOVED")); }), ErrorNumber::PathNotFound);
     QCOMPARE(ErrorOf([&] { Files::CreateDirectory(path("REMOVED")); }), 0);
     QVERIFY(QFileInfo(path("REMOVED")).isDir());
@@ -103,7 +139,7 @@ void TestFiles::openForAppendCreatesAndRefuses()
     QCOMPARE(ErrorOf([&] { Files::OpenForAppend(path("new.url")); }), 0);
     QCOMPARE(Content(path("new.url")), QByteArray());
     writeRaw("keep.url", "abc");
-    QCOMPARE(ErrorOf([&] { Files::OpenForAppend(path("KEEP.URL")); }), 0);
+    QCOMPARE(ErrorOf([&] { Files::OpenForAppend(path("keep.url")); }), 0);
     QCOMPARE(Content(path("keep.url")), QByteArray("abc"));
     QVERIFY(QFile::setPermissions(path("keep.url"), QFileDevice::ReadOwner));
     QCOMPARE(ErrorOf([&] { Files::OpenForAppend(path("keep.url")); }), ErrorNumber::PermissionDenied);
@@ -113,7 +149,7 @@ void TestFiles::openForAppendCreatesAndRefuses()
 void TestFiles::safeWriteReplacesContent()
 {
     writeRaw("news.url", "old content that is longer");
-    Files::WriteFileSafely(path("NEWS.URL"), "new");
+    Files::WriteFileSafely(path("news.url"), "new");
     QCOMPARE(Content(path("news.url")), QByteArray("new"));
     // Nothing but the one file is left in the folder.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"news.url"});
@@ -165,7 +201,7 @@ void TestFiles::writeInPieces()
     QFETCH(QList<QByteArray>, pieces);
     writeRaw("news.url", "old content");
     qsizetype next = 0;
-    Files::WriteFileInPieces(path("NEWS.URL"), [&]() -> QByteArrayView {
+    Files::WriteFileInPieces(path("news.url"), [&]() -> QByteArrayView {
         return next < pieces.size() ? QByteArrayView(pieces.at(next++)) : QByteArrayView();
     });
     QCOMPARE(Content(path("news.url")), pieces.join());
@@ -194,7 +230,7 @@ void TestFiles::inputFileReadsInPiecesAndRewinds()
     for (int i = 0; i < 5000; ++i)
         bytes += QByteArray::number(i) + ',';
     writeRaw("in.url", bytes);
-    Files::InputFile file(path("IN.URL"));
+    Files::InputFile file(path("in.url"));
     for (int pass = 0; pass < 2; ++pass) {
         QByteArray read;
         char buffer[1000];
@@ -210,13 +246,101 @@ void TestFiles::inputFileReadsInPiecesAndRewinds()
 void TestFiles::copyAndRemove()
 {
     writeRaw("a.url", QByteArray(200000, 'z'));
-    Files::CopyFile(path("A.URL"), path("b.url"));
+    Files::CopyFile(path("a.url"), path("b.url"));
     QCOMPARE(Content(path("b.url")), QByteArray(200000, 'z'));
     QCOMPARE(ErrorOf([&] { Files::CopyFile(path("missing.url"), path("c.url")); }), ErrorNumber::FileNotFound);
     QVERIFY(!QFileInfo::exists(path("c.url")));
-    Files::RemoveFile(path("A.URL"));
+    // A copy never replaces a file.
+    writeRaw("d.url", "keep");
+    QCOMPARE(ErrorOf([&] { Files::CopyFile(path("a.url"), path("d.url")); }),
+        ErrorNumber::FileAlreadyExists);
+    QCOMPARE(Content(path("d.url")), QByteArray("keep"));
+    Files::RemoveFile(path("a.url"));
     QVERIFY(!QFileInfo::exists(path("a.url")));
     QCOMPARE(ErrorOf([&] { Files::RemoveFile(path("a.url")); }), ErrorNumber::FileNotFound);
+}
+
+void TestFiles::moveFile_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("free name") << "sport.url" << 0
+                               << QStringList{ "other.url=other", "sport.url=news" };
+    QTest::newRow("own name in another case")
+        << "NEWS.URL" << 0 << QStringList{ "NEWS.URL=news", "other.url=other" };
+    QTest::newRow("taken name is refused")
+        << "other.url" << 58 << QStringList{ "news.url=news", "other.url=other" };
+}
+
+void TestFiles::moveFile()
+{
+    QFETCH(QString, to);
+    QFETCH(int, error);
+    QFETCH(QStringList, after);
+    writeRaw("news.url", "news");
+    writeRaw("other.url", "other");
+    QCOMPARE(ErrorOf([&] { Files::MoveFile(path("news.url"), path(to)); }), error);
+    QStringList found;
+    for (const QString &name : QDir(m_dir->path()).entryList(QDir::Files, QDir::Name))
+        found.append(name + QLatin1Char('=') + QString::fromLatin1(Content(path(name))));
+    QCOMPARE(found, after);
+}
+
+void TestFiles::moveFileAcrossFileSystems()
+{
+    // /dev/shm is a tmpfs of its own on Linux; the test folder is elsewhere.
+    QTemporaryDir other(QStringLiteral("/dev/shm/vorrel-move-XXXXXX"));
+    struct stat here, there;
+    if (!other.isValid() || ::stat(QFile::encodeName(m_dir->path()).constData(), &here) != 0
+        || ::stat(QFile::encodeName(other.path()).constData(), &there) != 0
+        || here.st_dev == there.st_dev)
+        QSKIP("needs a second file system at /dev/shm");
+    const QByteArray bytes(300000, 'q');
+    writeRaw("news.url", bytes);
+    const QString target = other.filePath(QStringLiteral("news.url"));
+    Files::MoveFile(path("news.url"), target);
+    QCOMPARE(Content(target), bytes);
+    QVERIFY(!QFileInfo::exists(path("news.url")));
+    // Back again onto a name that is taken: refused, both stay.
+    writeRaw("news.url", "new one");
+    QCOMPARE(ErrorOf([&] { Files::MoveFile(target, path("news.url")); }),
+        ErrorNumber::FileAlreadyExists);
+    QCOMPARE(Content(path("news.url")), QByteArray("new one"));
+    QCOMPARE(Content(target), bytes);
+}
+
+void TestFiles::onlyRegularFilesAreListedAndOpened()
+{
+    writeRaw("plain.url", "plain");
+    writeRaw("outside.txt", "target");
+    QVERIFY(QFile::link(path("outside.txt"), path("link.url")));
+    QVERIFY(QFile::link(path("gone/far.txt"), path("dangling.url")));
+    QCOMPARE(::mkfifo(QFile::encodeName(path("fifo.url")).constData(), 0600), 0);
+    QVERIFY(QDir().mkdir(path("dir.url")));
+
+    QStringList names = Files::ListFiles(m_dir->path(), QStringLiteral(".url"));
+    names.sort();
+    QCOMPARE(names, (QStringList{ "link.url", "plain.url" }));
+
+    // Nobody writes to the FIFO: opening it must come back at once, refused.
+    QCOMPARE(
+        ErrorOf([&] { Files::ReadWholeFile(path("fifo.url")); }), ErrorNumber::PathFileAccessError);
+    QCOMPARE(
+        ErrorOf([&] { Files::OpenForAppend(path("fifo.url")); }), ErrorNumber::PathFileAccessError);
+    QCOMPARE(ErrorOf([&] { Files::WriteFileSafely(path("fifo.url"), "x"); }),
+        ErrorNumber::PathFileAccessError);
+    QCOMPARE(
+        ErrorOf([&] { Files::ReadWholeFile(path("dir.url")); }), ErrorNumber::PathFileAccessError);
+    QCOMPARE(Files::ReadWholeFile(path("link.url")), QByteArray("target"));
+
+    // A link to nothing: no file is made where it points.
+    QVERIFY(QDir().mkdir(path("gone")));
+    QCOMPARE(
+        ErrorOf([&] { Files::OpenForAppend(path("dangling.url")); }), ErrorNumber::FileNotFound);
+    QCOMPARE(ErrorOf([&] { Files::WriteFileSafely(path("dangling.url"), "x"); }),
+        ErrorNumber::FileNotFound);
+    QVERIFY(!QFileInfo::exists(path("gone/far.txt")));
 }
 
 void TestFiles::listFilesBySuffix()

@@ -19,8 +19,9 @@ class TestFiles : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void findPathIgnoresCase_data();
-    void findPathIgnoresCase();
+    void findEntryIgnoresCase_data();
+    void findEntryIgnoresCase();
+    void matchingEntriesFindsEveryCase();
     void checkFileName_data();
     void checkFileName();
     void createDirectoryThatExists();
@@ -34,6 +35,10 @@ private slots:
     void writeInPiecesRefusesReadOnlyFile();
     void inputFileReadsInPiecesAndRewinds();
     void copyAndRemove();
+    void moveFile_data();
+    void moveFile();
+    void moveFileAcrossFileSystems();
+    void onlyRegularFilesAreListedAndOpened();
     void listFilesBySuffix();
 
 private:

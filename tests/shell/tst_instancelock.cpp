@@ -1,5 +1,6 @@
 #include "platform/instancelock.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLockFile>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@ private slots:
     void defaultPathIsInRuntimeFolder();
     void secondLockIsRefusedWhileFirstHeld();
     void releasedLockCanBeTakenAgain();
+    void lockOfDeadProcessIsTakenOver_data();
     void lockOfDeadProcessIsTakenOver();
     void missingFolderIsUnavailableNotRefused();
 };
@@ -48,8 +50,18 @@ void TestInstanceLock::releasedLockCanBeTakenAgain()
     QCOMPARE(next.tryLock(), InstanceLock::Result::Acquired);
 }
 
+void TestInstanceLock::lockOfDeadProcessIsTakenOver_data()
+{
+    QTest::addColumn<qint64>("pid");
+    // Above the kernel's largest process id (2^22), so no process can have it.
+    QTest::newRow("process gone") << qint64(4194304 + 12345);
+    // A copy that crashed, and a new one that got the same id: this very process.
+    QTest::newRow("our own id, reused") << QCoreApplication::applicationPid();
+}
+
 void TestInstanceLock::lockOfDeadProcessIsTakenOver()
 {
+    QFETCH(qint64, pid);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("vorrel.lock"));
     // A lock file as a real copy leaves it, with the id of a process that has ended since.
@@ -64,8 +76,7 @@ void TestInstanceLock::lockOfDeadProcessIsTakenOver()
     }
     const qsizetype lineEnd = contents.indexOf('\n');
     QVERIFY(lineEnd > 0);
-    // Above the kernel's largest process id (2^22), so no process can have it.
-    const QByteArray stale = QByteArray::number(4194304 + 12345) + contents.mid(lineEnd);
+    const QByteArray stale = QByteArray::number(pid) + contents.mid(lineEnd);
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(stale);

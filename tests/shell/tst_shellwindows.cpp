@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -300,30 +301,44 @@ void TestShellWindows::pasteViewAndCreateRefusedWithoutFile()
 
 void TestShellWindows::buttonsOpenTheirWindows()
 {
+    // A data folder of the test's own: with none, the list window would make one in the
+    // working folder, which tests running beside this one share.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    m_state.programDirectory = folder.path() + QLatin1Char('/');
+    m_state.dataDirectory = m_state.programDirectory + QStringLiteral("DATA/");
+    QVERIFY(QDir().mkpath(m_state.dataDirectory + QStringLiteral("REMOVED")));
     SettingsBackend store;
     MainWindow window(m_state, m_ui, store);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
+    // Closes the window the button opens as soon as it is open, however long that takes.
     const auto opened = [&](const char *button) {
         QString name;
-        QTimer::singleShot(0, [&name] {
-            QTRY_VERIFY(QApplication::activeModalWidget());
-            name = QApplication::activeModalWidget()->objectName();
-            QApplication::activeModalWidget()->close();
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                poll.stop();
+                name = modal->objectName();
+                modal->close();
+            }
         });
+        poll.start();
         Child<QPushButton>(&window, button)->click();
+        poll.stop();
         return name;
     };
     QCOMPARE(opened("cmdFiles"), QStringLiteral("frmFileList"));
     window.setCaption(QStringLiteral("NEWS"));
-    m_state.currentFileName = QStringLiteral("/d/NEWS.URL");
+    m_state.currentFileName = m_state.dataDirectory + QStringLiteral("NEWS.URL");
     // A file without entries can still be viewed.
     m_state.currentFileText = QStringLiteral("\r\n");
     QCOMPARE(opened("cmdView"), QStringLiteral("frmFileDisplay"));
     m_state.currentFileText = QStringLiteral("http://a/,A\r\n");
     QCOMPARE(opened("cmdCreatePage"), QStringLiteral("frmAutoPageCreate"));
-    QVERIFY(m_ui.messages.isEmpty());
+    QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.messageTexts().join(QStringLiteral(" | "))));
 }
 
 void TestShellWindows::enterOnFocusedButtonClicks()

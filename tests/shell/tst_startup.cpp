@@ -17,14 +17,12 @@ namespace {
 // A main window on a screen of 1280 x 1024 pixels (19200 x 15360 twips), 3900 twips wide.
 class FakeFrame : public MainWindowFrame {
 public:
-    QSizeF screenSize() const override { return { 19200, 15360 }; }
-    QSizeF windowSize() const override { return { 3900, 300 }; }
     QPointF position() const override { return at; }
     bool isNormalState() const override { return normal; }
-    void moveTo(QPointF topLeft) override
+    void placeAt(const Placement &place) override
     {
         log << QStringLiteral("move");
-        at = topLeft;
+        at = place({ 19200, 15360 }, { 3900, 300 });
     }
     void setTopmost(bool on) override
     {
@@ -57,6 +55,8 @@ private slots:
     void aboutBoxPosition();
     void mainWindowPosition_data();
     void mainWindowPosition();
+    void titleBarOnScreen_data();
+    void titleBarOnScreen();
     void firstStartOnEmptySettings();
     void startLoadsCurrentFileAndKeepsStoredPosition();
     void startGivesUpUnreadableFile();
@@ -148,9 +148,44 @@ void TestStartup::mainWindowPosition()
     QFETCH(QString, left);
     QFETCH(QString, top);
     QFETCH(QPointF, expected);
-    m_state.windowLeftText = left;
-    m_state.windowTopText = top;
-    QCOMPARE(MainWindowPosition(m_state, 19200, 3900), expected);
+    QCOMPARE(MainWindowPosition(left, top, 19200, 3900), expected);
+}
+
+void TestStartup::titleBarOnScreen_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QList<QRect>>("areas");
+    QTest::addColumn<QPoint>("expected");
+    // Frames 262 x 42 pixels with a title bar of 20; one screen of 1280 x 1024 with a panel
+    // of 30 at its bottom, or a second one to its right.
+    const QList<QRect> one{ QRect(0, 0, 1280, 994) };
+    const QList<QRect> two{ QRect(0, 0, 1280, 994), QRect(1280, 0, 1920, 1080) };
+    QTest::newRow("on the screen") << QRect(400, 300, 262, 42) << one << QPoint(400, 300);
+    QTest::newRow("title bar just on at the top") << QRect(10, 0, 262, 42) << one << QPoint(10, 0);
+    QTest::newRow("title bar partly above the screen")
+        << QRect(1017, -16, 262, 42) << one << QPoint(1017, 0);
+    QTest::newRow("half of it past the right edge stays")
+        << QRect(1149, 100, 262, 42) << one << QPoint(1149, 100);
+    QTest::newRow("more than half past the right edge")
+        << QRect(1150, 100, 262, 42) << one << QPoint(1018, 100);
+    QTest::newRow("under the panel") << QRect(100, 980, 262, 42) << one << QPoint(100, 952);
+    QTest::newRow("screen removed: far right")
+        << QRect(3000, 500, 262, 42) << one << QPoint(1018, 500);
+    QTest::newRow("far up and left") << QRect(-2000, -900, 262, 42) << one << QPoint(0, 0);
+    QTest::newRow("on the second screen") << QRect(2000, 900, 262, 42) << two << QPoint(2000, 900);
+    QTest::newRow("below the second screen goes to it")
+        << QRect(2000, 1500, 262, 42) << two << QPoint(2000, 1038);
+    QTest::newRow("title bar unknown counts one line")
+        << QRect(10, -1, 262, 42) << one << QPoint(10, 0);
+}
+
+void TestStartup::titleBarOnScreen()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QList<QRect>, areas);
+    QFETCH(QPoint, expected);
+    const int title = QByteArray(QTest::currentDataTag()).contains("unknown") ? 0 : 20;
+    QCOMPARE(TitleBarOnScreen(frame, title, areas), expected);
 }
 
 void TestStartup::firstStartOnEmptySettings()
@@ -303,7 +338,8 @@ void TestStartup::shutDownWritesEverySetting()
     LoadSettings(next, store);
     QCOMPARE(next.currentFileName, m_state.currentFileName);
     QCOMPARE(next.alwaysOnTop, qint16(-1));
-    QCOMPARE(MainWindowPosition(next, 19200, 3900), QPointF(4500, 600));
+    QCOMPARE(MainWindowPosition(next.windowLeftText, next.windowTopText, 19200, 3900),
+        QPointF(4500, 600));
 }
 
 void TestStartup::shutDownWhileMinimisedKeepsLastNormalPosition()

@@ -17,7 +17,10 @@ private slots:
     void normalise_data();
     void normalise();
     void subjectFilePathUpperCasesTheNameOnly();
-    void subjectFilePathFindsNonAsciiNames();
+    void storedPathIgnoresCaseInDataDirectoryOnly_data();
+    void storedPathIgnoresCaseInDataDirectoryOnly();
+    void subjectFilePathUpperCasesLetterByLetter_data();
+    void subjectFilePathUpperCasesLetterByLetter();
     void defaultProgramDirectoryFollowsXdg();
     void ensureCreatesDataAndRemoved();
     void ensureTakesExistingFolderInAnyCase();
@@ -27,6 +30,7 @@ private slots:
     void loadRecreatesDeletedFile();
     void loadGivesUpTooLongFile();
     void loadGivesUpInMissingFolder();
+    void loadNeverCreatesThroughALinkToNothing();
 
 private:
     QString programDir() const { return m_dir->path() + QLatin1Char('/'); }
@@ -75,14 +79,72 @@ void TestDataDirectory::subjectFilePathUpperCasesTheNameOnly()
     QCOMPARE(SubjectFilePath(state, QStringLiteral("News")), QStringLiteral("/home/Ann/Data/NEWS.URL"));
 }
 
-void TestDataDirectory::subjectFilePathFindsNonAsciiNames()
+void TestDataDirectory::storedPathIgnoresCaseInDataDirectoryOnly_data()
 {
-    // A file copied in as straße.url must be reachable through the path the program forms.
-    writeRaw(programDir() + QStringLiteral("stra\u00dfe.url"), "x");
+    QTest::addColumn<QString>("onDisk"); // relative to the program folder
+    QTest::addColumn<QString>("asked"); // relative to the program folder
+    QTest::addColumn<QString>("found");
+    // Names as SubjectFilePath forms them find the files that other programs named.
+    QTest::newRow("lower case") << "DATA/news.url"
+                                << "DATA/NEWS.URL"
+                                << "DATA/news.url";
+    QTest::newRow("dotless i") << QString::fromUtf8("DATA/ırmak.url") << "DATA/IRMAK.URL"
+                               << QString::fromUtf8("DATA/ırmak.url");
+    QTest::newRow("sharp s") << QString::fromUtf8("DATA/straße.url")
+                             << QString::fromUtf8("DATA/STRAßE.URL")
+                             << QString::fromUtf8("DATA/straße.url");
+    QTest::newRow("final sigma") << QString::fromUtf8("DATA/λόγος.url")
+                                 << QString::fromUtf8("DATA/ΛΌΓΟΣ.URL")
+                                 << QString::fromUtf8("DATA/λόγος.url");
+    QTest::newRow("in REMOVED") << "DATA/REMOVED/news.url"
+                                << "DATA/REMOVED/NEWS.URL"
+                                << "DATA/REMOVED/news.url";
+    QTest::newRow("in removed spelt otherwise") << "DATA/removed/news.url"
+                                                << "DATA/removed/NEWS.URL"
+                                                << "DATA/removed/news.url";
+    QTest::newRow("nothing matches") << "DATA/other.url"
+                                     << "DATA/NEWS.URL"
+                                     << "DATA/NEWS.URL";
+    // Outside the data directory every path is taken as given.
+    QTest::newRow("saved page") << "links.htm"
+                                << "LINKS.HTM"
+                                << "LINKS.HTM";
+    QTest::newRow("another folder below") << "DATA/pages/p.htm"
+                                          << "DATA/pages/P.HTM"
+                                          << "DATA/pages/P.HTM";
+}
+
+void TestDataDirectory::storedPathIgnoresCaseInDataDirectoryOnly()
+{
+    QFETCH(QString, onDisk);
+    QFETCH(QString, asked);
+    QFETCH(QString, found);
+    QVERIFY(QFileInfo(programDir() + onDisk).dir().mkpath(QStringLiteral(".")));
+    writeRaw(programDir() + onDisk, "x");
     AppState state;
-    state.dataDirectory = programDir();
-    const QString path = SubjectFilePath(state, QStringLiteral("stra\u00dfe"));
-    QCOMPARE(Files::FindPath(path), programDir() + QStringLiteral("stra\u00dfe.url"));
+    state.dataDirectory = programDir() + QStringLiteral("DATA/");
+    QCOMPARE(StoredPath(state, programDir() + asked), programDir() + found);
+}
+
+void TestDataDirectory::subjectFilePathUpperCasesLetterByLetter_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("formed");
+    QTest::newRow("dotless i") << QString::fromUtf8("ırmak") << "IRMAK.URL";
+    QTest::newRow("dotted capital I")
+        << QString::fromUtf8("İzmir") << QString::fromUtf8("İZMIR.URL");
+    QTest::newRow("sharp s") << QString::fromUtf8("straße") << QString::fromUtf8("STRAßE.URL");
+    QTest::newRow("sigmas") << QString::fromUtf8("σς") << QString::fromUtf8("ΣΣ.URL");
+    QTest::newRow("ligature fi") << QString::fromUtf8("ﬁsh") << QString::fromUtf8("ﬁSH.URL");
+}
+
+void TestDataDirectory::subjectFilePathUpperCasesLetterByLetter()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, formed);
+    AppState state;
+    state.dataDirectory = QStringLiteral("/d/");
+    QCOMPARE(SubjectFilePath(state, name), QStringLiteral("/d/") + formed);
 }
 
 void TestDataDirectory::defaultProgramDirectoryFollowsXdg()
@@ -138,6 +200,7 @@ void TestDataDirectory::loadCurrentFile()
 {
     writeRaw(programDir() + QStringLiteral("news.url"), "\r\n\r\n  abc  \r\n\r\n");
     AppState state;
+    state.dataDirectory = programDir(); // where names match without regard to case
     state.currentFileName = programDir() + QStringLiteral("NEWS.URL");
     ScriptedUserInterface ui;
     LoadCurrentFile(state, ui);
@@ -188,6 +251,22 @@ void TestDataDirectory::loadGivesUpInMissingFolder()
     QVERIFY(state.currentFileName.isEmpty());
     QCOMPARE(ui.messageTexts(), QStringList{"Error: 76. Path not found"});
     QCOMPARE(ui.titles, QStringList{"[No file]"});
+}
+
+void TestDataDirectory::loadNeverCreatesThroughALinkToNothing()
+{
+    // A subject file that is a link to a file outside the data directory that is gone.
+    QVERIFY(QDir().mkpath(programDir() + QStringLiteral("DATA")));
+    QVERIFY(QFile::link(programDir() + QStringLiteral("outside.txt"),
+        programDir() + QStringLiteral("DATA/news.url")));
+    AppState state;
+    state.dataDirectory = programDir() + QStringLiteral("DATA/");
+    state.currentFileName = SubjectFilePath(state, QStringLiteral("news"));
+    ScriptedUserInterface ui;
+    LoadCurrentFile(state, ui);
+    QCOMPARE(ui.messageTexts(), QStringList{ "Error: 53. File not found" });
+    QVERIFY(state.currentFileName.isEmpty());
+    QVERIFY(!QFileInfo::exists(programDir() + QStringLiteral("outside.txt")));
 }
 
 QTEST_GUILESS_MAIN(TestDataDirectory)

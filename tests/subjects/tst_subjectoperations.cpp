@@ -4,6 +4,7 @@
 #include "subjects/subjectoperations.h"
 
 #include <QTest>
+#include <sys/stat.h>
 
 using Icon = UserInterface::Icon;
 using NameAnswer = ScriptedUserInterface::NameAnswer;
@@ -38,7 +39,7 @@ private slots:
     void renameSubjectFile();
     void renameOffersTheBaseNameOfThePath();
     void renameOfAMissingFileDoesNothing();
-    void renameCaseOnlyKeepsContentWhenTheLastStepFails();
+    void renameCaseOnlyKeepsContent();
     void renameIntoAReadOnlyFolder();
 
     void moveToRemoved_data();
@@ -197,6 +198,9 @@ void TestSubjectOperations::renameSubjectFile_data()
     QTest::newRow("case twin on disk is another file")
         << QStringList{ "NEWS.URL=n", "News.URL=m" } << "NEWS.URL"
         << "News" << QStringList{ "NEWS.URL=n", "News.URL=m" } << Exists;
+    QTest::newRow("new case of its name matches a case twin too")
+        << QStringList{ "NEWS.URL=n", "news.url=m" } << "NEWS.URL"
+        << "nEWS" << QStringList{ "NEWS.URL=n", "news.url=m" } << Exists;
     QTest::newRow("star is ordinary") << QStringList{ "NEWS.URL=n", "SPORT.URL=s" } << "NEWS.URL"
                                       << "*" << QStringList{ "*.URL=n", "SPORT.URL=s" } << "";
     QTest::newRow("slash") << news << "NEWS.URL"
@@ -259,23 +263,18 @@ void TestSubjectOperations::renameOfAMissingFileDoesNothing()
 
 // A case-only rename goes through a spare copy; when the file cannot be written under
 // its new name nor put back, the content must still be somewhere in the data directory.
-void TestSubjectOperations::renameCaseOnlyKeepsContentWhenTheLastStepFails()
+void TestSubjectOperations::renameCaseOnlyKeepsContent()
 {
+    // One file under a new letter case of its own name: renamed in place, never copied
+    // and deleted, so there is no moment in which its only copy could go.
     SubjectFixture f;
     f.write(f.data("NEWS.URL"), "precious");
     f.ui.nameAnswers.enqueue({ QStringLiteral("News") });
-    // While the spare copy is being made, a folder takes the new name.
-    f.ui.onProcessEvents = [&] { QDir().mkdir(f.data("News.URL")); };
 
     RenameSubjectFile(f.state, f.ui, f.data("NEWS.URL"));
 
-    QCOMPARE(f.ui.messages.size(), 1);
-    QCOMPARE(f.ui.lastMessage().icon, Icon::Critical);
-    QStringList contents;
-    for (const QString &e : f.everything())
-        if (e.endsWith(QLatin1String("=precious")))
-            contents.append(e);
-    QCOMPARE(contents.size(), 1);
+    QCOMPARE(f.ui.messageTexts(), QStringList());
+    QCOMPARE(f.everything(), (QStringList{ "DATA/", "DATA/News.URL=precious" }));
 }
 
 void TestSubjectOperations::renameIntoAReadOnlyFolder()
@@ -389,10 +388,14 @@ void TestSubjectOperations::listSubjectNames()
         { "b.url", "A.URL", "c.txt", "D.Url", ".url", "a.url", "..url", "e.url.bak", "url" })
         f.write(f.data(QString::fromLatin1(name)), "x");
     QDir().mkpath(f.data("folder.url"));
+    // Only regular files are subjects: a FIFO would hang whoever opens it, a link to
+    // nothing would be created where it points. A link to a file is one.
+    QCOMPARE(::mkfifo(QFile::encodeName(f.data("fifo.url")).constData(), 0600), 0);
+    QVERIFY(QFile::link(f.tmp.path() + QStringLiteral("/nowhere.txt"), f.data("dangling.url")));
+    QVERIFY(QFile::link(f.data("b.url"), f.data("linked.url")));
 
-    QCOMPARE(ListSubjectNames(f.state.dataDirectory), (QStringList{ ".", "A", "a", "b", "D" }));
-    // The folder is found whatever the letter case of the path.
-    QCOMPARE(ListSubjectNames(f.tmp.path() + QStringLiteral("/data/")).size(), 5);
+    QCOMPARE(ListSubjectNames(f.state.dataDirectory),
+        (QStringList{ ".", "A", "a", "b", "D", "linked" }));
 }
 
 void TestSubjectOperations::listSubjectNamesOfAMissingFolder()

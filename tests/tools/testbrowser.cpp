@@ -16,6 +16,7 @@
 //                         answer          reply with a short text
 //                         silent          never reply (the caller times out)
 //                         refuse <text>   reply with a D-Bus error whose message is <text>
+//                                         ("\\n" in it stands for a line break)
 //                         exit            quit without replying
 //   TESTBROWSER_LIFETIME_MS  the process ends after this long (default 60000), so a test
 //                       that dies early leaves nothing running for long.
@@ -100,7 +101,9 @@ public slots:
             message.setDelayedReply(true);
             QDBusConnection::sessionBus().send(
                 message.createErrorReply(QStringLiteral("org.vorrel.DDE.Error.Refused"),
-                    action.mid(int(sizeof("refuse"))).trimmed()));
+                    action.mid(int(sizeof("refuse")))
+                        .trimmed()
+                        .replace(QStringLiteral("\\n"), QStringLiteral("\n"))));
             return {};
         }
         if (action == QLatin1String("exit")) {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/codec.h"
+#include "platform/files.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringView>
+#include <optional>
+
+// Reads a text file line by line by the rules every reader of the program shares (the
+// subject file loader, the capture, the page):
+// - Valid UTF-8 is read as UTF-8, anything else as Windows-1252. A UTF-8 byte-order mark
+//   at the start is not text: it is dropped.
+// - In a file that holds a CR, a line ends at CR LF or at a lone CR; a lone LF stays
+//   inside its line. A file without any CR was written by a Linux program: there LF
+//   ends a line.
+// - A last line without a line break is a line like the others.
+// The file is read piece by piece, twice (first to learn its encoding and its line
+// break), so that a large file is never held whole.
+class TextLineReader {
+public:
+    // Opens the file. Failures throw: 53 for a missing file, 76 when its folder is
+    // missing, 70 when it or its folder may not be read.
+    explicit TextLineReader(const QString &path);
+
+    // The next line without its line break; false at the end of the file. The line
+    // stays readable until the next call.
+    bool readLine(QStringView &line);
+
+private:
+    void fill();
+
+    std::optional<Files::InputFile> m_file;
+    QByteArray m_bytes;
+    QString m_text; // decoded, not yet handed out from m_at on
+    qsizetype m_at = 0;
+    TextEncoding m_encoding = TextEncoding::Windows1252;
+    QStringDecoder m_utf8{ QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom };
+    QChar m_lineEnd = QLatin1Char('\r');
+    bool m_dropBom = false;
+    bool m_atEnd = false;
+    bool m_afterCr = false; // the last line ended with a CR: an LF next belongs to it
+};
