@@ -62,6 +62,7 @@ private slots:
     void importOverflows();
     void importReloadsCurrentFile();
     void importLeavesFilesChangedMeanwhile();
+    void importAddsToAFileStoredInLowerCase();
     void badInput_data();
     void badInput();
     void truncatedAccepted();
@@ -325,6 +326,28 @@ void TestBookmarks::importLeavesFilesChangedMeanwhile()
         QStringList{
             QStringLiteral("These subject files changed on disk during the import and were left as "
                            "they are: NEWS.") });
+}
+
+// A subject file copied in as news.url is the subject NEWS: it receives the links, and
+// no second file NEWS.URL appears beside it.
+void TestBookmarks::importAddsToAFileStoredInLowerCase()
+{
+    SubjectFixture f;
+    f.state.dateTimeOption = 2;
+    f.lay({ QStringLiteral("news.url=https://a.example/,A\r\n") });
+    const QString file = f.tmp.path() + QStringLiteral("/b.html");
+    f.write(file,
+        Bookmarks(
+            Folder("News", Link("https://a.example/", "A") + Link("https://b.example/", "B"))));
+    f.ui.openAnswers.enqueue(file);
+    f.ui.answers.enqueue(Answer::Ok);
+    QVERIFY(ImportBookmarks(f.state, f.ui));
+    QVERIFY(f.ui.messages.at(0).text.startsWith(
+        QStringLiteral("1 link in 1 subject file, 1 already filed.")));
+    QCOMPARE(
+        SubjectFixture::entries(f.state.dataDirectory), QStringList{ QStringLiteral("news.url") });
+    QCOMPARE(f.read(f.data(QStringLiteral("news.url"))),
+        QByteArray("https://a.example/,A\r\nhttps://b.example/,B\r\n\r\n"));
 }
 
 void TestBookmarks::badInput_data()
