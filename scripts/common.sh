@@ -1,8 +1,9 @@
 # Shared by scripts/run and scripts/test: the Debian packages the project needs, and
 # installing the missing ones.
 
-BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev)
-RUN_PACKAGES=(libqt6widgets6 libqt6dbus6 qt6-qpa-plugins fonts-dejavu-core fonts-symbola xdg-utils)
+BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev libxml2-dev)
+RUN_PACKAGES=(libqt6widgets6 libqt6dbus6 qt6-qpa-plugins fonts-dejavu-core fonts-symbola xdg-utils
+    libxml2)
 TEST_PACKAGES=(locales dbus xvfb xauth xclip xdotool x11-utils openbox desktop-file-utils util-linux
     passwd)
 

@@ -1,5 +1,6 @@
 #include "subjects/filelistwindow.h"
 
+#include "bookmarks/bookmarks.h"
 #include "common/failuretrap.h"
 #include "common/windowhelpers.h"
 #include "find/findwindow.h"
@@ -45,6 +46,13 @@ FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *pare
     mnuFile->addSeparator();
     addItem("mnuFind", QStringLiteral("&FIND..."), &FileListWindow::FindLinks)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    mnuFile->addSeparator();
+    addItem("mnuExportBookmarks", QStringLiteral("EXPORT BOOKMARKS..."),
+        &FileListWindow::ExportAllBookmarks);
+    addItem("mnuExportSelected", QStringLiteral("EXPORT SELECTED..."),
+        &FileListWindow::ExportSelectedBookmarks);
+    addItem("mnuImportBookmarks", QStringLiteral("IMPORT BOOKMARKS..."),
+        &FileListWindow::ImportBookmarkFile);
 
     // The client area below the menu bar, laid out in twips.
     auto *client = new QWidget(this);
@@ -197,6 +205,26 @@ void FileListWindow::RemoveSelectedFile()
         return;
     Handle([&](FailureTrap &trap) {
         if (RemoveListedFile(m_state, m_ui, SelectedName()))
+            FillList(trap);
+    });
+}
+
+void FileListWindow::ExportAllBookmarks()
+{
+    ExportBookmarks(m_state, m_ui);
+}
+
+void FileListWindow::ExportSelectedBookmarks()
+{
+    if (m_list->currentRow() < 0)
+        return;
+    ExportBookmarks(m_state, m_ui, SelectedName());
+}
+
+void FileListWindow::ImportBookmarkFile()
+{
+    Handle([&](FailureTrap &trap) {
+        if (ImportBookmarks(m_state, m_ui))
             FillList(trap);
     });
 }

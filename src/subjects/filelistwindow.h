@@ -26,6 +26,9 @@ public slots:
     void RemoveSelectedFile();
     // "FIND...": the Find Links window over this one.
     void FindLinks();
+    void ExportAllBookmarks();
+    void ExportSelectedBookmarks();
+    void ImportBookmarkFile();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

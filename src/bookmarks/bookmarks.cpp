@@ -1,0 +1,485 @@
+#include "bookmarks/bookmarks.h"
+
+#include "common/appstate.h"
+#include "common/common.h"
+#include "common/failuretrap.h"
+#include "platform/codec.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "subjects/datadirectory.h"
+#include "subjects/textfiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <ctime>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const QString Title = QStringLiteral("URL Vorrel");
+const QString CrLf = QStringLiteral("\r\n");
+const QString StampStart = QStringLiteral("   [");
+
+// The moment a stamp stands for, if the date options write exactly this text for it.
+std::optional<qint64> ReadDateStamp(const QString &stamp, const DateFormats &formats)
+{
+    if (formats.date.isEmpty())
+        return std::nullopt;
+    const QByteArray local = stamp.toLocal8Bit();
+    for (const QByteArray &format : { formats.date + ' ' + formats.time, formats.date }) {
+        std::tm parts{};
+        const char *end = strptime(local.constData(), format.constData(), &parts);
+        if (!end || *end != '\0')
+            continue;
+        parts.tm_isdst = -1;
+        const std::time_t seconds = std::mktime(&parts);
+        if (seconds <= 0)
+            continue;
+        const QDateTime moment = QDateTime::fromSecsSinceEpoch(seconds);
+        // Written again on import, the stamp must come out as it stands.
+        if (GeneralDateText(moment, formats) == stamp || ShortDateText(moment, formats) == stamp)
+            return qint64(seconds);
+    }
+    return std::nullopt;
+}
+
+QString Plural(qsizetype n, const char *one, const char *many)
+{
+    return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+}
+
+// The .url files of the data directory with their subject names, in list order.
+QList<QPair<QString, QString>> ListedSubjectFiles(const QString &dataDirectory)
+{
+    QList<QPair<QString, QString>> files;
+    // Without a data directory the names would be looked for wherever the program runs.
+    if (dataDirectory.isEmpty())
+        return files;
+    for (const QString &file : Files::ListFiles(dataDirectory, QStringLiteral(".url"))) {
+        if (file.size() > 4)
+            files.append({ file.left(file.size() - 4), dataDirectory + file });
+    }
+    std::sort(files.begin(), files.end(), [](const auto &a, const auto &b) {
+        const int c = a.first.compare(b.first, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.first < b.first;
+    });
+    return files;
+}
+
+// A subject file's text as the program reads it, line breaks made CR LF.
+QString DecodeSubjectText(const QByteArray &bytes)
+{
+    return NormaliseLineBreaks(DecodeText(bytes));
+}
+
+bool IsAllowedInName(QChar c)
+{
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+        return false;
+    return !QStringView(u"/\\:*?\"<>|").contains(c);
+}
+
+} // namespace
+
+// ---- Export --------------------------------------------------------------------------
+
+StampedTitle SplitDateStamp(const QString &text, const DateFormats &formats)
+{
+    StampedTitle result{ text, 0 };
+    if (!text.endsWith(QLatin1Char(']')))
+        return result;
+    const qsizetype at = text.lastIndexOf(StampStart);
+    if (at <= 0)
+        return result;
+    const QString stamp
+        = text.mid(at + StampStart.size(), text.size() - at - StampStart.size() - 1);
+    if (const std::optional<qint64> seconds = ReadDateStamp(stamp, formats)) {
+        result.title = text.left(at);
+        result.date = *seconds;
+    }
+    return result;
+}
+
+QList<BookmarkFolder> ReadSubjectFolders(
+    const QString &dataDirectory, const QString &onlyName, const DateFormats &formats)
+{
+    QList<BookmarkFolder> folders;
+    for (const auto &[name, path] : ListedSubjectFiles(dataDirectory)) {
+        if (!onlyName.isEmpty() && name != onlyName)
+            continue;
+        BookmarkFolder folder;
+        folder.name = name;
+        for (const FiledEntry &entry : ReadEntries(DecodeSubjectText(Files::ReadWholeFile(path)))) {
+            const StampedTitle stamped = SplitDateStamp(entry.text, formats);
+            folder.links.append({ entry.url, stamped.title, stamped.date });
+        }
+        folders.append(folder);
+    }
+    return folders;
+}
+
+void ExportBookmarks(AppState &state, UserInterface &ui, const QString &selectedName)
+{
+    FailureTrap trap(ui);
+    QList<QPair<QString, QString>> listed;
+    if (!trap.run([&] { listed = ListedSubjectFiles(state.dataDirectory); }))
+        return;
+    if (listed.isEmpty()) {
+        ui.showMessage(UserInterface::Icon::Information, Title,
+            QStringLiteral("There are no subject files to export."));
+        return;
+    }
+
+    UserInterface::FileDialogRequest request;
+    request.title = QStringLiteral("Export Bookmarks");
+    request.filter = QStringLiteral("Bookmark file (*.html)|*.html");
+    request.hideReadOnly = true;
+    request.pathMustExist = true;
+    request.noChangeDirectory = true;
+    request.initialDirectory = QDir::homePath();
+    request.fileName = (selectedName.isEmpty() ? QStringLiteral("bookmarks") : selectedName)
+        + QStringLiteral(".html");
+    QString path = ui.askSaveFileName(request);
+    if (path.isEmpty())
+        return;
+    if (!QFileInfo(path).fileName().contains(QLatin1Char('.')))
+        path += QStringLiteral(".html");
+    // Outside the data directory a path is taken exactly as given.
+    if (QFileInfo::exists(path)
+        && ui.showMessage(UserInterface::Icon::Question, Title,
+               QStringLiteral("The file \"%1\" already exists.\r\n\r\nReplace it?").arg(path),
+               UserInterface::Buttons::YesNo, UserInterface::Answer::No)
+            != UserInterface::Answer::Yes)
+        return;
+
+    qsizetype links = 0;
+    qsizetype files = 0;
+    {
+        BusyCursor busy(ui);
+        if (!trap.run([&] {
+                const QList<BookmarkFolder> folders
+                    = ReadSubjectFolders(state.dataDirectory, selectedName, LocaleDateFormats());
+                for (const BookmarkFolder &folder : folders)
+                    links += folder.links.size();
+                files = folders.size();
+                Files::WriteFileSafely(path, MakeBookmarkFile(folders));
+            }))
+            return;
+    }
+    ui.showMessage(UserInterface::Icon::Information, Title,
+        QStringLiteral("%1 in %2 written to \"%3\".")
+            .arg(Plural(links, "link", "links"), Plural(files, "subject file", "subject files"),
+                path));
+}
+
+// ---- Import --------------------------------------------------------------------------
+
+QString MakeSubjectName(const QString &folderName)
+{
+    QString name;
+    name.reserve(folderName.size());
+    for (const QChar c : folderName)
+        name.append(IsAllowedInName(c) ? c : QLatin1Char('_'));
+    constexpr qsizetype MaxLength = 100;
+    if (name.size() > MaxLength)
+        name.truncate(name.at(MaxLength - 1).isHighSurrogate() ? MaxLength - 1 : MaxLength);
+    qsizetype start = 0;
+    qsizetype end = name.size();
+    while (start < end && name.at(start) == QLatin1Char(' '))
+        ++start;
+    while (end > start
+        && (name.at(end - 1) == QLatin1Char(' ') || name.at(end - 1) == QLatin1Char('.')))
+        --end;
+    name = name.mid(start, end - start);
+    return name.isEmpty() ? QStringLiteral("Bookmarks") : name;
+}
+
+namespace {
+
+// Builds the plan: the files in the order first used, each found by its path.
+class Planner {
+public:
+    Planner(const AppState &state, const DateFormats &formats)
+        : m_state(state)
+        , m_formats(formats)
+    {
+    }
+
+    // Files the links of one subject: into its own file while it has room, then into
+    // NAME-2, NAME-3 and so on. A URL already in any of these files is not filed again.
+    void addGroup(const QString &subject, const QList<const Bookmark *> &links)
+    {
+        std::vector<int> chain{ file(subject) };
+        // Overflow files left by an earlier import hold URLs of this subject too.
+        for (int k = 2;
+             Files::FileExists(StoredPath(m_state, SubjectFilePath(m_state, Overflow(subject, k))));
+             ++k)
+            chain.push_back(file(Overflow(subject, k)));
+        size_t current = 0;
+        QStringList overflowNames;
+        for (const Bookmark *link : links) {
+            QString dateText;
+            if (link->addDate > 0)
+                dateText = DateStampText(m_state.dateTimeOption,
+                    QDateTime::fromSecsSinceEpoch(link->addDate), m_formats);
+            const QString line = MakeEntryLine(link->url, link->title, dateText);
+            // The URL as every reader will take it back from the line.
+            const std::optional<FiledEntry> entry = ReadEntryLine(line);
+            if (!entry)
+                continue;
+            if (std::any_of(chain.cbegin(), chain.cend(),
+                    [&](int i) { return m_urls[size_t(i)].contains(entry->url); })) {
+                ++plan.alreadyFiled;
+                continue;
+            }
+            const qint64 need = TextFileLength(line);
+            // Even alone in a new file (which ends in one more CR LF) it would not fit.
+            if (need + 2 > MaxTextFileLength) {
+                ++plan.tooLong;
+                continue;
+            }
+            while (plan.files.at(chain[current]).length + need > MaxTextFileLength) {
+                if (++current == chain.size())
+                    chain.push_back(file(Overflow(subject, int(current) + 1)));
+                const QString &name = plan.files.at(chain[current]).name;
+                if (!overflowNames.contains(name))
+                    overflowNames.append(name);
+            }
+            ImportFile &target = plan.files[chain[current]];
+            target.text += line + CrLf;
+            target.length += need;
+            ++target.added;
+            ++plan.links;
+            m_urls[size_t(chain[current])].insert(entry->url);
+        }
+        if (!overflowNames.isEmpty())
+            plan.overflows.append(plan.files.at(chain.front()).name + QStringLiteral(" → ")
+                + overflowNames.join(QStringLiteral(", ")));
+    }
+
+    ImportPlan plan;
+
+private:
+    static QString Overflow(const QString &subject, int k)
+    {
+        return k == 1 ? subject : subject + QLatin1Char('-') + QString::number(k);
+    }
+
+    // The plan's file for a subject name, read from disk the first time it is asked for.
+    int file(const QString &name)
+    {
+        const QString key = SubjectFilePath(m_state, name);
+        if (const auto found = m_files.constFind(key); found != m_files.cend())
+            return *found;
+        ImportFile f;
+        // The file as it is stored, in whatever letter case; a new one as formed.
+        const QString path = StoredPath(m_state, key);
+        f.path = path;
+        f.name = BaseName(key);
+        f.exists = Files::FileExists(path);
+        QSet<QString> urls;
+        if (f.exists) {
+            f.original = Files::ReadWholeFile(path);
+            const QString text = DecodeSubjectText(f.original);
+            for (const FiledEntry &entry : ReadEntries(text))
+                urls.insert(entry.url);
+            if (f.original.size() > MaxTextFileLength) {
+                // It cannot be loaded, so it is never rewritten: it takes no links.
+                f.length = f.original.size();
+            } else {
+                // As a capture leaves it: normalised, and no lone empty line.
+                f.text = NormaliseFileText(text);
+                if (f.text == CrLf)
+                    f.text.clear();
+            }
+        }
+        if (f.length == 0)
+            f.length = TextFileLength(f.text);
+        plan.files.append(f);
+        m_urls.push_back(urls);
+        const int index = int(plan.files.size() - 1);
+        m_files.insert(key, index);
+        return index;
+    }
+
+    const AppState &m_state;
+    const DateFormats &m_formats;
+    QHash<QString, int> m_files;
+    std::vector<QSet<QString>> m_urls; // by file index: on disk and planned
+};
+
+} // namespace
+
+ImportPlan PlanImport(const AppState &state, const BookmarkFileContent &content,
+    const QString &fileSubject, const DateFormats &formats)
+{
+    if (state.dataDirectory.isEmpty())
+        throw VorrelError(ErrorNumber::PathNotFound);
+    // Folders of one name (letter case ignored, as the file names) fill one subject.
+    QStringList order;
+    QHash<QString, QList<const Bookmark *>> groups;
+    QHash<QString, QString> subjects;
+    Planner planner(state, formats);
+    for (const BookmarkFolder &folder : content.folders) {
+        const QString wanted = folder.outside ? fileSubject : folder.name;
+        const QString subject = MakeSubjectName(wanted);
+        if (subject != TrimBlanks(wanted)) {
+            const QString change = QStringLiteral("\"%1\" → %2")
+                                       .arg(wanted, BaseName(SubjectFilePath(state, subject)));
+            if (!planner.plan.renamed.contains(change))
+                planner.plan.renamed.append(change);
+        }
+        const QString key = SubjectFilePath(state, subject);
+        if (!groups.contains(key)) {
+            order.append(key);
+            subjects.insert(key, subject);
+        }
+        QList<const Bookmark *> &links = groups[key];
+        for (const Bookmark &link : folder.links)
+            links.append(&link);
+    }
+    for (const QString &key : order) {
+        planner.addGroup(subjects.value(key), groups.value(key));
+    }
+    ImportPlan plan = std::move(planner.plan);
+    plan.unsafeLinks = content.unsafeLinks;
+    plan.files.erase(std::remove_if(plan.files.begin(), plan.files.end(),
+                         [](const ImportFile &f) { return f.added == 0; }),
+        plan.files.end());
+    return plan;
+}
+
+QString ImportSummary(const ImportPlan &plan)
+{
+    QStringList lines;
+    lines.append(QStringLiteral("%1 in %2, %3 already filed.")
+                     .arg(Plural(plan.links, "link", "links"),
+                         Plural(plan.files.size(), "subject file", "subject files"))
+                     .arg(plan.alreadyFiled));
+    for (const QString &overflow : plan.overflows)
+        lines.append(QStringLiteral("Past %1 bytes: %2").arg(MaxTextFileLength).arg(overflow));
+    for (const QString &change : plan.renamed)
+        lines.append(QStringLiteral("Folder name made a file name: %1").arg(change));
+    if (plan.unsafeLinks > 0)
+        lines.append(QStringLiteral("%1 skipped (javascript: and data: links).")
+                         .arg(Plural(plan.unsafeLinks, "link", "links")));
+    if (plan.tooLong > 0)
+        lines.append(QStringLiteral("%1 skipped (too long for a subject file).")
+                         .arg(Plural(plan.tooLong, "link", "links")));
+    return lines.join(CrLf);
+}
+
+bool WriteImportPlan(AppState &state, UserInterface &ui, const ImportPlan &plan)
+{
+    QStringList changed;
+    bool currentWritten = false;
+    const QString current
+        = state.currentFileName.isEmpty() ? QString() : StoredPath(state, state.currentFileName);
+    for (const ImportFile &file : plan.files) {
+        // Another program may have written it while the summary was shown: its new
+        // content would be lost under ours.
+        bool unchanged = false;
+        {
+            FailureTrap quiet(ui);
+            quiet.run([&] {
+                unchanged = file.exists ? Files::FileExists(file.path)
+                        && Files::ReadWholeFile(file.path) == file.original
+                                        : !Files::PathExists(file.path);
+            });
+            quiet.clear();
+        }
+        if (!unchanged) {
+            changed.append(file.name);
+            continue;
+        }
+        if (!WriteTextFile(ui, file.path, file.text, SubjectFileEncoding))
+            return false;
+        if (!current.isEmpty() && file.path == current)
+            currentWritten = true;
+    }
+    // The current file's text in memory would otherwise hide the new entries, and the
+    // next write from memory would drop them.
+    if (currentWritten)
+        LoadCurrentFile(state, ui);
+    if (!changed.isEmpty())
+        ui.showMessage(UserInterface::Icon::Exclamation, Title,
+            QStringLiteral("These subject files changed on disk during the import and were "
+                           "left as they are: %1.")
+                .arg(changed.join(QStringLiteral(", "))));
+    return true;
+}
+
+bool ImportBookmarks(AppState &state, UserInterface &ui)
+{
+    const QString path = AskOpenFileName(ui, QStringLiteral("Import Bookmarks"),
+        QStringLiteral("Bookmark file (*.html *.htm)|*.html;*.htm"));
+    if (path.isEmpty())
+        return false;
+    const QString nothing = QStringLiteral("\r\n\r\nNothing was imported.");
+
+    BookmarkFileContent content;
+    int failure = 0;
+    {
+        BusyCursor busy(ui);
+        try {
+            content = ReadBookmarkFile(path);
+        } catch (const VorrelError &error) {
+            failure = error.number();
+        } catch (const std::bad_alloc &) {
+            failure = ErrorNumber::OutOfMemory;
+        }
+    }
+    if (failure != 0) {
+        ui.showMessage(UserInterface::Icon::Critical, Title,
+            QStringLiteral("The file \"%1\" could not be read: %2.")
+                    .arg(path, ErrorDescription(failure))
+                + nothing);
+        return false;
+    }
+    if (!content.isBookmarkFile) {
+        ui.showMessage(UserInterface::Icon::Exclamation, Title,
+            QStringLiteral("The file \"%1\" is not a bookmarks file.").arg(path) + nothing);
+        return false;
+    }
+    if (content.truncated) {
+        const QString text = QStringLiteral("The bookmarks file \"%1\" ends early: it seems to "
+                                            "have been cut off.")
+                                 .arg(path);
+        if (content.linkCount() == 0) {
+            ui.showMessage(UserInterface::Icon::Exclamation, Title, text + nothing);
+            return false;
+        }
+        if (ui.showMessage(UserInterface::Icon::Question, Title,
+                text
+                    + QStringLiteral("\r\n\r\n%1 could be read. Go on with these?")
+                          .arg(Plural(content.linkCount(), "link", "links")),
+                UserInterface::Buttons::YesNo, UserInterface::Answer::No)
+            != UserInterface::Answer::Yes)
+            return false;
+    }
+
+    ImportPlan plan;
+    {
+        FailureTrap trap(ui);
+        BusyCursor busy(ui);
+        if (!trap.run(
+                [&] { plan = PlanImport(state, content, BaseName(path), LocaleDateFormats()); }))
+            return false;
+    }
+    if (plan.links == 0) {
+        ui.showMessage(UserInterface::Icon::Information, Title,
+            QStringLiteral("No new links.\r\n\r\n") + ImportSummary(plan));
+        return false;
+    }
+    if (ui.showMessage(UserInterface::Icon::Question, Title,
+            ImportSummary(plan) + QStringLiteral("\r\n\r\nAdd these links to the subject files?"),
+            UserInterface::Buttons::OkCancel, UserInterface::Answer::Ok)
+        != UserInterface::Answer::Ok)
+        return false;
+    WriteImportPlan(state, ui, plan);
+    return true;
+}
