@@ -68,13 +68,14 @@ bool IsNumericReference(QStringView text, qsizetype at)
     qsizetype i = at + 2;
     if (i > text.size() || text.sliced(at, 2) != u"&#")
         return false;
-    const bool hex = i < text.size() && (text[i] == QLatin1Char('x') || text[i] == QLatin1Char('X'));
+    const bool hex
+        = i < text.size() && (text[i] == QLatin1Char('x') || text[i] == QLatin1Char('X'));
     if (hex)
         ++i;
     const qsizetype digits = i;
     while (i < text.size() && i - digits < 8
-           && (QStringView(u"0123456789").contains(text[i])
-               || (hex && QStringView(u"abcdefABCDEF").contains(text[i]))))
+        && (QStringView(u"0123456789").contains(text[i])
+            || (hex && QStringView(u"abcdefABCDEF").contains(text[i]))))
         ++i;
     return i > digits && i < text.size() && text[i] == QLatin1Char(';');
 }

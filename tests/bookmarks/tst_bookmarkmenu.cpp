@@ -33,9 +33,7 @@ void TestBookmarkMenu::menuItems()
         if (!action->isSeparator())
             captions.append(action->objectName() + QLatin1Char('=') + action->text());
     }
-    QCOMPARE(
-        captions.mid(
-            captions.indexOf(QStringLiteral("mnuRemove=&REMOVE selected file name from list")) + 1),
+    QCOMPARE(captions.mid(captions.indexOf(QStringLiteral("mnuFind=&FIND...")) + 1),
         (QStringList{ QStringLiteral("mnuExportBookmarks=EXPORT BOOKMARKS..."),
             QStringLiteral("mnuExportSelected=EXPORT SELECTED..."),
             QStringLiteral("mnuImportBookmarks=IMPORT BOOKMARKS...") }));

@@ -122,7 +122,8 @@ QString PlainPage(const QString &text, bool numbered, bool doubleSpace, int &mes
         }
         QString href = url;
         href.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
-        linkText.replace(QRegularExpression(QStringLiteral("&(?!#[0-9]{1,8};|#[xX][0-9a-fA-F]{1,8};)")),
+        linkText.replace(
+            QRegularExpression(QStringLiteral("&(?!#[0-9]{1,8};|#[xX][0-9a-fA-F]{1,8};)")),
             QStringLiteral("&amp;"));
         linkText.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
         linkText.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
@@ -523,7 +524,8 @@ void TestPageGeneration::largeFilesMatchPlainConversion_data()
         QTest::newRow((size + "LF after the cut").constData()) << Filler(piece) + "\nx\r\n" + more;
         QTest::newRow((size + "UTF-8 character cut").constData())
             << Filler(piece - 1) + "\xc3\xa9\xe2\x82\xac\r\n" + more;
-        QTest::newRow((size + "windows-1252 at the cut").constData()) << Filler(piece - 1) + "\xe9\x80\r\n" + more;
+        QTest::newRow((size + "windows-1252 at the cut").constData())
+            << Filler(piece - 1) + "\xe9\x80\r\n" + more;
     }
     QTest::newRow("line longer than a piece")
         << "a,b\r\nhttp://long/\"," + QByteArray(700000, 'x') + "\nx\r\n" + more;
