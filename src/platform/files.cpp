@@ -4,8 +4,10 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -188,8 +190,17 @@ QStringList MatchingEntries(const QString &directory, const QString &name)
         return matches;
     const QString wanted = UpperCaseName(name);
     while (const dirent *entry = ::readdir(dir)) {
-        const QString candidate = QFile::decodeName(entry->d_name);
-        // The mapping keeps the length: a cheap test first.
+        // Most names are plain ASCII: those are compared as bytes, without making a
+        // string of every name in a large folder. The mapping keeps the length.
+        const char *bytes = entry->d_name;
+        const std::size_t length = std::strlen(bytes);
+        if (std::all_of(bytes, bytes + length, [](char c) { return uchar(c) < 0x80; })) {
+            if (qsizetype(length) != wanted.size()
+                || !std::equal(bytes, bytes + length, wanted.cbegin(),
+                    [](char c, QChar w) { return QChar(QLatin1Char(c)).toUpper() == w; }))
+                continue;
+        }
+        const QString candidate = QFile::decodeName(bytes);
         if (candidate.size() == wanted.size() && UpperCaseName(candidate) == wanted)
             matches.append(candidate);
     }
