@@ -9,6 +9,7 @@
 #include "pages/pagegeneration.h"
 #include "platform/browserconversation.h"
 #include "platform/files.h"
+#include "recordingconversation.h"
 #include "scripteduserinterface.h"
 #include "subjects/datadirectory.h"
 #include "ui/qtuserinterface.h"
@@ -83,29 +84,6 @@ QStringList ListItems(QComboBox *list)
         items.append(list->itemText(i));
     return items;
 }
-
-// Records what "Browse URL Now" asks of the browser; the browser always answers.
-class RecordingConversation : public BrowserConversation {
-public:
-    explicit RecordingConversation(QStringList *log)
-        : BrowserConversation(100)
-        , m_log(log)
-    {
-    }
-    void close() override { }
-    void open(const QString &serviceName, const QString &topic) override
-    {
-        m_log->append(serviceName + QLatin1Char('|') + topic);
-    }
-    QString request(const QString &item) override
-    {
-        m_log->append(item);
-        return QString();
-    }
-
-private:
-    QStringList *m_log;
-};
 
 } // namespace
 
@@ -916,7 +894,8 @@ void TestCaptureDialog::browseUrlNowKeepsDialogOpen()
     m_state.browserPath = QStringLiteral("/opt/web/firefox");
     m_state.dateTimeOption = 2;
     runCapture([&](CaptureDialog *d) {
-        d->setConversation(std::make_unique<RecordingConversation>(&log));
+        d->setConversation(std::make_unique<RecordingConversation>(
+            &log, RecordingConversation::Service::Recorded));
         auto *url = Find<QLineEdit>(d, "txtURL");
         url->setText(QStringLiteral("  http://y/  "));
         QTest::mouseClick(Find<QPushButton>(d, "cmdBrowseURLNow"), Qt::LeftButton);
@@ -935,7 +914,8 @@ void TestCaptureDialog::browseUrlNowWithoutBrowser()
 {
     QStringList log;
     runCapture([&](CaptureDialog *d) {
-        d->setConversation(std::make_unique<RecordingConversation>(&log));
+        d->setConversation(std::make_unique<RecordingConversation>(
+            &log, RecordingConversation::Service::Recorded));
         QTest::mouseClick(Find<QPushButton>(d, "cmdBrowseURLNow"), Qt::LeftButton);
         QVERIFY(d->isVisible());
         d->reject();

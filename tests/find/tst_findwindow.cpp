@@ -8,6 +8,7 @@
 #include "find/linkindex.h"
 #include "platform/browserconversation.h"
 #include "platform/settingsbackend.h"
+#include "recordingconversation.h"
 #include "scripteduserinterface.h"
 #include "shell/mainwindow.h"
 #include "subjects/datadirectory.h"
@@ -26,26 +27,6 @@
 #include <QTreeView>
 
 namespace {
-
-// Records what is asked of the browser; the browser always answers.
-class RecordingConversation : public BrowserConversation {
-public:
-    explicit RecordingConversation(QStringList *log)
-        : BrowserConversation(100)
-        , m_log(log)
-    {
-    }
-    void close() override { }
-    void open(const QString &, const QString &topic) override { m_log->append(topic); }
-    QString request(const QString &item) override
-    {
-        m_log->append(item);
-        return QString();
-    }
-
-private:
-    QStringList *m_log;
-};
 
 template <typename T> T *Child(QWidget *window, const char *name)
 {
