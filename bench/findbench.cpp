@@ -3,6 +3,8 @@
 //
 //   findbench <data directory>     (run with QT_QPA_PLATFORM=offscreen)
 //
+// With FINDBENCH_EACH set in the environment it also prints every keystroke's time.
+//
 // Prints: building the index (cold, that is a new index, with the files in the page
 // cache), bringing it up to date when nothing changed, opening the window, each
 // keystroke's search (in the index alone and through the window), the index's memory
@@ -11,10 +13,10 @@
 
 #include "capture/capturedialog.h"
 #include "common/appstate.h"
-#include "ui/qtuserinterface.h"
 #include "find/findwindow.h"
 #include "find/linkindex.h"
 #include "subjects/datadirectory.h"
+#include "ui/qtuserinterface.h"
 
 #include <QApplication>
 #include <QDir>
@@ -188,6 +190,9 @@ int main(int argc, char **argv)
             found = hits.size();
             keys.add(t.wallMs());
             keysCpu.add(t.cpuMs());
+            if (qEnvironmentVariableIsSet("FINDBENCH_EACH"))
+                std::printf("  \"%s\" %.2f ms CPU, %zu found\n", qPrintable(query.first(n)),
+                    t.cpuMs(), hits.size());
         }
         std::printf("search \"%s\": %d keystrokes, wall median %6.2f ms max %6.2f ms; CPU "
                     "median %6.2f ms max %6.2f ms; %zu found\n",
@@ -220,6 +225,8 @@ int main(int argc, char **argv)
                 QCoreApplication::processEvents();
                 keys.add(k.wallMs());
                 keysCpu.add(k.cpuMs());
+                if (qEnvironmentVariableIsSet("FINDBENCH_EACH"))
+                    std::printf("  \"%s\" %.2f ms CPU\n", qPrintable(box->text()), k.cpuMs());
             }
         }
         std::printf("  keystroke in the window (search, list and count, painted): wall median "

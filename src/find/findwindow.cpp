@@ -16,7 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeView>
+#include <QTableView>
 #include <QVBoxLayout>
 
 // The matches as rows of three columns. Only the rows on the screen are ever turned into
@@ -96,15 +96,23 @@ FindWindow::FindWindow(AppState &state, UserInterface &ui, QWidget *parent)
     lblFind->setBuddy(m_txtFind);
 
     m_model = new ResultModel(this);
-    m_lstLinks = new QTreeView(this);
+    // A table, not a tree: its rows are laid out only as far as they are on the screen,
+    // so a keystroke that finds every link costs no more than one that finds ten.
+    m_lstLinks = new QTableView(this);
     m_lstLinks->setObjectName(QStringLiteral("lstLinks"));
     m_lstLinks->setModel(m_model);
-    m_lstLinks->setRootIsDecorated(false);
-    m_lstLinks->setUniformRowHeights(true);
-    m_lstLinks->setAllColumnsShowFocus(true);
+    m_lstLinks->setShowGrid(false);
+    m_lstLinks->setWordWrap(false);
+    m_lstLinks->setTabKeyNavigation(false); // Tab goes on to the buttons
+    m_lstLinks->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_lstLinks->setSelectionMode(QAbstractItemView::SingleSelection);
     m_lstLinks->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_lstLinks->header()->setStretchLastSection(true);
+    m_lstLinks->verticalHeader()->hide();
+    m_lstLinks->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_lstLinks->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    m_lstLinks->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_lstLinks->horizontalHeader()->setHighlightSections(false);
+    m_lstLinks->horizontalHeader()->setStretchLastSection(true);
     m_lstLinks->setColumnWidth(0, Twips(1500, this));
     m_lstLinks->setColumnWidth(1, Twips(3600, this));
 

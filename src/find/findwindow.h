@@ -11,7 +11,7 @@ class BrowserConversation;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTreeView;
+class QTableView;
 class UserInterface;
 
 // "Find Links" (frmFindLinks): every link of every subject file whose URL or text holds
@@ -45,7 +45,7 @@ private:
     std::unique_ptr<BrowserConversation> m_conversation;
     ResultModel *m_model;
     QLineEdit *m_txtFind;
-    QTreeView *m_lstLinks;
+    QTableView *m_lstLinks;
     QLabel *m_lblCount;
     QPushButton *m_cmdBrowse;
     QPushButton *m_cmdUseFile;

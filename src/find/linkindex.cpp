@@ -6,11 +6,17 @@
 
 #include <QFile>
 #include <QHash>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
-#include <string.h>
 #include <sys/stat.h>
+#include <system_error>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <thread>
 
 namespace {
 
@@ -112,16 +118,45 @@ std::vector<QByteArray> QueryWords(QStringView query)
     return words;
 }
 
+// Where needle first occurs in the haystack, or null. A keystroke looks into every entry
+// the earlier keystroke found, often a hundred thousand texts of a line each, so what a
+// call costs to start counts as much as its speed over long texts; a library search that
+// goes byte by byte for short needles took 35 ms for one keystroke. Sixteen places are
+// tried at a time against the needle's first and last byte, and only where both match
+// are the bytes between compared.
 const char *FindBytes(const char *haystack, size_t length, const QByteArray &needle)
 {
-#ifdef __GLIBC__
-    return static_cast<const char *>(
-        memmem(haystack, length, needle.constData(), size_t(needle.size())));
-#else
-    const char *end = haystack + length;
-    const char *at = std::search(haystack, end, needle.cbegin(), needle.cend());
-    return at == end ? nullptr : at;
+    const size_t n = size_t(needle.size());
+    const char *const word = needle.constData();
+    if (n == 0)
+        return haystack;
+    if (n == 1)
+        return static_cast<const char *>(std::memchr(haystack, word[0], length));
+    if (length < n)
+        return nullptr;
+    size_t at = 0;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(word[0]);
+    const __m128i last = _mm_set1_epi8(word[n - 1]);
+    for (; at + n - 1 + 16 <= length; at += 16) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i *>(haystack + at));
+        const __m128i ends
+            = _mm_loadu_si128(reinterpret_cast<const __m128i *>(haystack + at + n - 1));
+        unsigned both = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+        for (; both != 0; both &= both - 1) {
+            const size_t place = at + size_t(__builtin_ctz(both));
+            if (std::memcmp(haystack + place + 1, word + 1, n - 2) == 0)
+                return haystack + place;
+        }
+    }
 #endif
+    for (; at + n <= length; ++at) {
+        if (haystack[at] == word[0] && haystack[at + n - 1] == word[n - 1]
+            && std::memcmp(haystack + at + 1, word + 1, n - 2) == 0)
+            return haystack + at;
+    }
+    return nullptr;
 }
 
 bool IsSchemeCharacter(QChar c, bool first)
@@ -273,13 +308,12 @@ void LinkIndex::refresh(const QString &dataDirectory)
     QHash<QString, size_t> known;
     for (size_t i = 0; i < m_files.size(); ++i)
         known.insert(m_files[i].path, i);
-    const QString &directory = dataDirectory;
     std::vector<File> files;
     files.reserve(size_t(names.size()));
-    QByteArray text, folded;
+    std::vector<size_t> toRead;
     for (const QString &name : names) {
         File file;
-        file.path = directory + name;
+        file.path = dataDirectory + name;
         // stat(2) itself: a thousand files are looked at for every search window opened.
         struct stat info = {};
         if (::stat(QFile::encodeName(file.path).constData(), &info) == 0) {
@@ -292,12 +326,38 @@ void LinkIndex::refresh(const QString &dataDirectory)
             file = std::move(m_files[*old]);
         } else {
             file.name = name.chopped(4);
-            readFile(file, text, folded);
-            ++m_filesRead;
+            toRead.push_back(files.size());
         }
         files.push_back(std::move(file));
     }
+    readFiles(files, toRead);
+    m_filesRead += int(toRead.size());
     m_files = std::move(files);
+}
+
+void LinkIndex::readFiles(std::vector<File> &files, const std::vector<size_t> &toRead)
+{
+    // The files are independent of each other, so every core reads its share: a new
+    // index of a thousand files is then ready about as many times sooner.
+    std::atomic<size_t> next{ 0 };
+    const auto work = [&] {
+        QByteArray text, folded;
+        for (size_t i = next++; i < toRead.size(); i = next++)
+            readFile(files[toRead[i]], text, folded);
+    };
+    constexpr size_t FilesPerThread = 16; // fewer are not worth a thread
+    const size_t threads = std::min<size_t>(
+        size_t(std::max(1, QThread::idealThreadCount())), toRead.size() / FilesPerThread);
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+    } catch (const std::system_error &) {
+        // No thread to spare: this one reads what is left.
+    }
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
 }
 
 std::vector<LinkIndex::Hit> LinkIndex::find(QStringView query) const

@@ -69,6 +69,7 @@ private:
 
     bool holdsAll(Hit hit, const std::vector<QByteArray> &words) const;
     static void readFile(File &file, QByteArray &text, QByteArray &folded);
+    static void readFiles(std::vector<File> &files, const std::vector<size_t> &toRead);
 
     QString m_directory;
     std::vector<File> m_files;

@@ -15,6 +15,7 @@
 #include "subjects/filelistwindow.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 
 namespace {
 
@@ -38,7 +38,7 @@ template <typename T> T *Child(QWidget *window, const char *name)
 
 QStringList Rows(QWidget *window)
 {
-    QAbstractItemModel *model = Child<QTreeView>(window, "lstLinks")->model();
+    QAbstractItemModel *model = Child<QAbstractItemView>(window, "lstLinks")->model();
     QStringList rows;
     for (int r = 0; r < model->rowCount(); ++r) {
         QStringList cells;
@@ -136,7 +136,7 @@ void TestFindWindow::enterAndDoubleClickBrowse()
         (QStringList{ "WWW_Activate", "0xFFFFFFFF,0", "WWW_OpenURL",
             "http://sport.example/,,0xFFFFFFFF,0x3" }));
     m_browser.clear();
-    auto *view = Child<QTreeView>(&window, "lstLinks");
+    auto *view = Child<QAbstractItemView>(&window, "lstLinks");
     const QRect first = view->visualRect(view->model()->index(0, 1));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, first.center());

@@ -42,6 +42,8 @@ class TestLinkIndex : public QObject {
 private slots:
     void find_data();
     void find();
+    void wordFoundAtEveryPlace_data();
+    void wordFoundAtEveryPlace();
     void typingOnGivesTheSameHits_data();
     void typingOnGivesTheSameHits();
     void duplicateKey_data();
@@ -50,6 +52,7 @@ private slots:
     void duplicateHint();
     void subjectsHolding();
     void readsAgainOnlyWhatChanged();
+    void manyFilesReadTogether();
     void unreadableFileIsLeftOut();
 };
 
@@ -142,6 +145,53 @@ void TestLinkIndex::find()
     LinkIndex index;
     index.refresh(data);
     QCOMPARE(Found(index, query), expected);
+}
+
+void TestLinkIndex::wordFoundAtEveryPlace_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::newRow("one letter") << QStringLiteral("q");
+    QTest::newRow("two letters") << QStringLiteral("qk");
+    QTest::newRow("three letters") << QStringLiteral("qkq");
+    QTest::newRow("longer than sixteen") << QStringLiteral("qkwertyuiopasdfghjz");
+}
+
+// The word at every place of texts of every length up to 40 letters, and near misses (its
+// first and last letters in place with another between, alone and just before the word,
+// or its end cut off): exactly the texts that hold it are found, wherever it lies.
+void TestLinkIndex::wordFoundAtEveryPlace()
+{
+    QFETCH(QString, word);
+    QStringList texts;
+    for (int length = 0; length <= 40; ++length) {
+        for (int at = 0; at <= length; ++at) {
+            const QString before(at, QLatin1Char('x'));
+            const QString after(length - at, QLatin1Char('x'));
+            texts << before + word + after;
+            if (word.size() > 2) {
+                QString other = word;
+                other[word.size() / 2] = QLatin1Char('x');
+                texts << before + other + after << before + other + word + after;
+            }
+            texts << before + word.chopped(1) + after;
+        }
+    }
+    QByteArray content;
+    QStringList expected;
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString url = QStringLiteral("http://h/%1").arg(i);
+        content += (url + QLatin1Char(',') + texts[i] + QStringLiteral("\r\n")).toUtf8();
+        if (texts[i].contains(word))
+            expected << QStringLiteral("A|") + url + QLatin1Char('|') + texts[i];
+    }
+    QTemporaryDir dir;
+    const QString data = dir.path() + QLatin1Char('/');
+    Write(data + QStringLiteral("A.URL"), content);
+    LinkIndex index;
+    index.refresh(data);
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(Found(index, word), expected);
+    QCOMPARE(Found(index, word.toUpper()), expected);
 }
 
 void TestLinkIndex::typingOnGivesTheSameHits_data()
@@ -309,6 +359,36 @@ void TestLinkIndex::readsAgainOnlyWhatChanged()
     index.refresh(other.path() + QLatin1Char('/'));
     QCOMPARE(index.fileCount(), 0);
     QCOMPARE(Found(index, QStringLiteral("alpha")), QStringList());
+}
+
+// Enough files that they are read by several threads at once: every file's entries are
+// there, each under its own subject, in list order; a second refresh reads only the one
+// that changed.
+void TestLinkIndex::manyFilesReadTogether()
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + QLatin1Char('/');
+    QStringList expected;
+    for (int i = 0; i < 200; ++i) {
+        const QString name = QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'));
+        QByteArray content;
+        for (int e = 0; e < 3; ++e) {
+            const QString url = QStringLiteral("http://%1.example/%2").arg(i).arg(e);
+            const QString text = QStringLiteral("shared %1 entry %2").arg(name).arg(e);
+            content += (url + QLatin1Char(',') + text + QStringLiteral("\r\n")).toUtf8();
+            expected << name + QLatin1Char('|') + url + QLatin1Char('|') + text;
+        }
+        Write(data + name + QStringLiteral(".URL"), content);
+    }
+    LinkIndex index;
+    index.refresh(data);
+    QCOMPARE(index.filesRead(), 200);
+    QCOMPARE(Found(index, QStringLiteral("shared")), expected);
+    Write(data + QStringLiteral("S123.URL"), "http://new/,changed\r\n");
+    index.refresh(data);
+    QCOMPARE(index.filesRead(), 201);
+    QCOMPARE(Found(index, QStringLiteral("changed")), QStringList{ "S123|http://new/|changed" });
+    QCOMPARE(index.entryCount(), 199 * 3 + 1);
 }
 
 void TestLinkIndex::unreadableFileIsLeftOut()
