@@ -186,7 +186,7 @@ int main(int argc, char **argv)
         std::vector<LinkIndex::Hit> hits;
         for (qsizetype n = 1; n <= query.size(); ++n) {
             const Clock t;
-            hits = index.find(QStringView(query).first(n), QStringView(query).first(n - 1), hits);
+            index.find(QStringView(query).first(n), QStringView(query).first(n - 1), hits);
             found = hits.size();
             keys.add(t.wallMs());
             keysCpu.add(t.cpuMs());

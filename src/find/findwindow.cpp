@@ -28,15 +28,22 @@ public:
     {
     }
 
-    void setHits(const LinkIndex *index, std::vector<LinkIndex::Hit> hits)
+    // The hits of query, found from those of the earlier query the rows show.
+    void search(const LinkIndex *index, QStringView query, QStringView earlierQuery)
     {
         beginResetModel();
         m_index = index;
-        m_hits = std::move(hits);
+        index->find(query, earlierQuery, m_hits);
         endResetModel();
     }
+    // Room for every link, written once now: the first keystroke, which often finds
+    // nearly all of them, then does not wait for the system to hand out the memory.
+    void makeRoom(size_t links)
+    {
+        m_hits.resize(links);
+        m_hits.clear();
+    }
     LinkIndex::Hit hit(int row) const { return m_hits[size_t(row)]; }
-    const std::vector<LinkIndex::Hit> &hits() const { return m_hits; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override
     {
@@ -164,6 +171,7 @@ FindWindow::FindWindow(AppState &state, UserInterface &ui, QWidget *parent)
     {
         BusyCursor busy(m_ui);
         m_index->refresh(m_state.dataDirectory);
+        m_model->makeRoom(size_t(m_index->entryCount()));
     }
     search();
     PlaceForm(this);
@@ -180,10 +188,9 @@ void FindWindow::setConversation(std::unique_ptr<BrowserConversation> conversati
 void FindWindow::search()
 {
     const QString query = m_txtFind->text();
-    std::vector<LinkIndex::Hit> hits = m_index->find(query, m_query, m_model->hits());
+    m_model->search(m_index.get(), query, m_query);
     m_query = query;
-    const qsizetype count = qsizetype(hits.size());
-    m_model->setHits(m_index.get(), std::move(hits));
+    const qsizetype count = m_model->rowCount();
     if (count > 0)
         m_lstLinks->setCurrentIndex(m_model->index(0, 0));
     if (query.trimmed().isEmpty())

@@ -363,9 +363,15 @@ void LinkIndex::readFiles(std::vector<File> &files, const std::vector<size_t> &t
 std::vector<LinkIndex::Hit> LinkIndex::find(QStringView query) const
 {
     std::vector<Hit> hits;
-    const std::vector<QByteArray> words = QueryWords(query);
+    findAll(QueryWords(query), hits);
+    return hits;
+}
+
+void LinkIndex::findAll(const std::vector<QByteArray> &words, std::vector<Hit> &hits) const
+{
+    hits.clear();
     if (words.empty())
-        return hits;
+        return;
     for (size_t f = 0; f < m_files.size(); ++f) {
         const File &file = m_files[f];
         const char *const folded = file.folded.constData();
@@ -394,7 +400,6 @@ std::vector<LinkIndex::Hit> LinkIndex::find(QStringView query) const
             ++entry;
         }
     }
-    return hits;
 }
 
 bool LinkIndex::holdsAll(Hit hit, const std::vector<QByteArray> &words) const
@@ -409,8 +414,7 @@ bool LinkIndex::holdsAll(Hit hit, const std::vector<QByteArray> &words) const
     return true;
 }
 
-std::vector<LinkIndex::Hit> LinkIndex::find(
-    QStringView query, QStringView earlierQuery, const std::vector<Hit> &earlierHits) const
+void LinkIndex::find(QStringView query, QStringView earlierQuery, std::vector<Hit> &hits) const
 {
     const std::vector<QByteArray> words = QueryWords(query);
     const std::vector<QByteArray> earlier = QueryWords(earlierQuery);
@@ -420,14 +424,13 @@ std::vector<LinkIndex::Hit> LinkIndex::find(
             && std::any_of(words.cbegin(), words.cend(),
                 [&old](const QByteArray &word) { return word.contains(old); });
     }
-    if (!narrower)
-        return find(query);
-    std::vector<Hit> hits;
-    for (const Hit hit : earlierHits) {
-        if (holdsAll(hit, words))
-            hits.push_back(hit);
+    if (!narrower) {
+        findAll(words, hits);
+        return;
     }
-    return hits;
+    hits.erase(
+        std::remove_if(hits.begin(), hits.end(), [&](Hit hit) { return !holdsAll(hit, words); }),
+        hits.end());
 }
 
 QString LinkIndex::subject(Hit hit) const

@@ -28,11 +28,11 @@ public:
     // blanks), letter case and accents ignored; in the order of the subject file list,
     // then of the file. An empty query finds nothing.
     std::vector<Hit> find(QStringView query) const;
-    // The same, sooner while the user types on: when every word of the earlier query lies
-    // within a word of this one, only the earlier hits can match, and only they are
-    // looked at. The index must not have been refreshed in between.
-    std::vector<Hit> find(
-        QStringView query, QStringView earlierQuery, const std::vector<Hit> &earlierHits) const;
+    // The same while the user types on: hits holds the earlier query's hits and is given
+    // this one's. When every word of the earlier query lies within a word of this one,
+    // only the earlier hits can match, and only they are looked at; either way the memory
+    // of the list is used again. The index must not have been refreshed in between.
+    void find(QStringView query, QStringView earlierQuery, std::vector<Hit> &hits) const;
 
     QString subject(Hit hit) const; // the subject name, as in the list
     QString path(Hit hit) const; // the subject file's path on disk
@@ -67,6 +67,7 @@ private:
         std::vector<Entry> entries;
     };
 
+    void findAll(const std::vector<QByteArray> &words, std::vector<Hit> &hits) const;
     bool holdsAll(Hit hit, const std::vector<QByteArray> &words) const;
     static void readFile(File &file, QByteArray &text, QByteArray &folded);
     static void readFiles(std::vector<File> &files, const std::vector<size_t> &toRead);

@@ -218,7 +218,7 @@ void TestLinkIndex::typingOnGivesTheSameHits()
     QString earlier;
     std::vector<LinkIndex::Hit> hits;
     for (const QString &query : typed) {
-        hits = index.find(query, earlier, hits);
+        index.find(query, earlier, hits);
         const std::vector<LinkIndex::Hit> fresh = index.find(query);
         QCOMPARE(hits.size(), fresh.size());
         for (size_t i = 0; i < hits.size(); ++i) {
