@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -72,6 +73,11 @@ struct Stats {
         return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
     }
 };
+
+double TimevalMs(const timeval &time)
+{
+    return double(time.tv_sec) * 1e3 + double(time.tv_usec) / 1e3;
+}
 
 long ResidentKiB()
 {
@@ -150,17 +156,26 @@ int main(int argc, char **argv)
     const long after = ResidentKiB();
 
     // Building: a new index each run.
-    Stats build, buildCpu;
+    // CPU time split into the program's own work and the kernel's, which is mostly handing
+    // out the new index's memory page by page (the page faults).
+    Stats build, buildCpu, buildUser, buildSystem, buildFaults;
     for (int run = 0; run < 5; ++run) {
         LinkIndex fresh;
+        rusage before = {}, after = {};
+        getrusage(RUSAGE_SELF, &before);
         const Clock t;
         fresh.refresh(data);
         build.add(t.wallMs());
         buildCpu.add(t.cpuMs());
+        getrusage(RUSAGE_SELF, &after);
+        buildUser.add(TimevalMs(after.ru_utime) - TimevalMs(before.ru_utime));
+        buildSystem.add(TimevalMs(after.ru_stime) - TimevalMs(before.ru_stime));
+        buildFaults.add(double(after.ru_minflt - before.ru_minflt));
     }
     std::printf("index build (new index): wall median %7.2f ms max %7.2f ms; CPU median %7.2f "
-                "ms; %lld entries\n",
-        build.median(), build.max(), buildCpu.median(), (long long)index.entryCount());
+                "ms (user %7.2f, system %7.2f; %.0f page faults); %lld entries\n",
+        build.median(), build.max(), buildCpu.median(), buildUser.median(), buildSystem.median(),
+        buildFaults.median(), (long long)index.entryCount());
     Stats warm, warmCpu;
     for (int run = 0; run < 10; ++run) {
         const Clock t;

@@ -187,7 +187,7 @@ namespace {
 // DuplicateKey into a buffer that is used again, so reading many URLs makes no strings.
 void MakeDuplicateKey(QStringView url, QString &key)
 {
-    key.clear();
+    key.truncate(0); // keeps the memory, where clear() would give it back
     url = TrimBlanks(url);
     const qsizetype separator = url.indexOf(u"://");
     bool hasScheme = separator > 0;
@@ -245,8 +245,9 @@ void LinkIndex::readFile(File &file, QByteArray &text, QByteArray &folded)
 {
     // The texts are built in buffers kept from file to file and then copied once at their
     // final size: growing each file's own buffers would copy them again and again.
-    text.clear();
-    folded.clear();
+    // truncate(0) keeps the buffers' memory; clear() would give it back each time.
+    text.truncate(0);
+    folded.truncate(0);
     file.entries.clear();
     QString key;
     try {
