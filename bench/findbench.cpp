@@ -1,7 +1,9 @@
 // Times Find Links and the capture dialog's "Already filed" line on a data directory of
 // generated subject files (find-bench.sh makes one: 1,000 files of 300 entries).
 //
-//   findbench <data directory>     (run with QT_QPA_PLATFORM=offscreen)
+//   findbench <data directory> [build]     (run with QT_QPA_PLATFORM=offscreen)
+//
+// With "build" it times building the index only, for a profiler.
 //
 // With FINDBENCH_EACH set in the environment it also prints every keystroke's time.
 //
@@ -135,7 +137,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: findbench <data directory>\n");
+        std::fprintf(stderr, "usage: findbench <data directory> [build]\n");
         return 2;
     }
     const QString data = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + QLatin1Char('/');
@@ -176,6 +178,8 @@ int main(int argc, char **argv)
                 "ms (user %7.2f, system %7.2f; %.0f page faults); %lld entries\n",
         build.median(), build.max(), buildCpu.median(), buildUser.median(), buildSystem.median(),
         buildFaults.median(), (long long)index.entryCount());
+    if (argc > 2 && qstrcmp(argv[2], "build") == 0)
+        return 0;
     Stats warm, warmCpu;
     for (int run = 0; run < 10; ++run) {
         const Clock t;

@@ -55,29 +55,50 @@ void FoldCharacter(char16_t c, QByteArray &out)
     out.append(FoldForSearch(QStringView(&c, 1)).toUtf8());
 }
 
+// Copies the plain ASCII characters at the start of chars to out as bytes, in small letters
+// with fold, and says how many there were. Eight at a time: nearly all of a URL and most
+// texts are ASCII, and a new index converts every entry twice.
+qsizetype CopyAscii(const char16_t *chars, qsizetype n, char *out, bool fold)
+{
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i notAscii = _mm_set1_epi16(short(0xFF80));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + i));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, notAscii), _mm_setzero_si128());
+        if (_mm_movemask_epi8(ascii) != 0xFFFF)
+            break;
+        __m128i bytes = _mm_packus_epi16(units, units);
+        if (fold) {
+            const __m128i capital = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)),
+                _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
+            bytes = _mm_add_epi8(bytes, _mm_and_si128(capital, _mm_set1_epi8('a' - 'A')));
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), bytes);
+    }
+#endif
+    for (; i < n && chars[i] < 0x80; ++i) {
+        char c = char(chars[i]);
+        if (fold && c >= 'A' && c <= 'Z')
+            c = char(c + ('a' - 'A'));
+        out[i] = c;
+    }
+    return i;
+}
+
 // Appends the UTF-8 of text to out; with fold, the text as FoldForSearch gives it, one
-// character at a time. Plain ASCII, nearly all of a URL and most texts, takes the short
-// way.
+// character at a time, plain ASCII the short way.
 void AppendUtf8(QStringView text, QByteArray &out, bool fold)
 {
     const qsizetype n = text.size();
     const char16_t *const chars = text.utf16();
     qsizetype i = 0;
     while (i < n) {
-        qsizetype end = i;
-        while (end < n && chars[end] < 0x80)
-            ++end;
-        if (end > i) {
-            const qsizetype at = out.size();
-            out.resize(at + (end - i));
-            char *write = out.data() + at;
-            for (; i < end; ++i) {
-                char c = char(chars[i]);
-                if (fold && c >= 'A' && c <= 'Z')
-                    c = char(c + ('a' - 'A'));
-                *write++ = c;
-            }
-        }
+        const qsizetype at = out.size();
+        out.resize(at + (n - i));
+        const qsizetype ascii = CopyAscii(chars + i, n - i, out.data() + at, fold);
+        out.truncate(at + ascii);
+        i += ascii;
         for (; i < n && chars[i] >= 0x80; ++i) {
             const char16_t c = chars[i];
             const bool pair

@@ -119,6 +119,20 @@ void TestLinkIndex::find_data()
         << QString::fromUtf8("\xce\xba\xce\xb1\xce\xbb\xce\xb7 \xf0\x9f\x98\x80")
         << QStringList{ QString::fromUtf8(
                "A|http://e/\xce\xb1|Smile \xf0\x9f\x98\x80 \xce\x9a\xce\xb1\xce\xbb\xce\xb7") };
+    QTest::newRow("long texts, ASCII runs of every length between other letters")
+        << Files{ { QStringLiteral("A.URL"),
+               QByteArray("http://Z\xc3\xbcrich.example/ABCDEFGHIJ\xc3\x84K,"
+                          "Z\xc3\xbcRICH abcdefghIJKLMNOPqrstuVWXYZ \xc3\x84rger 12345678 "
+                          "\xe2\x82\xac"
+                          "7 \xf0\x9f\x98\x80"
+                          "ABC\r\n") } }
+        << QStringLiteral("zurich.example/abcdefghijak abcdefghijklmnopqrstuvwxyz arger 7 abc")
+        << QStringList{ QString::fromUtf8(
+               "A|http://Z\xc3\xbcrich.example/ABCDEFGHIJ\xc3\x84K|Z\xc3\xbcRICH "
+               "abcdefghIJKLMNOPqrstuVWXYZ \xc3\x84rger 12345678 \xe2\x82\xac"
+               "7 "
+               "\xf0\x9f\x98\x80"
+               "ABC") };
     QTest::newRow("Windows-1252 file")
         << Files{ { QStringLiteral("OLD.URL"), QByteArray("http://w/,Caf\xe9\r\n") } }
         << QStringLiteral("cafe") << QStringList{ QString::fromUtf8("OLD|http://w/|Caf\xc3\xa9") };
