@@ -153,6 +153,15 @@ void CaptureDialog::buildControls()
             [this, i](bool checked) { optDateTimeClick(i, checked); });
         m_optDateTime[i] = option;
     }
+    // The captions are wider in the fonts here than the layout allowed for: when the widest
+    // would run up to the frame's line, the options move left, staying clear of Line1.
+    int widest = 0;
+    for (const QRadioButton *option : m_optDateTime)
+        widest = std::max(widest, option->sizeHint().width());
+    const int right = Twips(6450 - 120, this);
+    const int left = std::max(Twips(4320 + 135, this), std::min(Twips(4635, this), right - widest));
+    for (QRadioButton *option : m_optDateTime)
+        option->setGeometry(left, option->y(), right - left, option->height());
 
     m_cmdCancel = new QPushButton(QStringLiteral("&Cancel paste"), this);
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));

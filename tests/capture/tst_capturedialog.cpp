@@ -1010,8 +1010,10 @@ void TestCaptureDialog::captionsFit()
         const QString caption = VisibleCaption(option->text());
         QVERIFY2(indicator + option->fontMetrics().horizontalAdvance(caption) <= option->width(),
             qPrintable(option->objectName()));
-        // Inside its frame.
-        QVERIFY(option->geometry().right() < option->parentWidget()->width());
+        // Inside its frame, clear of the frame's line.
+        QVERIFY2(option->x() + indicator + option->fontMetrics().horizontalAdvance(caption)
+                <= option->parentWidget()->width() - 6,
+            qPrintable(option->objectName()));
     }
     for (QPushButton *button : d->findChildren<QPushButton *>()) {
         const QString caption = VisibleCaption(button->text());
