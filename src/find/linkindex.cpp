@@ -277,14 +277,23 @@ void LinkIndex::readFile(File &file, QByteArray &text, QByteArray &folded)
             entry.start = quint32(text.size());
             AppendUtf8(url, text, false);
             entry.urlBytes = quint32(text.size()) - entry.start;
+            const qsizetype foldedStart = folded.size();
+            AppendUtf8(url, folded, true);
+            entry.urlFolded = folded.size() - foldedStart == qsizetype(entry.urlBytes)
+                && std::memcmp(folded.constData() + foldedStart, text.constData() + entry.start,
+                       entry.urlBytes)
+                    == 0;
+            if (entry.urlFolded)
+                text.truncate(entry.start);
             // A missing text is the URL itself: held once.
             const bool textIsUrl = part.data() == url.data() && part.size() == url.size();
             if (!textIsUrl)
                 AppendUtf8(part, text, false);
-            entry.textBytes = quint32(text.size()) - entry.start - entry.urlBytes;
+            entry.textBytes = quint32(text.size()) - entry.start;
+            if (!entry.urlFolded)
+                entry.textBytes -= entry.urlBytes;
             // A line feed between the parts and after the entry: no searched word holds
             // one, so no match runs from one part or entry into the next.
-            AppendUtf8(url, folded, true);
             folded.append('\n');
             if (!textIsUrl) {
                 AppendUtf8(part, folded, true);
@@ -469,6 +478,10 @@ QString LinkIndex::url(Hit hit) const
 {
     const File &file = m_files[hit.file];
     const Entry &entry = file.entries[hit.entry];
+    if (entry.urlFolded) {
+        const size_t start = hit.entry == 0 ? 0 : file.entries[hit.entry - 1].foldedEnd;
+        return QString::fromUtf8(file.folded.constData() + start, entry.urlBytes);
+    }
     return QString::fromUtf8(file.text.constData() + entry.start, entry.urlBytes);
 }
 
@@ -478,7 +491,8 @@ QString LinkIndex::text(Hit hit) const
     const Entry &entry = file.entries[hit.entry];
     if (entry.textBytes == 0)
         return url(hit);
-    return QString::fromUtf8(file.text.constData() + entry.start + entry.urlBytes, entry.textBytes);
+    const quint32 start = entry.urlFolded ? entry.start : entry.start + entry.urlBytes;
+    return QString::fromUtf8(file.text.constData() + start, entry.textBytes);
 }
 
 QStringList LinkIndex::subjectsHolding(QStringView url) const

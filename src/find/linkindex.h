@@ -11,7 +11,8 @@
 // the capture dialog asks it whether a URL is filed already.
 //
 // The texts are held as UTF-8, once as read and once folded for searching (lower case,
-// accents dropped), so the index costs about twice the size of the files.
+// accents dropped), so the index costs about twice the size of the files; less where the
+// URLs are in small letters already, as they are held once then.
 class LinkIndex {
 public:
     struct Hit {
@@ -51,11 +52,14 @@ public:
 
 private:
     struct Entry {
-        quint32 start; // in the file's text: the URL, then the text
+        quint32 start; // in the file's text: the URL (unless urlFolded), then the text
         quint32 urlBytes;
         quint32 textBytes;
         quint32 foldedEnd; // in the file's folded text, behind the entry's separator
         uint keyHash; // of the URL's DuplicateKey
+        // The URL folds to itself, as most do (small letters, no accents): it is held once,
+        // at the start of the entry's folded text.
+        bool urlFolded;
     };
     struct File {
         QString name;
