@@ -218,8 +218,14 @@ void MakeDuplicateKey(QStringView url, QString &key)
         key.append(url);
     } else {
         const auto appendLower = [&key](QStringView part) {
-            for (const QChar c : part)
-                key.append(c.toLower());
+            for (const QChar c : part) {
+                const char16_t u = c.unicode();
+                // Plain ASCII, nearly every scheme and host, without the Unicode tables.
+                if (u < 0x80)
+                    key.append(QChar(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u));
+                else
+                    key.append(c.toLower());
+            }
         };
         appendLower(url.first(separator));
         key.append(u"://");
