@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "find/linkindex.h"
+#include "find/linkindexupdate.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -36,9 +37,11 @@ bool DuplicateHintLine::eventFilter(QObject *watched, QEvent *event)
 
 void DuplicateHintLine::refreshIndex()
 {
-    m_index->refresh(m_state.dataDirectory);
-    m_ready = true;
-    updateHint();
+    UpdateLinkIndex(m_state, this, [this] {
+        m_index = m_state.linkIndex;
+        m_ready = true;
+        updateHint();
+    });
 }
 
 void DuplicateHintLine::updateHint()

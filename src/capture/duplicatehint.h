@@ -10,7 +10,8 @@ class QLineEdit;
 // The capture dialog's "Already filed in NEWS, SPORT" line under the URL box: it tells,
 // and nothing more, which subject files hold the URL already. The index is brought up to
 // date only once the dialog has been painted, so the dialog opens as soon as it did
-// without this line; after that the line follows every change of the URL box.
+// without this line (a new index with many files is read in the background meanwhile);
+// after that the line follows every change of the URL box.
 class DuplicateHintLine : public QLabel {
     Q_OBJECT
 public:

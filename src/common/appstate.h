@@ -4,6 +4,7 @@
 #include <memory>
 
 class LinkIndex;
+class LinkIndexBuild;
 
 // The program's process-wide values, created once in main and passed by reference to
 // whatever needs them. A test builds its own.
@@ -37,4 +38,6 @@ struct AppState {
     // The links of every subject file, for Find Links and the capture dialog's "Already
     // filed" line; kept while the program runs. None in a state that did not make one.
     std::shared_ptr<LinkIndex> linkIndex;
+    // A new index being read in the background; it replaces linkIndex when done.
+    std::shared_ptr<LinkIndexBuild> linkIndexBuild;
 };

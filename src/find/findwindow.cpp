@@ -4,6 +4,7 @@
 #include "common/appstate.h"
 #include "common/failuretrap.h"
 #include "common/windowhelpers.h"
+#include "find/linkindexupdate.h"
 #include "platform/browserconversation.h"
 #include "subjects/filelist.h"
 #include "subjects/formlook.h"
@@ -164,16 +165,13 @@ FindWindow::FindWindow(AppState &state, UserInterface &ui, QWidget *parent)
     connect(m_cmdClose, &QPushButton::clicked, this, &QDialog::reject);
 
     // Opening brings the index up to date: files captured into or edited since the last
-    // search are read again, the others are kept.
-    if (!m_state.linkIndex)
-        m_state.linkIndex = std::make_shared<LinkIndex>();
-    m_index = m_state.linkIndex;
+    // search are read again, the others are kept. A new index with many files is read in
+    // the background: the window is there at once, and the user may type meanwhile.
+    m_lblCount->setText(QStringLiteral("Reading the subject files..."));
     {
         BusyCursor busy(m_ui);
-        m_index->refresh(m_state.dataDirectory);
-        m_model->makeRoom(size_t(m_index->entryCount()));
+        UpdateLinkIndex(m_state, this, [this] { indexReady(); });
     }
-    search();
     PlaceForm(this);
     m_txtFind->setFocus(Qt::OtherFocusReason);
 }
@@ -185,8 +183,17 @@ void FindWindow::setConversation(std::unique_ptr<BrowserConversation> conversati
     m_conversation = std::move(conversation);
 }
 
+void FindWindow::indexReady()
+{
+    m_index = m_state.linkIndex;
+    m_model->makeRoom(size_t(m_index->entryCount()));
+    search();
+}
+
 void FindWindow::search()
 {
+    if (!m_index)
+        return; // searched as soon as the index is there
     const QString query = m_txtFind->text();
     m_model->search(m_index.get(), query, m_query);
     m_query = query;

@@ -32,6 +32,7 @@ protected:
 private:
     class ResultModel;
 
+    void indexReady();
     void search();
     void browseSelected();
     void useSelectedFile();

@@ -17,6 +17,8 @@
 #include <emmintrin.h>
 #endif
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -319,12 +321,12 @@ void LinkIndex::readFile(File &file, QByteArray &text, QByteArray &folded)
     file.entries.shrink_to_fit();
 }
 
-void LinkIndex::refresh(const QString &dataDirectory)
+namespace {
+
+// The subject files' names in the order of the subject file list: by name without the
+// extension, case ignored.
+QStringList SubjectFileNames(const QString &dataDirectory)
 {
-    if (dataDirectory != m_directory) {
-        m_files.clear();
-        m_directory = dataDirectory;
-    }
     QStringList names;
     try {
         if (!dataDirectory.isEmpty())
@@ -332,7 +334,6 @@ void LinkIndex::refresh(const QString &dataDirectory)
     } catch (...) {
         names.clear(); // a missing data directory holds no links
     }
-    // The order of the subject file list: by name without the extension, case ignored.
     names.erase(std::remove_if(names.begin(), names.end(),
                     [](const QString &name) { return name.size() <= 4; }),
         names.end());
@@ -341,7 +342,37 @@ void LinkIndex::refresh(const QString &dataDirectory)
             = QStringView(a).chopped(4).compare(QStringView(b).chopped(4), Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
     });
+    return names;
+}
 
+// The size and modification time of a file, as stat(2) gives them; -1 and 0 when it
+// cannot. stat(2) itself: a thousand files are looked at for every search window opened.
+std::pair<qint64, qint64> SizeAndTime(const QString &path)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return { -1, 0 };
+    return { qint64(info.st_size),
+        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
+}
+
+} // namespace
+
+qint64 LinkIndex::subjectFileBytes(const QString &dataDirectory)
+{
+    qint64 bytes = 0;
+    for (const QString &name : SubjectFileNames(dataDirectory))
+        bytes += std::max<qint64>(0, SizeAndTime(dataDirectory + name).first);
+    return bytes;
+}
+
+void LinkIndex::refresh(const QString &dataDirectory)
+{
+    if (dataDirectory != m_directory) {
+        m_files.clear();
+        m_directory = dataDirectory;
+    }
+    const QStringList names = SubjectFileNames(dataDirectory);
     QHash<QString, size_t> known;
     for (size_t i = 0; i < m_files.size(); ++i)
         known.insert(m_files[i].path, i);
@@ -351,12 +382,7 @@ void LinkIndex::refresh(const QString &dataDirectory)
     for (const QString &name : names) {
         File file;
         file.path = dataDirectory + name;
-        // stat(2) itself: a thousand files are looked at for every search window opened.
-        struct stat info = {};
-        if (::stat(QFile::encodeName(file.path).constData(), &info) == 0) {
-            file.size = qint64(info.st_size);
-            file.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-        }
+        std::tie(file.size, file.modified) = SizeAndTime(file.path);
         const auto old = known.constFind(file.path);
         if (old != known.cend() && m_files[*old].size == file.size
             && m_files[*old].modified == file.modified) {

@@ -43,6 +43,11 @@ public:
     // The subject names whose files hold the URL, compared by DuplicateKey; in list order.
     QStringList subjectsHolding(QStringView url) const;
 
+    // The data directory of the last refresh; empty before the first.
+    const QString &directory() const { return m_directory; }
+    // How many bytes the subject files in the data directory hold: what a new index reads.
+    static qint64 subjectFileBytes(const QString &dataDirectory);
+
     int fileCount() const { return int(m_files.size()); }
     qsizetype entryCount() const;
     // Bytes held for the entries (texts, folded texts, positions).

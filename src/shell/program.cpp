@@ -2,6 +2,7 @@
 
 #include "common/appstate.h"
 #include "find/linkindex.h"
+#include "find/linkindexupdate.h"
 #include "platform/instancelock.h"
 #include "platform/settingsbackend.h"
 #include "shell/aboutbox.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 
 #ifndef QT_NO_SESSIONMANAGER
@@ -149,27 +149,13 @@ int RunProgram(QApplication &app, bool paste)
         QTimer::singleShot(0, &window, [&window] { window.pasteFromCommand(); });
 
     // Find Links and the capture dialog's "Already filed" line need every subject file
-    // read. Reading them once in the background after start-up spares the first of them
-    // that wait; each still brings the index up to date when it opens, so a file changed
-    // meanwhile is read again. The index is handed over only if nothing has used one yet.
-    auto early = std::make_shared<LinkIndex>();
-    const QString dataDirectory = state.dataDirectory;
-    std::unique_ptr<QThread> reader(QThread::create([early, dataDirectory] {
-        try {
-            early->refresh(dataDirectory);
-        } catch (...) {
-            // Nothing is lost: the windows read the files themselves.
-        }
-    }));
-    QObject::connect(reader.get(), &QThread::finished, &window, [&state, early, dataDirectory] {
-        if (state.dataDirectory == dataDirectory && state.linkIndex.use_count() == 1
-            && state.linkIndex->filesRead() == 0)
-            state.linkIndex = early;
-    });
-    reader->start(QThread::LowPriority);
+    // read. Reading them in the background from start-up spares the first of them the
+    // wait; each still brings the index up to date when it opens, so a file changed
+    // meanwhile is read again.
+    UpdateLinkIndex(
+        state, &window, [] {}, 0);
 
     const int code = app.exec();
     mainWindow = nullptr;
-    reader->wait();
     return code;
 }

@@ -6,6 +6,7 @@
 #include "common/appstate.h"
 #include "find/findwindow.h"
 #include "find/linkindex.h"
+#include "find/linkindexupdate.h"
 #include "platform/browserconversation.h"
 #include "platform/settingsbackend.h"
 #include "recordingconversation.h"
@@ -62,6 +63,7 @@ private slots:
     void escapeCloses();
     void controlsAndTabOrder();
     void capturesMeanwhileAreFound();
+    void manyFilesAreReadBehindTheWindow();
     void openedFromMainWindowAndFileList();
 
 private:
@@ -207,6 +209,29 @@ void TestFindWindow::capturesMeanwhileAreFound()
     QCOMPARE(Rows(&window), QStringList{ "SPORT|Fresh|http://f/" });
     // Only the changed file was read again.
     QCOMPARE(m_state.linkIndex->filesRead(), read + 1);
+}
+
+// More to read than a window may wait for: the window is there at once, says that it is
+// reading, takes what is typed meanwhile, and shows its hits when the reading is done.
+void TestFindWindow::manyFilesAreReadBehindTheWindow()
+{
+    QByteArray filler;
+    while (filler.size() <= LinkIndexReadAtOnce)
+        filler += "http://filler.example/page,Filler text of some length\r\n";
+    write(QStringLiteral("BIG.URL"), filler);
+    FindWindow window(m_state, m_ui);
+    window.show();
+    auto *count = Child<QLabel>(&window, "lblCount");
+    QCOMPARE(count->text(), QStringLiteral("Reading the subject files..."));
+    QTest::keyClicks(Child<QLineEdit>(&window, "txtFind"), QStringLiteral("sport"));
+    QTRY_COMPARE(Rows(&window), QStringList{ "SPORT|Sport news|http://sport.example/" });
+    QCOMPARE(count->text(), QStringLiteral("1 link found"));
+    QVERIFY(m_ui.messages.isEmpty());
+
+    // Kept: the next window has the links at once.
+    FindWindow again(m_state, m_ui);
+    QTest::keyClicks(Child<QLineEdit>(&again, "txtFind"), QStringLiteral("filler"));
+    QCOMPARE(Rows(&again).size(), qsizetype(m_state.linkIndex->entryCount() - 3));
 }
 
 void TestFindWindow::openedFromMainWindowAndFileList()

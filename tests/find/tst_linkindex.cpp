@@ -2,7 +2,9 @@
 // search finds (reading rules, letter case, accents, several words), how URLs compare
 // for duplicates, and that files changed on disk are read again and only those.
 
+#include "common/appstate.h"
 #include "find/linkindex.h"
+#include "find/linkindexupdate.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +56,9 @@ private slots:
     void readsAgainOnlyWhatChanged();
     void manyFilesReadTogether();
     void unreadableFileIsLeftOut();
+    void updateReadsInTheBackground();
+    void updateForAWindowGoneMeanwhile();
+    void updateFollowsAChangedDataDirectory();
 };
 
 void TestLinkIndex::find_data()
@@ -417,6 +422,73 @@ void TestLinkIndex::unreadableFileIsLeftOut()
     LinkIndex index;
     index.refresh(data);
     QCOMPARE(Found(index, QStringLiteral("word")), QStringList{ "OPEN|http://o/|word" });
+}
+
+// Reading a new index behind the windows: ready comes once it is done, a second window
+// meanwhile waits for the same reading, and from then on the index is kept and brought up
+// to date at once.
+void TestLinkIndex::updateReadsInTheBackground()
+{
+    QTemporaryDir dir;
+    AppState state;
+    state.dataDirectory = dir.path() + QLatin1Char('/');
+    Write(state.dataDirectory + QStringLiteral("A.URL"), "http://a/,alpha\r\n");
+    Write(state.dataDirectory + QStringLiteral("B.URL"), "http://b/,beta\r\n");
+    QObject window;
+    int first = 0, second = 0;
+    UpdateLinkIndex(
+        state, &window, [&] { ++first; }, 0);
+    UpdateLinkIndex(
+        state, &window, [&] { ++second; }, 0);
+    QCOMPARE(first + second, 0);
+    QTRY_COMPARE(first, 1);
+    QCOMPARE(second, 1);
+    QVERIFY(state.linkIndex);
+    QCOMPARE(state.linkIndex->filesRead(), 2); // read once for both
+    QCOMPARE(Found(*state.linkIndex, QStringLiteral("beta")), QStringList{ "B|http://b/|beta" });
+
+    Write(state.dataDirectory + QStringLiteral("C.URL"), "http://c/,gamma\r\n");
+    UpdateLinkIndex(
+        state, &window, [&] { ++first; }, 0);
+    QCOMPARE(first, 2);
+    QCOMPARE(state.linkIndex->filesRead(), 3);
+    QCOMPARE(Found(*state.linkIndex, QStringLiteral("gamma")), QStringList{ "C|http://c/|gamma" });
+}
+
+void TestLinkIndex::updateForAWindowGoneMeanwhile()
+{
+    QTemporaryDir dir;
+    AppState state;
+    state.dataDirectory = dir.path() + QLatin1Char('/');
+    Write(state.dataDirectory + QStringLiteral("A.URL"), "http://a/,alpha\r\n");
+    bool called = false;
+    auto window = std::make_unique<QObject>();
+    UpdateLinkIndex(
+        state, window.get(), [&] { called = true; }, 0);
+    window.reset();
+    QTRY_VERIFY(state.linkIndex);
+    QCoreApplication::processEvents();
+    QVERIFY(!called);
+    // The index read is kept for the next window all the same.
+    QCOMPARE(Found(*state.linkIndex, QStringLiteral("alpha")), QStringList{ "A|http://a/|alpha" });
+}
+
+void TestLinkIndex::updateFollowsAChangedDataDirectory()
+{
+    QTemporaryDir first, second;
+    Write(first.path() + QStringLiteral("/A.URL"), "http://a/,alpha\r\n");
+    Write(second.path() + QStringLiteral("/B.URL"), "http://b/,beta\r\n");
+    AppState state;
+    state.dataDirectory = first.path() + QLatin1Char('/');
+    QObject window;
+    bool called = false;
+    UpdateLinkIndex(
+        state, &window, [&] { called = true; }, 0);
+    state.dataDirectory = second.path() + QLatin1Char('/');
+    QTRY_VERIFY(called);
+    QCOMPARE(state.linkIndex->directory(), state.dataDirectory);
+    QCOMPARE(Found(*state.linkIndex, QStringLiteral("beta")), QStringList{ "B|http://b/|beta" });
+    QCOMPARE(Found(*state.linkIndex, QStringLiteral("alpha")), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestLinkIndex)
