@@ -21,6 +21,7 @@ struct AppState {
 
     // Live only while the program runs.
     QString currentFileText;  // CurrentFileText, lines ending in CR LF
+    QString currentStoredPath; // where CurrentFileName was last found on disk
     QString dialogFileName;   // DialogFileName: what the name dialogs exchange
     QString captureUrl;       // CaptureUrl
     QString captureText;      // CaptureText

@@ -27,6 +27,11 @@ QString SubjectFilePath(const AppState &state, const QString &name);
 // as given. Resolve once per operation and pass the result on.
 QString StoredPath(const AppState &state, const QString &path);
 
+// StoredPath of CurrentFileName. Where it was found last time is tried first, with one
+// stat instead of a pass over the folder, and kept only while that file still exists and
+// none carries the exact name; so a capture loads and writes back the same file.
+QString CurrentStoredPath(AppState &state);
+
 // Trims, drops one leading line break and all trailing ones, ends in one CR LF.
 QString NormaliseFileText(const QString &text);
 
