@@ -216,8 +216,7 @@ QString FindEntry(const QString &directory, const QString &name, const QString &
     if (PathExists(path + name))
         return name;
     // Checked against the disk each time: another program may have renamed or removed it.
-    if (!known.isEmpty() && UpperCaseName(known) == UpperCaseName(name)
-        && PathExists(path + known))
+    if (!known.isEmpty() && UpperCaseName(known) == UpperCaseName(name) && PathExists(path + known))
         return known;
     const QStringList matches = MatchingEntries(directory, name);
     return matches.isEmpty() ? QString() : matches.first();

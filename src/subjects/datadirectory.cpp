@@ -101,9 +101,12 @@ QString StoredPath(const AppState &state, const QString &path)
 
 QString CurrentStoredPath(AppState &state)
 {
-    state.currentStoredPath
-        = FindStoredPath(state, state.currentFileName, state.currentStoredPath);
-    return state.currentStoredPath;
+    const QString stored = FindStoredPath(state, state.currentFileName, state.foundStoredPath);
+    // Only a file stored under another letter case is worth remembering: one stored as
+    // its name is formed is found by a stat anyway.
+    if (stored != state.currentFileName)
+        state.foundStoredPath = stored;
+    return stored;
 }
 
 QString NormaliseFileText(const QString &text)
