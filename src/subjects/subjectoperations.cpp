@@ -75,11 +75,13 @@ struct SortEntry {
     quint32 name;
 };
 
-quint64 BigEndian(std::string_view bytes)
+// Eight bytes of a key from `from` on as one number, the first the highest; zero bytes
+// past the key's end.
+quint64 KeyNumber(std::string_view key, size_t from)
 {
     quint64 value = 0;
-    for (size_t i = 0; i < 8; ++i)
-        value = value << 8 | (i < bytes.size() ? uchar(bytes[i]) : 0);
+    for (size_t i = from; i < from + 8; ++i)
+        value = value << 8 | (i < key.size() ? uchar(key[i]) : 0);
     return value;
 }
 
@@ -212,11 +214,9 @@ QStringList ListSubjectNames(const QString &dataDirectory)
         QString &name = names[i];
         name.chop(4);
         MakeSortKey(name, key);
-        const std::string_view bytes(key);
-        const std::string_view rest = bytes.substr(std::min<size_t>(bytes.size(), 16));
-        order.push_back({ { BigEndian(bytes.substr(0, 8)),
-                              BigEndian(bytes.substr(std::min<size_t>(bytes.size(), 8))) },
-            quint32(rests.size()), quint32(rest.size()), quint32(i) });
+        const std::string_view rest = key.size() > 16 ? std::string_view(key).substr(16) : "";
+        order.push_back({ { KeyNumber(key, 0), KeyNumber(key, 8) }, quint32(rests.size()),
+            quint32(rest.size()), quint32(i) });
         rests += rest;
     }
     const std::string_view allRests(rests);
