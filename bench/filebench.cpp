@@ -6,7 +6,9 @@
 //  - the same write done the plainest way, open/write/fdatasync/rename, in turn with
 //    the capture cycle: the floor;
 //  - listing the folder (Files::ListFiles), the capture dialog's list (ListSubjectNames:
-//    the folder's names, sorted) and the list window's listing (ReadFileList).
+//    the folder's names, sorted) and the list window's listing (ReadFileList), in turn
+//    with a plain opendir/readdir loop over the same folder: their floor. (On ext4 the
+//    kernel's readdir alone grows a little faster than the number of files.)
 // Prints medians in microseconds; the listings also as the fastest of their runs, which
 // says more on a busy machine.
 //
@@ -27,6 +29,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -87,6 +91,22 @@ void PlainWrite(const QByteArray &path, const QByteArray &temporary, const QByte
     }
 }
 
+// The listing's floor: every name of the folder read, nothing made of them.
+void PlainList(const QByteArray &directory)
+{
+    DIR *dir = ::opendir(directory.constData());
+    if (!dir) {
+        std::perror("plain list");
+        std::exit(1);
+    }
+    std::size_t bytes = 0;
+    while (const dirent *entry = ::readdir(dir))
+        bytes += std::strlen(entry->d_name);
+    ::closedir(dir);
+    if (bytes == 0)
+        std::exit(1);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -95,9 +115,9 @@ int main(int argc, char **argv)
     const int cycles = argc > 2 ? std::atoi(argv[2]) : 200;
     ConsoleUserInterface ui;
 
-    std::printf("%6s %9s %9s %6s %9s %9s %6s %16s %16s %16s\n", "files", "lower-us", "upper-us",
-        "ratio", "capture", "floor-us", "ratio", "folder med/min", "dialog med/min",
-        "window med/min");
+    std::printf("%6s %9s %9s %6s %9s %9s %6s %16s %16s %16s %16s\n", "files", "lower-us",
+        "upper-us", "ratio", "capture", "floor-us", "ratio", "folder med/min", "dialog med/min",
+        "window med/min", "readdir med/min");
     for (int count : { 10, 1000, 10000 }) {
         QTemporaryDir tmp(base + QStringLiteral("/filebench-XXXXXX"));
         AppState state;
@@ -132,8 +152,10 @@ int main(int argc, char **argv)
                 Microseconds([&] { PlainWrite(floorPath, floorTemporary, written); }));
         }
 
-        std::vector<double> folderTimes, listTimes, windowTimes;
+        std::vector<double> folderTimes, listTimes, windowTimes, readdirTimes;
+        const QByteArray nativeDirectory = QFile::encodeName(state.dataDirectory);
         for (int i = 0; i < 31; ++i) {
+            readdirTimes.push_back(Microseconds([&] { PlainList(nativeDirectory); }));
             folderTimes.push_back(Microseconds(
                 [&] { Files::ListFiles(state.dataDirectory, QStringLiteral(".url")); }));
             listTimes.push_back(Microseconds([&] { ListSubjectNames(state.dataDirectory); }));
@@ -146,10 +168,12 @@ int main(int argc, char **argv)
         const double captureMedian = Median(captureTimes), floorMedian = Median(floorTimes);
         auto least
             = [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); };
-        std::printf("%6d %9.0f %9.0f %6.2f %9.0f %9.0f %6.2f %8.0f/%7.0f %8.0f/%7.0f %8.0f/%7.0f\n",
+        std::printf("%6d %9.0f %9.0f %6.2f %9.0f %9.0f %6.2f %8.0f/%7.0f %8.0f/%7.0f %8.0f/%7.0f "
+                    "%8.0f/%7.0f\n",
             count, lowerMedian, upperMedian, lowerMedian / upperMedian, captureMedian, floorMedian,
             captureMedian / floorMedian, Median(folderTimes), least(folderTimes), Median(listTimes),
-            least(listTimes), Median(windowTimes), least(windowTimes));
+            least(listTimes), Median(windowTimes), least(windowTimes), Median(readdirTimes),
+            least(readdirTimes));
     }
     return ui.messages == 0 ? 0 : 1;
 }

@@ -208,13 +208,16 @@ QStringList MatchingEntries(const QString &directory, const QString &name)
     return matches;
 }
 
-QString FindEntry(const QString &directory, const QString &name)
+QString FindEntry(const QString &directory, const QString &name, const QString &known)
 {
     QString path = directory;
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     if (PathExists(path + name))
         return name;
+    // Checked against the disk each time: another program may have renamed or removed it.
+    if (!known.isEmpty() && UpperCaseName(known) == UpperCaseName(name) && PathExists(path + known))
+        return known;
     const QStringList matches = MatchingEntries(directory, name);
     return matches.isEmpty() ? QString() : matches.first();
 }

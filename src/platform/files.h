@@ -25,8 +25,9 @@ QStringList MatchingEntries(const QString &directory, const QString &name);
 
 // The entry of `directory` that `name` stands for: `name` itself when something of
 // exactly that name exists (no pass over the folder then), otherwise the first of
-// MatchingEntries; empty when nothing matches.
-QString FindEntry(const QString &directory, const QString &name);
+// MatchingEntries; empty when nothing matches. `known`, an entry found for the name
+// before, is taken instead of a pass while it still exists and still matches.
+QString FindEntry(const QString &directory, const QString &name, const QString &known = {});
 
 bool FileExists(const QString &path); // a regular file, links followed
 bool DirectoryExists(const QString &path); // a folder, links followed

@@ -72,7 +72,10 @@ QString SubjectFilePath(const AppState &state, const QString &name)
     return state.dataDirectory + Files::UpperCaseName(name) + QStringLiteral(".URL");
 }
 
-QString StoredPath(const AppState &state, const QString &path)
+namespace {
+
+// StoredPath, with `known`, a path found for the same one before, tried first.
+QString FindStoredPath(const AppState &state, const QString &path, const QString &known)
 {
     const qsizetype slash = path.lastIndexOf(PathSeparator);
     const QString directory = path.left(slash + 1);
@@ -82,8 +85,28 @@ QString StoredPath(const AppState &state, const QString &path)
     const QString below = directory.mid(state.dataDirectory.size());
     if (!below.isEmpty() && Files::UpperCaseName(below) != RemovedFolder + PathSeparator)
         return path;
-    const QString name = Files::FindEntry(directory, path.mid(slash + 1));
+    const bool sameFolder = known.size() > directory.size() && known.startsWith(directory)
+        && known.indexOf(PathSeparator, directory.size()) < 0;
+    const QString name = Files::FindEntry(
+        directory, path.mid(slash + 1), sameFolder ? known.mid(directory.size()) : QString());
     return name.isEmpty() ? path : directory + name;
+}
+
+} // namespace
+
+QString StoredPath(const AppState &state, const QString &path)
+{
+    return FindStoredPath(state, path, QString());
+}
+
+QString CurrentStoredPath(AppState &state)
+{
+    const QString stored = FindStoredPath(state, state.currentFileName, state.foundStoredPath);
+    // Only a file stored under another letter case is worth remembering: one stored as
+    // its name is formed is found by a stat anyway.
+    if (stored != state.currentFileName)
+        state.foundStoredPath = stored;
+    return stored;
 }
 
 QString NormaliseFileText(const QString &text)
@@ -112,7 +135,7 @@ void LoadCurrentFile(AppState &state, UserInterface &ui)
     };
     {
         BusyCursor busy(ui);
-        const TextFileContent content = ReadTextFile(ui, StoredPath(state, state.currentFileName));
+        const TextFileContent content = ReadTextFile(ui, CurrentStoredPath(state));
         if (!content.complete) {
             giveUp();
             return;

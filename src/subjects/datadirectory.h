@@ -27,6 +27,12 @@ QString SubjectFilePath(const AppState &state, const QString &name);
 // as given. Resolve once per operation and pass the result on.
 QString StoredPath(const AppState &state, const QString &path);
 
+// StoredPath of CurrentFileName. The file last found under another letter case is tried
+// first, with one stat instead of a pass over the folder, and taken only while it still
+// exists, still matches and no file carries the exact name; so a capture loads and
+// writes back the same file, and capturing again into it needs no pass either.
+QString CurrentStoredPath(AppState &state);
+
 // Trims, drops one leading line break and all trailing ones, ends in one CR LF.
 QString NormaliseFileText(const QString &text);
 

@@ -64,6 +64,8 @@ private slots:
     void fileThatCouldNotBeLoadedIsNotWritten();
     void largeEntryNeverMakesFileTooLong();
     void fileDeletedBeforeFilingIsMadeAgain();
+    void filingFindsTheFileAsItIsNow_data();
+    void filingFindsTheFileAsItIsNow();
     void writeFailureIsReportedAndFileKept();
 
     void dateTexts_data();
@@ -335,6 +337,72 @@ void TestEntryFormat::fileDeletedBeforeFilingIsMadeAgain()
     QVERIFY(QFile::remove(subjectPath()));
     fileEntry(QStringLiteral("http://b/"), QStringLiteral("B"));
     QCOMPARE(ReadBytes(subjectPath()), QByteArray("\r\nhttp://b/,B\r\n\r\n"));
+}
+
+// A subject stored as "news.url" is loaded; before the entry is filed another program
+// renames it, removes it or makes another file of the name. The entry goes where the
+// lookup finds the file now: the exact name first, else the file that was loaded, else
+// any name that matches, else the name as formed.
+void TestEntryFormat::filingFindsTheFileAsItIsNow_data()
+{
+    QTest::addColumn<QString>("renamedTo"); // empty: not renamed
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<QString>("made"); // a new file holding "other"; empty: none
+    QTest::addColumn<QStringList>("after");
+
+    const QString filed = QStringLiteral("a,A\r\nb,B\r\n\r\n");
+    QTest::newRow("untouched") << QString() << false << QString()
+                               << QStringList{ QStringLiteral("news.url=") + filed };
+    QTest::newRow("renamed in another case") << QStringLiteral("News.url") << false << QString()
+                                             << QStringList{ QStringLiteral("News.url=") + filed };
+    QTest::newRow("renamed to the exact name") << QStringLiteral(
+        "NEWS.URL") << false << QString() << QStringList{ QStringLiteral("NEWS.URL=") + filed };
+    QTest::newRow("removed") << QString() << true << QString()
+                             << QStringList{ QStringLiteral("NEWS.URL=") + filed };
+    QTest::newRow("renamed away") << QStringLiteral("old.url") << false << QString()
+                                  << QStringList{ QStringLiteral("NEWS.URL=") + filed,
+                                         QStringLiteral("old.url=a,A\r\n") };
+    QTest::newRow("removed, another case made")
+        << QString() << true << QStringLiteral("nEWS.url")
+        << QStringList{ QStringLiteral("nEWS.url=") + filed };
+    QTest::newRow("the exact name made")
+        << QString() << false << QStringLiteral("NEWS.URL")
+        << QStringList{ QStringLiteral("NEWS.URL=") + filed, QStringLiteral("news.url=a,A\r\n") };
+    // Of two names that match, the entry joins the text it was loaded with.
+    QTest::newRow("another case made")
+        << QString() << false << QStringLiteral("News.url")
+        << QStringList{ QStringLiteral("News.url=other"), QStringLiteral("news.url=") + filed };
+}
+
+void TestEntryFormat::filingFindsTheFileAsItIsNow()
+{
+    QFETCH(QString, renamedTo);
+    QFETCH(bool, removed);
+    QFETCH(QString, made);
+    QFETCH(QStringList, after);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QDir data(folder.path());
+    m_state.dataDirectory = folder.path() + QLatin1Char('/');
+    QVERIFY(WriteBytes(data.filePath(QStringLiteral("news.url")), "a,A\r\n"));
+    m_state.currentFileName = m_state.dataDirectory + QStringLiteral("NEWS.URL");
+    LoadCurrentFile(m_state, m_ui);
+    QCOMPARE(m_state.currentFileText, QStringLiteral("a,A\r\n"));
+
+    if (!renamedTo.isEmpty())
+        QVERIFY(data.rename(QStringLiteral("news.url"), renamedTo));
+    if (removed)
+        QVERIFY(data.remove(QStringLiteral("news.url")));
+    if (!made.isEmpty())
+        QVERIFY(WriteBytes(data.filePath(made), "other"));
+    AppendEntry(m_state, m_ui, QStringLiteral("b,B"));
+
+    QStringList files;
+    for (const QString &name : data.entryList(QDir::Files, QDir::Name))
+        files.append(name + QLatin1Char('=') + QString::fromUtf8(ReadBytes(data.filePath(name))));
+    QCOMPARE(files, after);
+    QCOMPARE(m_ui.messages.size(), 0);
 }
 
 void TestEntryFormat::writeFailureIsReportedAndFileKept()

@@ -49,6 +49,7 @@ private slots:
     void moveToRemovedIntoAReadOnlyFolder();
 
     void listSubjectNames();
+    void listSubjectNamesOrder();
     void listSubjectNamesOfAMissingFolder();
 };
 
@@ -396,6 +397,34 @@ void TestSubjectOperations::listSubjectNames()
 
     QCOMPARE(ListSubjectNames(f.state.dataDirectory),
         (QStringList{ ".", "A", "a", "b", "D", "linked" }));
+}
+
+void TestSubjectOperations::listSubjectNamesOrder()
+{
+    // Letter case ignored by folding each name; names equal so are ordered as stored.
+    // Digits and punctuation by their codes, not as numbers; letters beyond ASCII after
+    // them, by their folded UTF-16 units: "ſ" folds to "s", the Kelvin sign to "k", a
+    // character beyond the BMP (surrogates) before a full-width letter. Long names that
+    // differ only late, or only in letter case.
+    const QStringList sorted{ QStringLiteral(" lead"), QStringLiteral("10"), QStringLiteral("9"),
+        QStringLiteral("[x"), QStringLiteral("_x"), QStringLiteral("a10"), QStringLiteral("a2"),
+        QStringLiteral("A9"), QStringLiteral("abcdefghijklmnop"),
+        QStringLiteral("abcdefghijklmnopq"), QStringLiteral("abcdefghijklmnopz"),
+        QStringLiteral("ABCDEFGHIJKLMNOP\u00e9"), QStringLiteral("Emile"), QStringLiteral("kelvin"),
+        QStringLiteral("\u212aelvin"), QStringLiteral("LONG SUBJECT NAME, part one"),
+        QStringLiteral("long subject name, PART ONE"),
+        QStringLiteral("Long subject name, part two"), QStringLiteral("oz"), QStringLiteral("ss"),
+        QStringLiteral("Star"), QStringLiteral("\u017ftar"), QStringLiteral("ZEBRA"),
+        QStringLiteral("Zebra"), QStringLiteral("zebra"), QStringLiteral("\u00df"),
+        QStringLiteral("\u00c9MILE"), QStringLiteral("\u00e9mile"), QStringLiteral("\u00d6lfeld"),
+        QStringLiteral("\u03a3\u03b9\u03c2"), QStringLiteral("\u03c3\u03b9\u03c3"),
+        QStringLiteral("\u65e5\u672c"), QStringLiteral("\U0001f600"), QStringLiteral("\uff5a") };
+    SubjectFixture f;
+    // Made in reverse, so that no folder hands them back in order by chance.
+    for (auto name = sorted.crbegin(); name != sorted.crend(); ++name)
+        f.write(f.data(*name + QStringLiteral(".url")), "x");
+
+    QCOMPARE(ListSubjectNames(f.state.dataDirectory), sorted);
 }
 
 void TestSubjectOperations::listSubjectNamesOfAMissingFolder()
