@@ -95,7 +95,7 @@ void AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine)
     if (state.currentFileName.isEmpty() || !EntryFitsFile(state, ui, entryLine))
         return;
     state.currentFileText = TextAfterAppend(state.currentFileText, entryLine);
-    WriteTextFile(ui, CurrentStoredPath(state), state.currentFileText, SubjectFileEncoding);
+    WriteTextFile(ui, WriteBackPath(state), state.currentFileText, SubjectFileEncoding);
 }
 
 std::optional<FiledEntry> ReadEntryLine(const QString &line)

@@ -46,7 +46,7 @@ QString MakeProgramSubdirectory(const AppState &state, const QString &name)
 QString DefaultProgramDirectory()
 {
     return WithSeparator(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-           + QStringLiteral("Calder Fenn/URL Vorrel 95/");
+        + QStringLiteral("Calder Fenn/URL Vorrel 95/");
 }
 
 void EnsureDataDirectories(AppState &state)
@@ -101,12 +101,21 @@ QString StoredPath(const AppState &state, const QString &path)
 
 QString CurrentStoredPath(AppState &state)
 {
-    const QString stored = FindStoredPath(state, state.currentFileName, state.foundStoredPath);
-    // Only a file stored under another letter case is worth remembering: one stored as
-    // its name is formed is found by a stat anyway.
-    if (stored != state.currentFileName)
-        state.foundStoredPath = stored;
-    return stored;
+    state.foundStoredPath = FindStoredPath(state, state.currentFileName, state.foundStoredPath);
+    return state.foundStoredPath;
+}
+
+QString WriteBackPath(AppState &state)
+{
+    const QString &found = state.foundStoredPath;
+    const qsizetype slash = found.lastIndexOf(PathSeparator);
+    const bool sameFile = slash >= 0 && state.currentFileName.lastIndexOf(PathSeparator) == slash
+        && QStringView(found).first(slash) == QStringView(state.currentFileName).first(slash)
+        && Files::UpperCaseName(found.mid(slash + 1))
+            == Files::UpperCaseName(state.currentFileName.mid(slash + 1));
+    if (sameFile && Files::PathExists(found))
+        return found;
+    return CurrentStoredPath(state);
 }
 
 QString NormaliseFileText(const QString &text)

@@ -365,10 +365,11 @@ void TestEntryFormat::filingFindsTheFileAsItIsNow_data()
     QTest::newRow("removed, another case made")
         << QString() << true << QStringLiteral("nEWS.url")
         << QStringList{ QStringLiteral("nEWS.url=") + filed };
+    // Of two names that match, the entry joins the text it was loaded with: the other
+    // file, even one under the exact name, is not written over.
     QTest::newRow("the exact name made")
         << QString() << false << QStringLiteral("NEWS.URL")
-        << QStringList{ QStringLiteral("NEWS.URL=") + filed, QStringLiteral("news.url=a,A\r\n") };
-    // Of two names that match, the entry joins the text it was loaded with.
+        << QStringList{ QStringLiteral("NEWS.URL=other"), QStringLiteral("news.url=") + filed };
     QTest::newRow("another case made")
         << QString() << false << QStringLiteral("News.url")
         << QStringList{ QStringLiteral("News.url=other"), QStringLiteral("news.url=") + filed };
