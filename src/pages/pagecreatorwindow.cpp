@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <iterator>
+#include <utility>
 
 // Resources of a static library are registered by hand.
 static void InitPagesResources()
@@ -227,9 +228,12 @@ PageCreatorWindow::PageCreatorWindow(AppState &state, UserInterface &ui, QWidget
 
 PageCreatorWindow::~PageCreatorWindow() = default;
 
-void ShowPageText(QPlainTextEdit *box, const QString &page)
+void ShowPageText(QPlainTextEdit *box, QString page)
 {
-    box->setPlainText(BoxTextFromFileText(page));
+    // The box keeps a copy of its own. Most pages go in as they are, the others are
+    // converted in their own memory: one more copy of a page of 100,000 entries, into
+    // fresh memory, took as long as building the page.
+    box->setPlainText(BoxReadsFileTextAsIs(page) ? page : BoxTextFromFileText(std::move(page)));
 }
 
 void PageCreatorWindow::setConversation(std::unique_ptr<BrowserConversation> conversation)
