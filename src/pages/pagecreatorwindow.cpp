@@ -76,7 +76,6 @@ Button *MakeButton(QWidget *parent, const QString &name, const QString &caption)
     return button;
 }
 
-
 } // namespace
 
 PageCreatorWindow::PageCreatorWindow(AppState &state, UserInterface &ui, QWidget *parent)
@@ -296,7 +295,8 @@ void PageCreatorWindow::createPage()
         options.doubleSpace = m_state.doubleSpaceFlag != 0;
         options.lineAfterHeading = m_chkSeparator[0]->isChecked();
         options.lineAfterSubheading = m_chkSeparator[1]->isChecked();
-        ShowPageText(m_text1, CreateHtmlPage(m_ui, StoredPath(m_state, m_state.currentFileName), options));
+        ShowPageText(
+            m_text1, CreateHtmlPage(m_ui, StoredPath(m_state, m_state.currentFileName), options));
     });
     trap.run([&] {
         const QString text = pageText();

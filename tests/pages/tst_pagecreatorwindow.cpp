@@ -1,8 +1,8 @@
 #include "browser/browser.h"
+#include "capture/entryformat.h"
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/windowhelpers.h"
-#include "capture/entryformat.h"
 #include "pages/pagecreatorwindow.h"
 #include "platform/browserconversation.h"
 #include "scripteduserinterface.h"
@@ -418,15 +418,21 @@ void TestPageCreatorWindow::showPageText_data()
     QTest::newRow("CR LF lines") << "<UL>\r\n<LI>a\r\n</UL>\r\n"
                                  << "<UL>" + ps + "<LI>a" + ps + "</UL>" + ps;
     QTest::newRow("empty lines") << "\r\n\r\na\r\n" << ps + ps + "a" + ps;
-    QTest::newRow("lone LF inside a line") << "<LI>a\nb\r\n" << "<LI>a" + mark + "b" + ps;
+    QTest::newRow("lone LF inside a line") << "<LI>a\nb\r\n"
+                                           << "<LI>a" + mark + "b" + ps;
     QTest::newRow("lone LF first") << "\na\r\n" << mark + "a" + ps;
-    QTest::newRow("lone LF after CR LF") << "a\r\n\nb" << "a" + ps + mark + "b";
-    QTest::newRow("lone CR") << "a\rb\r\n" << "a" + ps + "b" + ps;
-    QTest::newRow("CR before CR LF") << "a\r\r\nb" << "a" + ps + ps + "b";
-    QTest::newRow("CR last") << "a\r" << "a" + ps;
-    QTest::newRow("kept as typed") << QStringLiteral("a\u00A0\u240A\u2028b")
-                                   << QStringLiteral("a\u00A0\u240A\u2028b");
-    QTest::newRow("nothing") << "" << "";
+    QTest::newRow("lone LF after CR LF") << "a\r\n\nb"
+                                         << "a" + ps + mark + "b";
+    QTest::newRow("lone CR") << "a\rb\r\n"
+                             << "a" + ps + "b" + ps;
+    QTest::newRow("CR before CR LF") << "a\r\r\nb"
+                                     << "a" + ps + ps + "b";
+    QTest::newRow("CR last") << "a\r"
+                             << "a" + ps;
+    QTest::newRow("kept as typed")
+        << QStringLiteral("a\u00A0\u240A\u2028b") << QStringLiteral("a\u00A0\u240A\u2028b");
+    QTest::newRow("nothing") << ""
+                             << "";
 }
 
 void TestPageCreatorWindow::showPageText()
