@@ -1,7 +1,8 @@
 // How long the page creator takes to show a page in its text box, against building it:
 // the real window, its real Text1, the handler's own ShowPageText. Prints the median of
 // the runs for building (CreateHtmlPage), showing (ShowPageText and the paint that
-// follows) and the whole create button (build, show, preview page written).
+// follows) and the whole create button (build, show, preview page written), in wall
+// time and in CPU time (user + system of the process), which says more on a busy machine.
 //
 //   pageshowbench <subject file> [runs]
 //
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -28,6 +30,31 @@ double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
 }
+
+// CPU time of the whole process in ms: user and system, the page faults of fresh memory
+// included.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// A wall clock and a CPU clock started together.
+struct Stopwatch {
+    QElapsedTimer wall;
+    double cpuStart = 0;
+    void start()
+    {
+        cpuStart = CpuMs();
+        wall.start();
+    }
+    void stop(std::vector<double> &wallMs, std::vector<double> &cpuMs) const
+    {
+        wallMs.push_back(wall.nsecsElapsed() / 1e6);
+        cpuMs.push_back(CpuMs() - cpuStart);
+    }
+};
 
 // Lets the window lay out and paint what it was given.
 void Settle(QWidget *window)
@@ -63,28 +90,30 @@ int main(int argc, char **argv)
     create->click(); // expanded from here on, as after any first page
     Settle(&window);
 
-    std::vector<double> build, show, whole;
-    QElapsedTimer timer;
+    std::vector<double> build, show, whole, buildCpu, showCpu, wholeCpu;
+    Stopwatch watch;
     for (int i = 0; i < runs; ++i) {
         text1->clear();
         Settle(&window);
-        timer.start();
-        const QString page = CreateHtmlPage(ui, state.currentFileName, PageOptions());
-        build.push_back(timer.nsecsElapsed() / 1e6);
-        timer.start();
-        ShowPageText(text1, page);
+        watch.start();
+        QString page = CreateHtmlPage(ui, state.currentFileName, PageOptions());
+        watch.stop(build, buildCpu);
+        watch.start();
+        ShowPageText(text1, std::move(page)); // as the create button hands it over
         Settle(&window);
-        show.push_back(timer.nsecsElapsed() / 1e6);
+        watch.stop(show, showCpu);
 
         text1->clear();
         Settle(&window);
-        timer.start();
+        watch.start();
         create->click();
         Settle(&window);
-        whole.push_back(timer.nsecsElapsed() / 1e6);
+        watch.stop(whole, wholeCpu);
     }
-    const double b = Median(build), s = Median(show);
+    const double b = Median(build), s = Median(show), bc = Median(buildCpu), sc = Median(showCpu);
     std::printf("build %.1f ms  show %.1f ms  show/build %.2f  create button %.1f ms\n", b, s,
         s / b, Median(whole));
+    std::printf("cpu: build %.1f ms  show %.1f ms  show/build %.2f  create button %.1f ms\n", bc,
+        sc, sc / bc, Median(wholeCpu));
     return ui.messages == 0 ? 0 : 1;
 }

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <iterator>
+#include <utility>
 
 // Resources of a static library are registered by hand.
 static void InitPagesResources()
@@ -74,7 +75,6 @@ Button *MakeButton(QWidget *parent, const QString &name, const QString &caption)
     button->setObjectName(name);
     return button;
 }
-
 
 } // namespace
 
@@ -227,9 +227,12 @@ PageCreatorWindow::PageCreatorWindow(AppState &state, UserInterface &ui, QWidget
 
 PageCreatorWindow::~PageCreatorWindow() = default;
 
-void ShowPageText(QPlainTextEdit *box, const QString &page)
+void ShowPageText(QPlainTextEdit *box, QString page)
 {
-    box->setPlainText(BoxTextFromFileText(page));
+    // The box keeps a copy of its own. Most pages go in as they are, the others are
+    // converted in their own memory: one more copy of a page of 100,000 entries, into
+    // fresh memory, took as long as building the page.
+    box->setPlainText(BoxReadsFileTextAsIs(page) ? page : BoxTextFromFileText(std::move(page)));
 }
 
 void PageCreatorWindow::setConversation(std::unique_ptr<BrowserConversation> conversation)
@@ -292,7 +295,8 @@ void PageCreatorWindow::createPage()
         options.doubleSpace = m_state.doubleSpaceFlag != 0;
         options.lineAfterHeading = m_chkSeparator[0]->isChecked();
         options.lineAfterSubheading = m_chkSeparator[1]->isChecked();
-        ShowPageText(m_text1, CreateHtmlPage(m_ui, StoredPath(m_state, m_state.currentFileName), options));
+        ShowPageText(
+            m_text1, CreateHtmlPage(m_ui, StoredPath(m_state, m_state.currentFileName), options));
     });
     trap.run([&] {
         const QString text = pageText();

@@ -14,8 +14,9 @@ class QPushButton;
 class QRadioButton;
 class UserInterface;
 
-// Puts a page into the page creator's text box (Text1), replacing what was there.
-void ShowPageText(QPlainTextEdit *box, const QString &page);
+// Puts a page into the page creator's text box (Text1), replacing what was there. A page
+// moved in is converted in its own memory.
+void ShowPageText(QPlainTextEdit *box, QString page);
 
 // "URL Vorrel 95 - WWW Page Creator" (frmAutoPageCreate): turns the current subject file
 // into a web page, shows its HTML for editing, saves it and shows it in the browser.

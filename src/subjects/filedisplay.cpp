@@ -75,24 +75,39 @@ QString DiskChangedQuestion(const ViewedFile &viewed, const QString &path)
                          "Cancel: return to editing.");
 }
 
-QString BoxTextFromFileText(const QString &fileText)
+QString BoxTextFromFileText(QString fileText)
 {
-    QString box;
-    box.reserve(fileText.size());
-    const qsizetype n = fileText.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = fileText.at(i);
+    // In place, through pointers: the box text is never longer than the file text, and a
+    // page of 100,000 entries is 15 million characters, too many to append one by one or
+    // to copy into fresh memory.
+    QChar *const begin = fileText.data();
+    const QChar *in = begin;
+    const QChar *const end = begin + fileText.size();
+    QChar *out = begin;
+    while (in != end) {
+        const QChar c = *in++;
         if (c == CarriageReturn) {
-            if (i + 1 < n && fileText.at(i + 1) == LineFeed)
-                ++i;
-            box.append(LineFeed);
+            if (in != end && *in == LineFeed)
+                ++in;
+            *out++ = LineFeed;
         } else if (c == LineFeed) {
-            box.append(LineFeedMark);
+            *out++ = LineFeedMark;
         } else {
-            box.append(c);
+            *out++ = c;
         }
     }
-    return box;
+    fileText.truncate(out - begin);
+    return fileText;
+}
+
+bool BoxReadsFileTextAsIs(QStringView fileText)
+{
+    for (qsizetype at = fileText.indexOf(LineFeed); at >= 0;
+         at = fileText.indexOf(LineFeed, at + 1)) {
+        if (at == 0 || fileText[at - 1] != CarriageReturn)
+            return false;
+    }
+    return true;
 }
 
 QString FileTextFromBoxText(const QString &boxText)

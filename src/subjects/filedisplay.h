@@ -30,7 +30,12 @@ QString DiskChangedQuestion(const ViewedFile &viewed, const QString &path);
 
 // A text box breaks lines with "\n"; the program's texts with CR LF. A lone LF inside a
 // line is shown as U+240A, so that it survives an edit and is written back as LF.
-QString BoxTextFromFileText(const QString &fileText);
+// Converts in place: a caller that moves its text in spares a copy.
+QString BoxTextFromFileText(QString fileText);
+// Whether a text box given fileText itself holds what it would hold given
+// BoxTextFromFileText(fileText): it reads CR LF and a lone CR as one line break each, so
+// only a lone LF, which must show as its mark, needs the conversion.
+bool BoxReadsFileTextAsIs(QStringView fileText);
 // Takes the raw text of a text box (paragraph and line separators, "\n"), keeping every
 // other character as it is (a no-break space stays one).
 QString FileTextFromBoxText(const QString &boxText);

@@ -1,8 +1,8 @@
 #include "browser/browser.h"
+#include "capture/entryformat.h"
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/windowhelpers.h"
-#include "capture/entryformat.h"
 #include "pages/pagecreatorwindow.h"
 #include "platform/browserconversation.h"
 #include "scripteduserinterface.h"
@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -41,6 +42,9 @@ private slots:
     void createAgainReplacesEdits();
     void createWithoutEntries();
     void createWhenPreviewCannotBeWritten();
+    void showPageText_data();
+    void showPageText();
+    void createShowsPageAtStartUnmodified();
     void save_data();
     void save();
     void saveEmptyText();
@@ -400,6 +404,84 @@ void TestPageCreatorWindow::createWhenPreviewCannotBeWritten()
     QVERIFY(find<QPushButton>("cmdSave")->isEnabled());
     QVERIFY(!find<QPushButton>("cmdBrowser")->isEnabled());
     QCOMPARE(m_state.currentPageFile, QStringLiteral("/earlier.htm"));
+}
+
+void TestPageCreatorWindow::showPageText_data()
+{
+    // The page as a file holds it, and the box's raw text: a paragraph separator per line
+    // break, a lone LF shown as its mark.
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("raw");
+
+    const QString ps(QChar::ParagraphSeparator);
+    const QString mark(QChar(0x240A));
+    QTest::newRow("CR LF lines") << "<UL>\r\n<LI>a\r\n</UL>\r\n"
+                                 << "<UL>" + ps + "<LI>a" + ps + "</UL>" + ps;
+    QTest::newRow("empty lines") << "\r\n\r\na\r\n" << ps + ps + "a" + ps;
+    QTest::newRow("lone LF inside a line") << "<LI>a\nb\r\n"
+                                           << "<LI>a" + mark + "b" + ps;
+    QTest::newRow("lone LF first") << "\na\r\n" << mark + "a" + ps;
+    QTest::newRow("lone LF after CR LF") << "a\r\n\nb"
+                                         << "a" + ps + mark + "b";
+    QTest::newRow("lone CR") << "a\rb\r\n"
+                             << "a" + ps + "b" + ps;
+    QTest::newRow("CR before CR LF") << "a\r\r\nb"
+                                     << "a" + ps + ps + "b";
+    QTest::newRow("CR last") << "a\r"
+                             << "a" + ps;
+    QTest::newRow("kept as typed")
+        << QStringLiteral("a\u00A0\u240A\u2028b") << QStringLiteral("a\u00A0\u240A\u2028b");
+    QTest::newRow("nothing") << ""
+                             << "";
+}
+
+void TestPageCreatorWindow::showPageText()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, raw);
+    auto *text1 = find<QPlainTextEdit>("Text1");
+    text1->setPlainText(QStringLiteral("before"));
+
+    ShowPageText(text1, page);
+
+    QCOMPARE(text1->document()->toRawText(), raw);
+    QCOMPARE(text1->blockCount(), int(raw.count(QChar::ParagraphSeparator)) + 1);
+}
+
+void TestPageCreatorWindow::createShowsPageAtStartUnmodified()
+{
+    QByteArray subject;
+    for (int i = 0; i < 60; ++i)
+        subject += "http://a.example/" + QByteArray::number(i) + ",Entry\r\n";
+    writeFile(m_state.currentFileName, subject);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *text1 = find<QPlainTextEdit>("Text1");
+    auto *create = find<QPushButton>("cmdCreatePage");
+    QTest::mouseClick(create, Qt::LeftButton);
+    const QString page = text1->toPlainText();
+    // The user works at the end of the page, then creates it again.
+    text1->setFocus();
+    QTest::keyClick(text1, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(text1, QStringLiteral("typed"));
+    QVERIFY(text1->verticalScrollBar()->value() > 0);
+    QVERIFY(text1->document()->isModified());
+    QTest::mouseClick(create, Qt::LeftButton);
+
+    QCOMPARE(text1->toPlainText(), page);
+    QCOMPARE(text1->textCursor().position(), 0);
+    QCOMPARE(text1->verticalScrollBar()->value(), 0);
+    QVERIFY(!text1->document()->isModified());
+    // Nothing to undo: not the page, not the typing before it.
+    QVERIFY(!text1->document()->isUndoAvailable());
+    text1->setFocus();
+    QTest::keyClicks(text1, QStringLiteral("x"));
+    QCOMPARE(text1->toPlainText(), QLatin1Char('x') + page);
+    QVERIFY(text1->document()->isModified());
+    QTest::keyClick(text1, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(text1->toPlainText(), page);
+    QVERIFY(!text1->document()->isModified());
+    QVERIFY(!text1->document()->isUndoAvailable());
 }
 
 void TestPageCreatorWindow::save_data()
