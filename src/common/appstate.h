@@ -22,7 +22,8 @@ struct AppState {
 
     // Live only while the program runs.
     QString currentFileText;  // CurrentFileText, lines ending in CR LF
-    QString foundStoredPath;  // the file CurrentFileName was last found as on disk
+    QString foundStoredPath;  // the last subject file found under another letter case
+    QString loadedFrom;       // the file CurrentFileText was last read from
     QString dialogFileName;   // DialogFileName: what the name dialogs exchange
     QString captureUrl;       // CaptureUrl
     QString captureText;      // CaptureText

@@ -101,13 +101,17 @@ QString StoredPath(const AppState &state, const QString &path)
 
 QString CurrentStoredPath(AppState &state)
 {
-    state.foundStoredPath = FindStoredPath(state, state.currentFileName, state.foundStoredPath);
-    return state.foundStoredPath;
+    const QString stored = FindStoredPath(state, state.currentFileName, state.foundStoredPath);
+    // Only a file stored under another letter case is worth remembering: one stored as
+    // its name is formed is found by a stat anyway.
+    if (stored != state.currentFileName)
+        state.foundStoredPath = stored;
+    return stored;
 }
 
 QString WriteBackPath(AppState &state)
 {
-    const QString &found = state.foundStoredPath;
+    const QString &found = state.loadedFrom;
     const qsizetype slash = found.lastIndexOf(PathSeparator);
     const bool sameFile = slash >= 0 && state.currentFileName.lastIndexOf(PathSeparator) == slash
         && QStringView(found).first(slash) == QStringView(state.currentFileName).first(slash)
@@ -144,7 +148,8 @@ void LoadCurrentFile(AppState &state, UserInterface &ui)
     };
     {
         BusyCursor busy(ui);
-        const TextFileContent content = ReadTextFile(ui, CurrentStoredPath(state));
+        state.loadedFrom = CurrentStoredPath(state);
+        const TextFileContent content = ReadTextFile(ui, state.loadedFrom);
         if (!content.complete) {
             giveUp();
             return;

@@ -33,7 +33,7 @@ QString StoredPath(const AppState &state, const QString &path);
 // writes back the same file, and capturing again into it needs no pass either.
 QString CurrentStoredPath(AppState &state);
 
-// Where CurrentFileText is written back: the file last found for it while that is still
+// Where CurrentFileText is written back: the file it was read from while that is still
 // there under a name of the subject, so that a file another program made meanwhile under
 // the exact name is never written over; otherwise as CurrentStoredPath finds it.
 QString WriteBackPath(AppState &state);
