@@ -8,7 +8,8 @@
 // With FINDBENCH_EACH set in the environment it also prints every keystroke's time.
 //
 // Prints: building the index (cold, that is a new index, with the files in the page
-// cache), bringing it up to date when nothing changed, opening the window, each
+// cache), bringing it up to date when nothing changed, opening the window (and, with a
+// new index read behind it, until its links can be searched), each
 // keystroke's search (in the index alone and through the window), the index's memory
 // against the files' size, and the capture dialog's time to its first paint with and
 // without the line, and until the line is there.
@@ -234,6 +235,15 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents();
         std::printf(
             "Find Links opening (%s): wall %7.2f ms, CPU %7.2f ms\n", label, t.wallMs(), t.cpuMs());
+        // A new index is read behind the open window: the links are there when the count
+        // stops saying so.
+        auto *count = window.findChild<QLabel *>(QStringLiteral("lblCount"));
+        while (count->text() == QLatin1String("Reading the subject files...")
+            && t.wall.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        std::printf("  links ready to search: wall %7.2f ms, CPU %7.2f ms (this thread's and "
+                    "the reading threads')\n",
+            t.wallMs(), t.cpuMs());
         auto *box = window.findChild<QLineEdit *>(QStringLiteral("txtFind"));
         Stats keys, keysCpu;
         for (const QString &query : queries) {
