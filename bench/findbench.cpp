@@ -196,14 +196,16 @@ int main(int argc, char **argv)
         double(after - before) * 1024 / 1e6, double(after - before) * 1024 / double(bytes));
 
     // Typing: every prefix of each query is one keystroke, searched as the window does
-    // (within the earlier hits when the query only grew).
+    // (within the earlier hits when the query only grew, in a list with room for every
+    // link made when the window opens).
     const QStringList queries = { QStringLiteral("news guide"), QStringLiteral("cafe"),
         QStringLiteral("munchen review 2026"), QStringLiteral("docs.example.net/a"),
         QStringLiteral("zzzz"), QStringLiteral("e") };
+    std::vector<LinkIndex::Hit> hits(size_t(index.entryCount()));
     for (const QString &query : queries) {
         Stats keys, keysCpu;
         size_t found = 0;
-        std::vector<LinkIndex::Hit> hits;
+        hits.clear();
         for (qsizetype n = 1; n <= query.size(); ++n) {
             const Clock t;
             index.find(QStringView(query).first(n), QStringView(query).first(n - 1), hits);
