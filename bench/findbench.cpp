@@ -24,10 +24,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -239,10 +241,18 @@ int main(int argc, char **argv)
             "Find Links opening (%s): wall %7.2f ms, CPU %7.2f ms\n", label, t.wallMs(), t.cpuMs());
         // A new index is read behind the open window: the links are there when the count
         // stops saying so.
+        // An event loop that sleeps between looks, as the program's own does: a loop of
+        // processEvents() would keep this thread busy beside the reading threads.
         auto *count = window.findChild<QLabel *>(QStringLiteral("lblCount"));
-        while (count->text() == QLatin1String("Reading the subject files...")
-            && t.wall.elapsed() < 60000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QEventLoop waiting;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &waiting, [&] {
+            if (count->text() != QLatin1String("Reading the subject files...")
+                || t.wall.elapsed() > 60000)
+                waiting.quit();
+        });
+        look.start(1);
+        waiting.exec();
         std::printf("  links ready to search: wall %7.2f ms, CPU %7.2f ms (this thread's and "
                     "the reading threads')\n",
             t.wallMs(), t.cpuMs());
