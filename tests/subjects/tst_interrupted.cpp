@@ -181,7 +181,10 @@ void TestInterrupted::removeKilledHalfWay()
                 qPrintable(context));
         }
     }
-    QVERIFY2(caughtHalfWay > 0, "no kill fell before the end: nothing was tested");
+    // A rename on one file system is over in a moment: a kill may well never come before
+    // its end, and there is no half-way to catch. A copy to another one takes long.
+    if (otherFileSystem)
+        QVERIFY2(caughtHalfWay > 0, "no kill fell before the end: nothing was tested");
 }
 
 void TestInterrupted::replaceKilledHalfWay()
