@@ -168,6 +168,7 @@ FindWindow::FindWindow(AppState &state, UserInterface &ui, QWidget *parent)
     // search are read again, the others are kept. A new index with many files is read in
     // the background: the window is there at once, and the user may type meanwhile.
     m_lblCount->setText(QStringLiteral("Reading the subject files..."));
+    updateButtons();
     {
         BusyCursor busy(m_ui);
         UpdateLinkIndex(m_state, this, [this] { indexReady(); });

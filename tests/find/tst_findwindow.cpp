@@ -223,6 +223,8 @@ void TestFindWindow::manyFilesAreReadBehindTheWindow()
     window.show();
     auto *count = Child<QLabel>(&window, "lblCount");
     QCOMPARE(count->text(), QStringLiteral("Reading the subject files..."));
+    QVERIFY(!Child<QPushButton>(&window, "cmdBrowse")->isEnabled());
+    QVERIFY(!Child<QPushButton>(&window, "cmdUseFile")->isEnabled());
     QTest::keyClicks(Child<QLineEdit>(&window, "txtFind"), QStringLiteral("sport"));
     QTRY_COMPARE(Rows(&window), QStringList{ "SPORT|Sport news|http://sport.example/" });
     QCOMPARE(count->text(), QStringLiteral("1 link found"));
