@@ -186,9 +186,13 @@ void FindWindow::setConversation(std::unique_ptr<BrowserConversation> conversati
 
 void FindWindow::indexReady()
 {
-    m_index = m_state.linkIndex;
-    m_model->makeRoom(size_t(m_index->entryCount()));
-    search();
+    // Called from the event loop when a reading ends: a failure is shown here.
+    FailureTrap trap(m_ui);
+    trap.run([&] {
+        m_index = m_state.linkIndex;
+        m_model->makeRoom(size_t(m_index->entryCount()));
+        search();
+    });
 }
 
 void FindWindow::search()

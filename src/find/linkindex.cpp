@@ -314,11 +314,22 @@ void LinkIndex::readFile(File &file, QByteArray &text, QByteArray &folded)
         });
     } catch (...) {
         // An unreadable file is simply not found; the program's other windows tell the
-        // user about it when it is opened there. Its entries until the failure stay.
+        // user about it when it is opened there. Its entries until the failure stay, and
+        // it is tried again at the next refresh.
+        file.size = -1;
     }
-    file.text = QByteArray(text.constData(), text.size());
-    file.folded = QByteArray(folded.constData(), folded.size());
-    file.entries.shrink_to_fit();
+    try {
+        file.text = QByteArray(text.constData(), text.size());
+        file.folded = QByteArray(folded.constData(), folded.size());
+        file.entries.shrink_to_fit();
+    } catch (...) {
+        // Out of memory: left out until the next refresh, rather than end the program
+        // from a reading thread.
+        file.entries.clear();
+        file.text.clear();
+        file.folded.clear();
+        file.size = -1;
+    }
 }
 
 namespace {

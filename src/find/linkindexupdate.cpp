@@ -17,12 +17,22 @@ LinkIndexBuild::LinkIndexBuild(const QString &dataDirectory)
             // Nothing is lost: what could not be read is simply not found.
         }
     }));
-    // Queued: the thread ends on its own, done() comes here.
-    connect(m_thread.get(), &QThread::finished, this, [this] {
+    const auto finish = [this] {
         m_done = true;
         emit done();
-    });
-    m_thread->start();
+    };
+    // Queued: the thread ends on its own, done() comes here.
+    connect(m_thread.get(), &QThread::finished, this, finish);
+    // Low: the windows come first while the program starts.
+    m_thread->start(QThread::LowPriority);
+    if (!m_thread->isRunning() && !m_thread->isFinished()) {
+        // No thread to be had: read here, and say so once the caller has connected.
+        try {
+            m_index->refresh(dataDirectory);
+        } catch (...) {
+        }
+        QTimer::singleShot(0, this, finish);
+    }
 }
 
 LinkIndexBuild::~LinkIndexBuild()
@@ -42,7 +52,7 @@ void UpdateLinkIndex(
         ready();
         return;
     }
-    if (!state.linkIndexBuild || state.linkIndexBuild->dataDirectory() != directory) {
+    if (!state.linkIndexBuild) {
         if (LinkIndex::subjectFileBytes(directory) <= readAtOnce) {
             auto index = std::make_shared<LinkIndex>();
             index->refresh(directory);
@@ -50,7 +60,6 @@ void UpdateLinkIndex(
             ready();
             return;
         }
-        // A reading for another folder is left to end by itself; its index is not used.
         auto build = std::make_shared<LinkIndexBuild>(directory);
         LinkIndexBuild *const raw = build.get();
         QObject::connect(raw, &LinkIndexBuild::done, raw, [&state, raw] {
@@ -59,7 +68,10 @@ void UpdateLinkIndex(
         });
         state.linkIndexBuild = build;
     }
-    // After the index is taken over (connected first, so called first).
+    // Waits for the reading under way: this folder's, or, when the data directory changed,
+    // the old one's first (a reading cannot be stopped half-way, and letting it go would
+    // mean waiting for it here), then once more for the new one. After the index is taken
+    // over (connected first, so called first).
     QObject::connect(
         state.linkIndexBuild.get(), &LinkIndexBuild::done, context,
         [&state, context, ready, readAtOnce] {

@@ -480,12 +480,17 @@ void TestLinkIndex::updateFollowsAChangedDataDirectory()
     Write(second.path() + QStringLiteral("/B.URL"), "http://b/,beta\r\n");
     AppState state;
     state.dataDirectory = first.path() + QLatin1Char('/');
-    QObject window;
-    bool called = false;
+    QObject window, later;
+    bool called = false, laterCalled = false;
     UpdateLinkIndex(
         state, &window, [&] { called = true; }, 0);
     state.dataDirectory = second.path() + QLatin1Char('/');
+    // A window opened after the change, while the first folder is still being read: both
+    // come to the second folder's links.
+    UpdateLinkIndex(
+        state, &later, [&] { laterCalled = true; }, 0);
     QTRY_VERIFY(called);
+    QTRY_VERIFY(laterCalled);
     QCOMPARE(state.linkIndex->directory(), state.dataDirectory);
     QCOMPARE(Found(*state.linkIndex, QStringLiteral("beta")), QStringList{ "B|http://b/|beta" });
     QCOMPARE(Found(*state.linkIndex, QStringLiteral("alpha")), QStringList());
