@@ -5,6 +5,7 @@
 #include "capture/capture.h"
 #include "capture/capturedialog.h"
 #include "capture/entryformat.h"
+#include "childcontrol.h"
 #include "common/appstate.h"
 #include "pages/pagegeneration.h"
 #include "platform/browserconversation.h"
@@ -55,14 +56,6 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
-}
-
-template <typename T> T *Find(QWidget *dialog, const char *name)
-{
-    T *child = dialog->findChild<T *>(QLatin1String(name));
-    if (!child)
-        qWarning("no control %s", name);
-    return child;
 }
 
 // A caption as shown: "&" marks the access key, "&&" shows one "&".
@@ -239,19 +232,19 @@ void TestCaptureDialog::confirmFilesEntry()
     QFETCH(QString, how);
     m_state.dateTimeOption = 2;
     runCapture([&](CaptureDialog *d) {
-        auto *text1 = Find<QPlainTextEdit>(d, "Text1");
+        auto *text1 = Child<QPlainTextEdit>(d, "Text1");
         QCOMPARE(d->focusWidget(), text1);
         QTest::keyClicks(text1, QStringLiteral("  A page "));
         if (how == QLatin1String("click"))
-            QTest::mouseClick(Find<QPushButton>(d, "cmdOK"), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(d, "cmdOK"), Qt::LeftButton);
         else if (how == QLatin1String("enter-text"))
             QTest::keyClick(text1, Qt::Key_Return);
         else if (how == QLatin1String("keypad-text"))
             QTest::keyClick(text1, Qt::Key_Enter, Qt::KeypadModifier);
         else if (how == QLatin1String("enter-url"))
-            QTest::keyClick(Find<QLineEdit>(d, "txtURL"), Qt::Key_Return);
+            QTest::keyClick(Child<QLineEdit>(d, "txtURL"), Qt::Key_Return);
         else if (how == QLatin1String("enter-list"))
-            QTest::keyClick(Find<QComboBox>(d, "list1"), Qt::Key_Return);
+            QTest::keyClick(Child<QComboBox>(d, "list1"), Qt::Key_Return);
         else if (how == QLatin1String("alt-o"))
             QTest::keyClick(d, Qt::Key_O, Qt::AltModifier);
     });
@@ -265,7 +258,7 @@ void TestCaptureDialog::ctrlEnterBreaksLine()
 {
     m_state.dateTimeOption = 2;
     runCapture([&](CaptureDialog *d) {
-        auto *text1 = Find<QPlainTextEdit>(d, "Text1");
+        auto *text1 = Child<QPlainTextEdit>(d, "Text1");
         QTest::keyClicks(text1, QStringLiteral("one"));
         QTest::keyClick(text1, Qt::Key_Return, Qt::ControlModifier);
         QTest::keyClicks(text1, QStringLiteral("two"));
@@ -292,10 +285,10 @@ void TestCaptureDialog::dateOptions()
     QFETCH(QString, stamp);
     m_state.dateTimeOption = 2 - option; // start elsewhere: the click must count
     runCapture([&](CaptureDialog *d) {
-        QTest::mouseClick(Find<QRadioButton>(d,
+        QTest::mouseClick(Child<QRadioButton>(d,
                               QByteArray("optDateTime" + QByteArray::number(option)).constData()),
             Qt::LeftButton);
-        QTest::mouseClick(Find<QPushButton>(d, "cmdOK"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(d, "cmdOK"), Qt::LeftButton);
     });
     QCOMPARE(QString::fromLatin1(ReadBytes(data(QStringLiteral("NEWS.URL")))),
         "\r\nhttp://x.example/page,http://x.example/page" + stamp + "\r\n\r\n");
@@ -308,13 +301,13 @@ void TestCaptureDialog::optionRemembered()
     // preselected next time.
     m_state.dateTimeOption = 0;
     runCapture([&](CaptureDialog *d) {
-        QTest::mouseClick(Find<QRadioButton>(d, "optDateTime1"), Qt::LeftButton);
+        QTest::mouseClick(Child<QRadioButton>(d, "optDateTime1"), Qt::LeftButton);
         QTest::keyClick(d, Qt::Key_Escape);
     });
     QCOMPARE(int(m_state.dateTimeOption), 1);
     runCapture([&](CaptureDialog *d) {
-        QVERIFY(Find<QRadioButton>(d, "optDateTime1")->isChecked());
-        QVERIFY(!Find<QRadioButton>(d, "optDateTime0")->isChecked());
+        QVERIFY(Child<QRadioButton>(d, "optDateTime1")->isChecked());
+        QVERIFY(!Child<QRadioButton>(d, "optDateTime0")->isChecked());
         d->reject();
     });
 }
@@ -323,7 +316,7 @@ void TestCaptureDialog::unknownStoredOptionSelectsFirst()
 {
     m_state.dateTimeOption = 7;
     auto d = openDialog();
-    QVERIFY(Find<QRadioButton>(d.get(), "optDateTime0")->isChecked());
+    QVERIFY(Child<QRadioButton>(d.get(), "optDateTime0")->isChecked());
     QCOMPARE(int(m_state.dateTimeOption), 0);
 }
 
@@ -343,10 +336,10 @@ void TestCaptureDialog::listChoiceFilesAtOnce()
         = how == QLatin1String("up") ? QStringLiteral("A.URL") : QStringLiteral("sport.url");
     bool closedBeforeOk = false;
     runCapture([&](CaptureDialog *d) {
-        auto *list = Find<QComboBox>(d, "list1");
+        auto *list = Child<QComboBox>(d, "list1");
         QCOMPARE(ListItems(list), QStringList({ "A", "NEWS", "sport" }));
         QCOMPARE(list->currentText(), QStringLiteral("NEWS"));
-        QTest::keyClicks(Find<QPlainTextEdit>(d, "Text1"), QStringLiteral("T"));
+        QTest::keyClicks(Child<QPlainTextEdit>(d, "Text1"), QStringLiteral("T"));
         if (how == QLatin1String("down")) {
             QTest::keyClick(list, Qt::Key_Down);
         } else if (how == QLatin1String("up")) {
@@ -373,7 +366,7 @@ void TestCaptureDialog::listChoiceFilesAtOnce()
 void TestCaptureDialog::wheelOverListChoosesNothing()
 {
     runCapture([&](CaptureDialog *d) {
-        auto *list = Find<QComboBox>(d, "list1");
+        auto *list = Child<QComboBox>(d, "list1");
         const QPoint at = list->rect().center();
         QWheelEvent wheel(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
             Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -400,12 +393,12 @@ void TestCaptureDialog::cancelFilesNothing()
 {
     QFETCH(QString, how);
     runCapture([&](CaptureDialog *d) {
-        QTest::keyClicks(Find<QPlainTextEdit>(d, "Text1"), QStringLiteral("typed"));
-        QTest::mouseClick(Find<QRadioButton>(d, "optDateTime2"), Qt::LeftButton);
+        QTest::keyClicks(Child<QPlainTextEdit>(d, "Text1"), QStringLiteral("typed"));
+        QTest::mouseClick(Child<QRadioButton>(d, "optDateTime2"), Qt::LeftButton);
         if (how == QLatin1String("click"))
-            QTest::mouseClick(Find<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
         else if (how == QLatin1String("esc"))
-            QTest::keyClick(Find<QPlainTextEdit>(d, "Text1"), Qt::Key_Escape);
+            QTest::keyClick(Child<QPlainTextEdit>(d, "Text1"), Qt::Key_Escape);
         else if (how == QLatin1String("alt-c"))
             QTest::keyClick(d, Qt::Key_C, Qt::AltModifier);
         else
@@ -421,9 +414,9 @@ void TestCaptureDialog::cancelFilesNothing()
 void TestCaptureDialog::emptyUrlBoxFilesNothing()
 {
     runCapture([&](CaptureDialog *d) {
-        Find<QLineEdit>(d, "txtURL")->setText(QStringLiteral("   "));
-        QTest::keyClicks(Find<QPlainTextEdit>(d, "Text1"), QStringLiteral("T"));
-        QTest::mouseClick(Find<QPushButton>(d, "cmdOK"), Qt::LeftButton);
+        Child<QLineEdit>(d, "txtURL")->setText(QStringLiteral("   "));
+        QTest::keyClicks(Child<QPlainTextEdit>(d, "Text1"), QStringLiteral("T"));
+        QTest::mouseClick(Child<QPushButton>(d, "cmdOK"), Qt::LeftButton);
         QVERIFY(!d->isVisible());
     });
     QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), QByteArray());
@@ -437,10 +430,10 @@ void TestCaptureDialog::emptyListFilesNothing()
     QVERIFY(QDir(m_state.dataDirectory).removeRecursively());
     QVERIFY(QDir().mkpath(m_state.dataDirectory));
     runCapture([&](CaptureDialog *d) {
-        QCOMPARE(Find<QComboBox>(d, "list1")->count(), 0);
-        QTest::mouseClick(Find<QPushButton>(d, "cmdOK"), Qt::LeftButton);
+        QCOMPARE(Child<QComboBox>(d, "list1")->count(), 0);
+        QTest::mouseClick(Child<QPushButton>(d, "cmdOK"), Qt::LeftButton);
         QVERIFY(d->isVisible());
-        QTest::keyClick(Find<QPlainTextEdit>(d, "Text1"), Qt::Key_Return);
+        QTest::keyClick(Child<QPlainTextEdit>(d, "Text1"), Qt::Key_Return);
         QVERIFY(d->isVisible());
         d->reject();
     });
@@ -484,12 +477,12 @@ void TestCaptureDialog::newFile()
         m_ui.nameAnswers.enqueue({ typed, false });
     m_state.dateTimeOption = 2;
     runCapture([&](CaptureDialog *d) {
-        auto *list = Find<QComboBox>(d, "list1");
-        QTest::mouseClick(Find<QPushButton>(d, "cmdnew"), Qt::LeftButton);
+        auto *list = Child<QComboBox>(d, "list1");
+        QTest::mouseClick(Child<QPushButton>(d, "cmdnew"), Qt::LeftButton);
         QVERIFY(d->isVisible());
         QCOMPARE(ListItems(list), items);
         QCOMPARE(list->currentText(), selected);
-        QCOMPARE(d->focusWidget(), Find<QPushButton>(d, "cmdOK"));
+        QCOMPARE(d->focusWidget(), Child<QPushButton>(d, "cmdOK"));
         QTest::keyClick(d->focusWidget(), Qt::Key_Return);
     });
     QCOMPARE(m_ui.nameRequests.size(), 1);
@@ -503,8 +496,8 @@ void TestCaptureDialog::cancelAfterNewKeepsNewFile()
 {
     m_ui.nameAnswers.enqueue({ QStringLiteral("Ideas"), false });
     runCapture([&](CaptureDialog *d) {
-        QTest::mouseClick(Find<QPushButton>(d, "cmdnew"), Qt::LeftButton);
-        QTest::mouseClick(Find<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(d, "cmdnew"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(d, "cmdCancel"), Qt::LeftButton);
     });
     QCOMPARE(ReadBytes(data(QStringLiteral("IDEAS.URL"))), QByteArray());
     QCOMPARE(m_state.currentFileName, data(QStringLiteral("NEWS.URL")));
@@ -540,9 +533,9 @@ void TestCaptureDialog::newWithTheRealNameDialog()
                 QTest::keyClick(box, Qt::Key_Return);
             };
             QTimer::singleShot(0, this, *answerNameDialog);
-            QTest::mouseClick(Find<QPushButton>(d, "cmdnew"), Qt::LeftButton);
-            QCOMPARE(Find<QComboBox>(d, "list1")->currentText(), QStringLiteral("IDEAS"));
-            QCOMPARE(d->focusWidget(), Find<QPushButton>(d, "cmdOK"));
+            QTest::mouseClick(Child<QPushButton>(d, "cmdnew"), Qt::LeftButton);
+            QCOMPARE(Child<QComboBox>(d, "list1")->currentText(), QStringLiteral("IDEAS"));
+            QCOMPARE(d->focusWidget(), Child<QPushButton>(d, "cmdOK"));
             QTest::keyClick(d->focusWidget(), Qt::Key_Return);
         },
         &seen);
@@ -591,14 +584,14 @@ void TestCaptureDialog::unloadableFileKeepsDialogOpen()
     }
     m_state.dateTimeOption = 2;
     runCapture([&](CaptureDialog *d) {
-        auto *list = Find<QComboBox>(d, "list1");
+        auto *list = Child<QComboBox>(d, "list1");
         QCOMPARE(ListItems(list), QStringList({ "A", "BAD", "NEWS", "sport" }));
-        QTest::keyClicks(Find<QPlainTextEdit>(d, "Text1"), QStringLiteral("typed"));
-        Find<QLineEdit>(d, "txtURL")->setText(QStringLiteral("http://edited/"));
+        QTest::keyClicks(Child<QPlainTextEdit>(d, "Text1"), QStringLiteral("typed"));
+        Child<QLineEdit>(d, "txtURL")->setText(QStringLiteral("http://edited/"));
         if (how == QLatin1String("list"))
             QTest::keyClick(list, Qt::Key_Up);
         else
-            QTest::keyClick(Find<QPlainTextEdit>(d, "Text1"), Qt::Key_Return);
+            QTest::keyClick(Child<QPlainTextEdit>(d, "Text1"), Qt::Key_Return);
         QTRY_COMPARE(m_ui.messages.size(), messages);
         QTest::qWait(50);
         QVERIFY(d->isVisible());
@@ -606,8 +599,8 @@ void TestCaptureDialog::unloadableFileKeepsDialogOpen()
         QCOMPARE(m_state.currentFileName, QString());
         QCOMPARE(m_ui.titles.constLast(), QStringLiteral("[No file]"));
         // Everything typed is still there; another file takes the entry.
-        QCOMPARE(Find<QPlainTextEdit>(d, "Text1")->toPlainText(), QStringLiteral("typed"));
-        QCOMPARE(Find<QLineEdit>(d, "txtURL")->text(), QStringLiteral("http://edited/"));
+        QCOMPARE(Child<QPlainTextEdit>(d, "Text1")->toPlainText(), QStringLiteral("typed"));
+        QCOMPARE(Child<QLineEdit>(d, "txtURL")->text(), QStringLiteral("http://edited/"));
         QCOMPARE(list->currentText(), QStringLiteral("BAD"));
         QTest::keyClick(list, Qt::Key_Down);
         QTRY_VERIFY(!d->isVisible());
@@ -651,8 +644,8 @@ void TestCaptureDialog::entryThatWouldMakeFileTooLong()
     m_state.dateTimeOption = 2;
     bool keptOpen = false;
     runCapture([&](CaptureDialog *d) {
-        QTest::keyClicks(Find<QPlainTextEdit>(d, "Text1"), QStringLiteral("T"));
-        QTest::keyClick(Find<QPlainTextEdit>(d, "Text1"), Qt::Key_Return);
+        QTest::keyClicks(Child<QPlainTextEdit>(d, "Text1"), QStringLiteral("T"));
+        QTest::keyClick(Child<QPlainTextEdit>(d, "Text1"), Qt::Key_Return);
         if (filed)
             return;
         QVERIFY(d->isVisible());
@@ -660,8 +653,8 @@ void TestCaptureDialog::entryThatWouldMakeFileTooLong()
         QCOMPARE(m_ui.messages.size(), 1);
         // The file is still the current one: it loads.
         QCOMPARE(m_state.currentFileName, data(QStringLiteral("NEWS.URL")));
-        QCOMPARE(Find<QPlainTextEdit>(d, "Text1")->toPlainText(), QStringLiteral("T"));
-        QTest::keyClick(Find<QComboBox>(d, "list1"), Qt::Key_Down);
+        QCOMPARE(Child<QPlainTextEdit>(d, "Text1")->toPlainText(), QStringLiteral("T"));
+        QTest::keyClick(Child<QComboBox>(d, "list1"), Qt::Key_Down);
         QTRY_VERIFY(!d->isVisible());
     });
     if (filed) {
@@ -717,8 +710,8 @@ void TestCaptureDialog::currentFilePreselectedAsStored()
     m_state.currentFileName = SubjectFilePath(m_state, current);
     m_state.dateTimeOption = 2;
     runCapture([&](CaptureDialog *d) {
-        QCOMPARE(Find<QComboBox>(d, "list1")->currentText(), selected);
-        QTest::keyClick(Find<QPlainTextEdit>(d, "Text1"), Qt::Key_Return);
+        QCOMPARE(Child<QComboBox>(d, "list1")->currentText(), selected);
+        QTest::keyClick(Child<QPlainTextEdit>(d, "Text1"), Qt::Key_Return);
     });
     // Enter filed into the current file, which stays current.
     QCOMPARE(m_state.currentFileName, SubjectFilePath(m_state, current));
@@ -747,7 +740,7 @@ void TestCaptureDialog::descriptionKeepsEveryCharacter()
     QFETCH(QString, filed);
     m_state.dateTimeOption = 2;
     runCapture([&](CaptureDialog *d) {
-        auto *text1 = Find<QPlainTextEdit>(d, "Text1");
+        auto *text1 = Child<QPlainTextEdit>(d, "Text1");
         text1->insertPlainText(typed);
         QTest::keyClick(text1, Qt::Key_Return, Qt::ControlModifier);
         QTest::keyClicks(text1, QStringLiteral("e"));
@@ -765,7 +758,7 @@ void TestCaptureDialog::fileDeletedBeforeOk()
     m_state.dateTimeOption = 2;
     runCapture([&](CaptureDialog *d) {
         QVERIFY(QFile::remove(data(QStringLiteral("NEWS.URL"))));
-        QTest::mouseClick(Find<QPushButton>(d, "cmdOK"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(d, "cmdOK"), Qt::LeftButton);
     });
     QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))),
         QByteArray("\r\nhttp://x.example/page,http://x.example/page\r\n\r\n"));
@@ -813,8 +806,8 @@ void TestCaptureDialog::clipboardToFile()
     m_ui.clipboard = clipboard;
     m_state.dateTimeOption = 2;
     runCapture([&](CaptureDialog *d) {
-        QCOMPARE(Find<QLineEdit>(d, "txtURL")->text(), shownUrl);
-        auto *text1 = Find<QPlainTextEdit>(d, "Text1");
+        QCOMPARE(Child<QLineEdit>(d, "txtURL")->text(), shownUrl);
+        auto *text1 = Child<QPlainTextEdit>(d, "Text1");
         text1->insertPlainText(description);
         QTest::keyClick(text1, Qt::Key_Return);
     });
@@ -836,10 +829,10 @@ void TestCaptureDialog::megabyteClipboard()
     m_ui.clipboard = url + QStringLiteral("\r\n");
     m_state.dateTimeOption = 2;
     runCapture([&](CaptureDialog *d) {
-        QCOMPARE(Find<QLineEdit>(d, "txtURL")->text().size(), url.size());
-        QTest::keyClick(Find<QPlainTextEdit>(d, "Text1"), Qt::Key_Return);
+        QCOMPARE(Child<QLineEdit>(d, "txtURL")->text().size(), url.size());
+        QTest::keyClick(Child<QPlainTextEdit>(d, "Text1"), Qt::Key_Return);
         QVERIFY(d->isVisible());
-        QCOMPARE(Find<QLineEdit>(d, "txtURL")->text().size(), url.size());
+        QCOMPARE(Child<QLineEdit>(d, "txtURL")->text().size(), url.size());
         d->reject();
     });
     QCOMPARE(m_ui.messages.size(), 1);
@@ -896,12 +889,12 @@ void TestCaptureDialog::browseUrlNowKeepsDialogOpen()
     runCapture([&](CaptureDialog *d) {
         d->setConversation(std::make_unique<RecordingConversation>(
             &log, RecordingConversation::Service::Recorded));
-        auto *url = Find<QLineEdit>(d, "txtURL");
+        auto *url = Child<QLineEdit>(d, "txtURL");
         url->setText(QStringLiteral("  http://y/  "));
-        QTest::mouseClick(Find<QPushButton>(d, "cmdBrowseURLNow"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(d, "cmdBrowseURLNow"), Qt::LeftButton);
         QVERIFY(d->isVisible());
         url->setText(QStringLiteral("http://z/"));
-        QTest::mouseClick(Find<QPushButton>(d, "cmdOK"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(d, "cmdOK"), Qt::LeftButton);
     });
     QCOMPARE(log,
         QStringList({ "firefox|WWW_Activate", "0xFFFFFFFF,0", "firefox|WWW_OpenURL",
@@ -916,7 +909,7 @@ void TestCaptureDialog::browseUrlNowWithoutBrowser()
     runCapture([&](CaptureDialog *d) {
         d->setConversation(std::make_unique<RecordingConversation>(
             &log, RecordingConversation::Service::Recorded));
-        QTest::mouseClick(Find<QPushButton>(d, "cmdBrowseURLNow"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(d, "cmdBrowseURLNow"), Qt::LeftButton);
         QVERIFY(d->isVisible());
         d->reject();
     });
@@ -965,12 +958,12 @@ void TestCaptureDialog::loadShowsUrlAndCurrentFile()
     // clipboard's URL and the description starts empty, focused.
     m_state.currentFileName = data(QStringLiteral("SPORT.URL"));
     auto d = openDialog();
-    QCOMPARE(Find<QComboBox>(d.get(), "list1")->currentText(), QStringLiteral("sport"));
-    QCOMPARE(Find<QLineEdit>(d.get(), "txtURL")->text(), QStringLiteral("http://x.example/page"));
-    QCOMPARE(Find<QPlainTextEdit>(d.get(), "Text1")->toPlainText(), QString());
+    QCOMPARE(Child<QComboBox>(d.get(), "list1")->currentText(), QStringLiteral("sport"));
+    QCOMPARE(Child<QLineEdit>(d.get(), "txtURL")->text(), QStringLiteral("http://x.example/page"));
+    QCOMPARE(Child<QPlainTextEdit>(d.get(), "Text1")->toPlainText(), QString());
     QCOMPARE(d->windowTitle(), QStringLiteral("URL Vorrel"));
     QCOMPARE(d->objectName(), QStringLiteral("frmInquire"));
-    QCOMPARE(d->focusWidget(), Find<QPlainTextEdit>(d.get(), "Text1"));
+    QCOMPARE(d->focusWidget(), Child<QPlainTextEdit>(d.get(), "Text1"));
     // The program's own selection is no choice: nothing was filed, nothing reloaded.
     QCOMPARE(ReadBytes(data(QStringLiteral("sport.url"))), QByteArray("s,S\r\n"));
     QCOMPARE(m_ui.titles, QStringList());
@@ -981,13 +974,13 @@ void TestCaptureDialog::tabOrder()
     auto d = openDialog();
     QApplication::setActiveWindow(d.get());
     QVERIFY(QTest::qWaitForWindowActive(d.get()));
-    Find<QLineEdit>(d.get(), "txtURL")->setFocus();
+    Child<QLineEdit>(d.get(), "txtURL")->setFocus();
     QStringList visited;
     for (int i = 0; i < 11; ++i) {
         visited.append(QApplication::focusWidget()->objectName());
         // Coming to the URL box by Tab selects its whole text, ready to be replaced.
         if (i == 9)
-            QCOMPARE(Find<QLineEdit>(d.get(), "txtURL")->selectedText(),
+            QCOMPARE(Child<QLineEdit>(d.get(), "txtURL")->selectedText(),
                 QStringLiteral("http://x.example/page"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }

@@ -3,6 +3,7 @@
 // this file" makes the subject file current, Esc closes; and the two ways to open it.
 
 #include "../subjects/modalhelper.h"
+#include "childcontrol.h"
 #include "common/appstate.h"
 #include "find/findwindow.h"
 #include "find/linkindex.h"
@@ -28,14 +29,6 @@
 #include <QTest>
 
 namespace {
-
-template <typename T> T *Child(QWidget *window, const char *name)
-{
-    T *child = window->findChild<T *>(QLatin1String(name));
-    if (!child)
-        qWarning("no control %s", name);
-    return child;
-}
 
 QStringList Rows(QWidget *window)
 {

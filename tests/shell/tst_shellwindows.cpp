@@ -1,3 +1,4 @@
+#include "childcontrol.h"
 #include "common/appstate.h"
 #include "common/windowhelpers.h"
 #include "platform/helpwindow.h"
@@ -25,11 +26,6 @@
 #include <QTimer>
 
 namespace {
-
-template <typename T> T *Child(QWidget *parent, const char *name)
-{
-    return parent->findChild<T *>(QLatin1String(name));
-}
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "childcontrol.h"
 #include "common/windowhelpers.h"
 #include "modalhelper.h"
 #include "subjectfixture.h"
@@ -21,14 +22,6 @@
 using Answer = UserInterface::Answer;
 
 namespace {
-
-template <typename T> T *Child(QWidget *form, const char *name)
-{
-    T *child = form->findChild<T *>(QLatin1String(name));
-    if (!child)
-        qWarning("no %s", name);
-    return child;
-}
 
 QStringList Entries(QWidget *form)
 {
