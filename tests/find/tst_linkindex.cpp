@@ -3,6 +3,7 @@
 // for duplicates, and that files changed on disk are read again and only those.
 
 #include "common/appstate.h"
+#include "filebytes.h"
 #include "find/linkindex.h"
 #include "find/linkindexupdate.h"
 
@@ -15,13 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-void Write(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(content), content.size());
-}
 
 // Every hit as "SUBJECT|url|text".
 QStringList Found(const LinkIndex &index, const QString &query)

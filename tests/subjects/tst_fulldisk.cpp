@@ -8,6 +8,7 @@
 #include "capture/entryformat.h"
 #include "common/appstate.h"
 #include "common/failuretrap.h"
+#include "filebytes.h"
 #include "platform/settingsbackend.h"
 #include "scripteduserinterface.h"
 #include "settings/settings.h"
@@ -28,19 +29,6 @@
 namespace {
 
 const QString DiskFull = QStringLiteral("Error: 61. Disk full");
-
-QByteArray Read(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArrayLiteral("<missing>");
-}
-
-void Write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // Lines of a subject file, about `size` bytes in all.
 QByteArray SubjectBytes(int size)

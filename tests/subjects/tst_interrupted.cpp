@@ -6,6 +6,7 @@
 // again, must finish.
 
 #include "common/appstate.h"
+#include "filebytes.h"
 #include "scripteduserinterface.h"
 #include "subjects/subjectoperations.h"
 
@@ -33,19 +34,6 @@ QByteArray Pattern(qsizetype size)
         bytes[i] = char(state >> 24);
     }
     return bytes;
-}
-
-QByteArray Read(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void Write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QStringList Entries(const QString &directory)
