@@ -2,7 +2,7 @@
 
 #include "common/common.h"
 #include "pages/pagegeneration.h"
-#include "platform/files.h"
+#include "subjects/subjectoperations.h"
 
 #include <QFile>
 #include <QHash>
@@ -334,26 +334,16 @@ void LinkIndex::readFile(File &file, QByteArray &text, QByteArray &folded)
 
 namespace {
 
-// The subject files' names in the order of the subject file list: by name without the
-// extension, case ignored.
+// The subject files' names in the order of the subject file list.
 QStringList SubjectFileNames(const QString &dataDirectory)
 {
-    QStringList names;
     try {
         if (!dataDirectory.isEmpty())
-            names = Files::ListFiles(dataDirectory, QStringLiteral(".url"));
+            return ListSubjectFiles(dataDirectory);
     } catch (...) {
-        names.clear(); // a missing data directory holds no links
+        // A missing or unreadable data directory holds no links.
     }
-    names.erase(std::remove_if(names.begin(), names.end(),
-                    [](const QString &name) { return name.size() <= 4; }),
-        names.end());
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int c
-            = QStringView(a).chopped(4).compare(QStringView(b).chopped(4), Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
-    return names;
+    return QStringList();
 }
 
 // The size and modification time of a file, as stat(2) gives them; -1 and 0 when it

@@ -43,12 +43,12 @@ QString FreeName(const QString &directory, const QString &prefix, const QString 
 // its own, so that keys compared as bytes keep the order of the folded names compared
 // unit by unit. No key holds a zero byte. Plain ASCII names, nearly all of them, are
 // folded on the spot.
-void MakeSortKey(const QString &name, std::string &key)
+void MakeSortKey(QStringView name, std::string &key)
 {
     key.clear();
     const bool ascii
         = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    const QString folded = ascii ? name : name.toCaseFolded();
+    const QString folded = ascii ? name.toString() : name.toString().toCaseFolded();
     for (const QChar c : folded) {
         const char16_t unit = c.unicode();
         if (unit < 0x80) {
@@ -199,21 +199,20 @@ void MoveToRemoved(AppState &state, UserInterface &ui, const QString &path)
     ui.processEvents();
 }
 
-QStringList ListSubjectNames(const QString &dataDirectory)
+QStringList ListSubjectFiles(const QString &dataDirectory)
 {
     QStringList names = Files::ListFiles(dataDirectory, QStringLiteral(".url"));
     // A file called ".url" alone would give an entry without a name. Names that begin
     // with a dot are listed: the program itself makes them when a name begins so.
     names.removeIf([](const QString &file) { return file.size() <= 4; });
 
-    // Each name's sort key is made once; the sort compares numbers and bytes.
+    // Each name's sort key is made once, from the name without ".url"; the sort compares
+    // numbers and bytes.
     std::string key, rests;
     std::vector<SortEntry> order;
     order.reserve(size_t(names.size()));
     for (qsizetype i = 0; i < names.size(); ++i) {
-        QString &name = names[i];
-        name.chop(4);
-        MakeSortKey(name, key);
+        MakeSortKey(QStringView(names[i]).chopped(4), key);
         const std::string_view rest = key.size() > 16 ? std::string_view(key).substr(16) : "";
         order.push_back({ { KeyNumber(key, 0), KeyNumber(key, 8) }, quint32(rests.size()),
             quint32(rest.size()), quint32(i) });
@@ -231,5 +230,13 @@ QStringList ListSubjectNames(const QString &dataDirectory)
         return rest != 0 ? rest < 0 : names.at(a.name) < names.at(b.name);
     });
     PutInOrder(names, order);
+    return names;
+}
+
+QStringList ListSubjectNames(const QString &dataDirectory)
+{
+    QStringList names = ListSubjectFiles(dataDirectory);
+    for (QString &name : names)
+        name.chop(4);
     return names;
 }

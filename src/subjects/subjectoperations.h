@@ -16,6 +16,10 @@ void RenameSubjectFile(AppState &state, UserInterface &ui, const QString &path);
 // Moves a subject file into the data directory's REMOVED folder.
 void MoveToRemoved(AppState &state, UserInterface &ui, const QString &path);
 
+// The subject files of the data directory (file names ending in ".url" in any case, as
+// stored), sorted by their names without it, letter case ignored.
+QStringList ListSubjectFiles(const QString &dataDirectory);
+
 // The subject names of the data directory (file names without ".url", case as stored),
 // sorted with letter case ignored.
 QStringList ListSubjectNames(const QString &dataDirectory);
