@@ -20,6 +20,8 @@ private slots:
     void readFileListWithoutAnyFolder();
     void useSubjectFile();
     void useSubjectFileDeletedFromDisk();
+    void useAndViewEveryLineEnd_data();
+    void useAndViewEveryLineEnd();
     void copyIn_data();
     void copyIn();
     void renameListedFile();
@@ -115,6 +117,31 @@ void TestFileList::useSubjectFileDeletedFromDisk()
     QCOMPARE(f.state.currentFileName, f.data("NEWS.URL"));
     QCOMPARE(f.state.currentFileText, QStringLiteral("\r\n"));
     QCOMPARE(f.entries(f.state.dataDirectory), QStringList{ "NEWS.URL" });
+    QVERIFY(f.ui.messages.isEmpty());
+}
+
+// Files written by other programs (LF line ends, a byte-order mark) load and show with
+// their lines apart and without the mark, whether chosen in the list or opened in the
+// viewer.
+void TestFileList::useAndViewEveryLineEnd_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("LF only") << QByteArray("a,Alpha\nb,Beta\n");
+    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf" "a,Alpha\r\nb,Beta\r\n");
+    QTest::newRow("byte-order mark, LF only") << QByteArray("\xef\xbb\xbf" "a,Alpha\nb,Beta");
+}
+
+void TestFileList::useAndViewEveryLineEnd()
+{
+    QFETCH(QByteArray, file);
+    SubjectFixture f;
+    f.write(f.data("NEWS.URL"), file);
+    UseSubjectFile(f.state, f.ui, QStringLiteral("NEWS"));
+    QCOMPARE(f.state.currentFileText, QStringLiteral("a,Alpha\r\nb,Beta\r\n"));
+    const ViewedFile viewed = ReadViewedFile(f.state, f.ui, f.state.currentFileName);
+    QVERIFY(viewed.shown);
+    QCOMPARE(viewed.text, QStringLiteral("a,Alpha\r\nb,Beta\r\n"));
+    QCOMPARE(viewed.bytes, file);
     QVERIFY(f.ui.messages.isEmpty());
 }
 
