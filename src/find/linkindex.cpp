@@ -18,13 +18,6 @@
 
 namespace {
 
-bool IsMark(QChar c)
-{
-    const QChar::Category category = c.category();
-    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
-        || category == QChar::Mark_Enclosing;
-}
-
 // Appends the UTF-8 of text to out, folded as FoldForSearch folds it with fold.
 void AppendUtf8(QStringView text, QByteArray &out, bool fold)
 {
@@ -59,14 +52,9 @@ const char *FindBytes(const char *haystack, size_t length, const QByteArray &nee
 
 QString FoldForSearch(QStringView text)
 {
-    const QString decomposed = text.toString().normalized(QString::NormalizationForm_KD);
-    QString kept;
-    kept.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (!IsMark(c))
-            kept.append(c);
-    }
-    return kept.toCaseFolded();
+    QString folded = text.toString().normalized(QString::NormalizationForm_KD);
+    folded.removeIf([](QChar c) { return c.isMark(); });
+    return folded.toCaseFolded();
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "bookmarks/bookmarks.h"
 #include "capture/entryformat.h"
+#include "foreignfiles.h"
 #include "subjectfixture.h"
 #include "subjects/datadirectory.h"
 #include "subjects/textfiles.h"
@@ -487,10 +488,7 @@ void TestBookmarks::exportSelected()
 // every reader does: each line a link, nothing of the mark in the first one.
 void TestBookmarks::exportReadsEveryLineEnd_data()
 {
-    QTest::addColumn<QByteArray>("file");
-    QTest::newRow("LF only") << QByteArray("a,Alpha\nb,Beta\n");
-    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf" "a,Alpha\r\nb,Beta\r\n");
-    QTest::newRow("byte-order mark, LF only") << QByteArray("\xef\xbb\xbf" "a,Alpha\nb,Beta");
+    AddForeignSubjectFileRows();
 }
 
 void TestBookmarks::exportReadsEveryLineEnd()

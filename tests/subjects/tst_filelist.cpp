@@ -1,5 +1,6 @@
 #include "common/failuretrap.h"
 #include "platform/errors.h"
+#include "foreignfiles.h"
 #include "subjectfixture.h"
 #include "subjects/datadirectory.h"
 #include "subjects/filedisplay.h"
@@ -125,10 +126,7 @@ void TestFileList::useSubjectFileDeletedFromDisk()
 // viewer.
 void TestFileList::useAndViewEveryLineEnd_data()
 {
-    QTest::addColumn<QByteArray>("file");
-    QTest::newRow("LF only") << QByteArray("a,Alpha\nb,Beta\n");
-    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf" "a,Alpha\r\nb,Beta\r\n");
-    QTest::newRow("byte-order mark, LF only") << QByteArray("\xef\xbb\xbf" "a,Alpha\nb,Beta");
+    AddForeignSubjectFileRows();
 }
 
 void TestFileList::useAndViewEveryLineEnd()
