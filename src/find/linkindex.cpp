@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <string.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <tuple>
 #include <utility>
@@ -44,8 +44,9 @@ std::vector<QByteArray> QueryWords(QStringView query)
 // Where needle first occurs in the haystack, or null.
 const char *FindBytes(const char *haystack, size_t length, const QByteArray &needle)
 {
-    return static_cast<const char *>(
-        memmem(haystack, length, needle.constData(), size_t(needle.size())));
+    const std::string_view within(haystack, length);
+    const size_t at = within.find(std::string_view(needle.constData(), size_t(needle.size())));
+    return at == std::string_view::npos ? nullptr : haystack + at;
 }
 
 } // namespace
