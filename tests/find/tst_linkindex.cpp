@@ -431,7 +431,7 @@ void TestLinkIndex::readsAgainOnlyWhatChanged()
     QCOMPARE(Found(index, QStringLiteral("alpha")), QStringList());
 }
 
-// Enough files that they are read by several threads at once: every file's entries are
+// Many files read at once: every file's entries are
 // there, each under its own subject, in list order; a second refresh reads only the one
 // that changed.
 void TestLinkIndex::manyFilesReadTogether()
