@@ -20,6 +20,8 @@ private slots:
     void readFileListWithoutAnyFolder();
     void useSubjectFile();
     void useSubjectFileDeletedFromDisk();
+    void caseTwins_data();
+    void caseTwins();
     void copyIn_data();
     void copyIn();
     void renameListedFile();
@@ -118,6 +120,67 @@ void TestFileList::useSubjectFileDeletedFromDisk()
     QVERIFY(f.ui.messages.isEmpty());
 }
 
+// NEWS.URL and news.url side by side: two entries, and each command acts on the file its
+// entry came from. The current file, the command, the entry, and what follows.
+void TestFileList::caseTwins_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("currentText");
+
+    const QStringList both{ "NEWS.URL=upper", "news.url=lower" };
+    QTest::newRow("use news") << "" << "use" << "news.url" << both << "lower\r\n";
+    QTest::newRow("use NEWS") << "" << "use" << "NEWS.URL" << both << "upper\r\n";
+    QTest::newRow("remove news while NEWS is current")
+        << "NEWS" << "remove" << "news.url"
+        << QStringList{ "NEWS.URL=upper", "REMOVED/", "REMOVED/news.url=lower" } << "";
+    QTest::newRow("remove NEWS while news is current")
+        << "news.url" << "remove" << "NEWS.URL"
+        << QStringList{ "REMOVED/", "REMOVED/NEWS.URL=upper", "news.url=lower" } << "";
+    QTest::newRow("news in use") << "news.url" << "remove" << "news.url" << both << "";
+    QTest::newRow("rename news") << "NEWS" << "rename" << "news.url"
+                                 << QStringList{ "NEWS.URL=upper", "Other.url=lower" } << "";
+    QTest::newRow("rename NEWS") << "" << "rename" << "NEWS.URL"
+                                 << QStringList{ "Other.URL=upper", "news.url=lower" } << "";
+}
+
+void TestFileList::caseTwins()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, command);
+    QFETCH(QString, entry);
+    QFETCH(QStringList, after);
+    QFETCH(QString, currentText);
+
+    SubjectFixture f;
+    f.lay({ "NEWS.URL=upper", "news.url=lower" });
+    FailureTrap trap(f.ui);
+    QCOMPARE(ReadListedFiles(f.state, trap), (QStringList{ "NEWS.URL", "news.url" }));
+    if (current == QLatin1String("NEWS"))
+        f.state.currentFileName = SubjectFilePath(f.state, current);
+    else if (!current.isEmpty())
+        UseListedFile(f.state, f.ui, current);
+    f.ui.answers.enqueue(Answer::Ok);
+    f.ui.nameAnswers.enqueue({ QStringLiteral("Other") });
+    if (command == QLatin1String("use")) {
+        UseListedFile(f.state, f.ui, entry);
+        QCOMPARE(f.state.currentFileText, currentText);
+        QCOMPARE(f.ui.titles.last(), entry.chopped(4));
+    } else if (command == QLatin1String("remove")) {
+        RemoveListedFile(f.state, f.ui, entry);
+    } else {
+        RenameListedFile(f.state, f.ui, entry);
+    }
+    QStringList actual;
+    SubjectFixture::collect(f.state.dataDirectory, QString(), actual);
+    QCOMPARE(actual, after);
+    if (QTest::currentDataTag() == QLatin1String("news in use"))
+        QCOMPARE(f.ui.lastMessage().text,
+            QStringLiteral("The file you want to remove is in use and cannot be removed."));
+}
+
 // The file chosen in the open dialog ("" cancelled; relative to an outside folder), the
 // files in the data directory before and after, the result and the message.
 void TestFileList::copyIn_data()
@@ -201,7 +264,7 @@ void TestFileList::renameListedFile()
     f.state.currentFileName = SubjectFilePath(f.state, QStringLiteral("news"));
 
     // The current file: a message and no dialog.
-    QVERIFY(!RenameListedFile(f.state, f.ui, QStringLiteral("NEWS")));
+    QVERIFY(!RenameListedFile(f.state, f.ui, QStringLiteral("NEWS.URL")));
     QCOMPARE(f.ui.messageTexts(),
         QStringList{ "The file you want to rename is in use and cannot be renamed at this time." });
     QCOMPARE(f.ui.lastMessage().icon, Icon::Information);
@@ -209,7 +272,7 @@ void TestFileList::renameListedFile()
     QVERIFY(f.ui.nameRequests.isEmpty());
 
     f.ui.nameAnswers.enqueue({ QStringLiteral("Games") });
-    QVERIFY(RenameListedFile(f.state, f.ui, QStringLiteral("SPORT")));
+    QVERIFY(RenameListedFile(f.state, f.ui, QStringLiteral("SPORT.URL")));
     QCOMPARE(f.ui.nameRequests.size(), 1);
     QCOMPARE(f.entries(f.state.dataDirectory), (QStringList{ "Games.URL", "NEWS.URL" }));
 }
@@ -244,7 +307,7 @@ void TestFileList::removeListedFile()
     f.state.currentFileName = SubjectFilePath(f.state, QStringLiteral("NEWS"));
     f.ui.answers.enqueue(answer);
 
-    QCOMPARE(RemoveListedFile(f.state, f.ui, name), refresh);
+    QCOMPARE(RemoveListedFile(f.state, f.ui, name + QStringLiteral(".url")), refresh);
 
     QCOMPARE(f.ui.messages.size(), 1);
     const auto &question = f.ui.messages.at(0);
@@ -267,7 +330,7 @@ void TestFileList::removeListedFile()
 
     // The current file is refused before any question.
     f.ui.messages.clear();
-    QVERIFY(!RemoveListedFile(f.state, f.ui, QStringLiteral("news")));
+    QVERIFY(!RemoveListedFile(f.state, f.ui, QStringLiteral("NEWS.URL")));
     QCOMPARE(f.ui.messageTexts(),
         QStringList{ "The file you want to remove is in use and cannot be removed." });
     QVERIFY(f.state.currentFileName == f.data("NEWS.URL") && QFile::exists(f.data("NEWS.URL")));

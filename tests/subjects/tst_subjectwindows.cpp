@@ -77,6 +77,7 @@ private slots:
     void exitChangesNothing_data();
     void exitChangesNothing();
     void inUseMessages();
+    void caseTwinsChooseTheirOwnFile();
     void renameShowsTheNewName();
     void fileDeletedWhileOpen();
     void dataDirectoryRemovedWhileOpen();
@@ -313,6 +314,20 @@ void TestSubjectWindows::inUseMessages()
             "The file you want to remove is in use and cannot be removed." }));
     QVERIFY(f.ui.nameRequests.isEmpty());
     QCOMPARE(f.entries(f.state.dataDirectory), (QStringList{ "news.url", "sport.url" }));
+}
+
+// Case twins are two entries, each choosing its own file.
+void TestSubjectWindows::caseTwinsChooseTheirOwnFile()
+{
+    SubjectFixture f;
+    f.lay({ "NEWS.URL=upper", "news.url=lower" });
+    FileListWindow w(f.state, f.ui);
+    Show(&w);
+    QCOMPARE(Entries(&w), (QStringList{ "NEWS", "news" }));
+    Child<QListWidget>(&w, "List1")->setCurrentRow(1);
+    QTest::mouseClick(Child<QPushButton>(&w, "cmdUseSelectedFile"), Qt::LeftButton);
+    QCOMPARE(f.state.currentFileText, QStringLiteral("lower\r\n"));
+    QCOMPARE(f.ui.titles, QStringList{ "news" });
 }
 
 void TestSubjectWindows::renameShowsTheNewName()
