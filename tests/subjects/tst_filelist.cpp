@@ -336,50 +336,62 @@ void TestFileList::removeListedFile()
     QVERIFY(f.state.currentFileName == f.data("NEWS.URL") && QFile::exists(f.data("NEWS.URL")));
 }
 
-// The program's text, the text box's plain text, and what the box hands back (the raw
-// text uses paragraph separators between its lines).
+// The program's text, the text box's text with its stand-ins and where they are, and
+// what a box without stand-ins hands back (the raw text uses paragraph separators between
+// its lines).
 void TestFileList::boxText_data()
 {
     QTest::addColumn<QString>("fileText");
     QTest::addColumn<QString>("boxText");
+    QTest::addColumn<QList<int>>("marks");
     QTest::addColumn<QString>("rawBack");
     QTest::addColumn<QString>("fileBack");
 
     const QString ps(QChar::ParagraphSeparator);
+    const QList<int> none;
     QTest::newRow("lines") << "a\r\nb\r\n"
-                           << "a\nb\n"
-                           << "a" + ps + "b" + ps << "a\r\nb\r\n";
+                           << "a\nb\n" << none << "a" + ps + "b" + ps << "a\r\nb\r\n";
     QTest::newRow("empty file") << "\r\n"
-                                << "\n"
-                                << ps << "\r\n";
+                                << "\n" << none << ps << "\r\n";
     QTest::newRow("nothing") << ""
-                             << ""
-                             << ""
+                             << "" << none << ""
                              << "";
     QTest::newRow("no-break space kept")
-        << QStringLiteral("a\u00A0b\r\n") << QStringLiteral("a\u00A0b\n")
+        << QStringLiteral("a\u00A0b\r\n") << QStringLiteral("a\u00A0b\n") << none
         << QStringLiteral("a\u00A0b") + ps << QStringLiteral("a\u00A0b\r\n");
-    QTest::newRow("lone LF shown as a mark, written back as LF")
+    QTest::newRow("lone LF shown as a mark; a mark in the raw text is itself")
         << "a\nb\r\n"
-        << QStringLiteral("a\u240Ab\n") << QStringLiteral("a\u240Ab") + ps + "c"
-        << "a\nb\r\nc";
+        << QStringLiteral("a\u240Ab\n") << QList<int>{ 1 } << QStringLiteral("a\u240Ab") + ps + "c"
+        << QStringLiteral("a\u240Ab\r\nc");
+    QTest::newRow("separators, noncharacters and a lone CR shown as marks")
+        << QStringLiteral("\u2028a\u2029\uFDD0\uFDD1\rb")
+        << QStringLiteral("\u2424a\u00B6\uFFFD\uFFFD\u240Db") << QList<int>{ 0, 2, 3, 4, 5 }
+        << QString() << QString();
     QTest::newRow("pasted CR LF and lone CR are line breaks") << "a\r\n"
-                                                              << "a\n"
-                                                              << "a\r\nb\rc"
+                                                              << "a\n" << none << "a\r\nb\rc"
                                                               << "a\r\nb\r\nc";
-    QTest::newRow("line separator") << "a\r\n"
-                                    << "a\n"
-                                    << QStringLiteral("a") + QChar(QChar::LineSeparator) + "b"
-                                    << "a\r\nb";
+    QTest::newRow("line separator typed") << "a\r\n"
+                                          << "a\n" << none
+                                          << QStringLiteral("a") + QChar(QChar::LineSeparator) + "b"
+                                          << "a\r\nb";
 }
 
 void TestFileList::boxText()
 {
     QFETCH(QString, fileText);
     QFETCH(QString, boxText);
+    QFETCH(QList<int>, marks);
     QFETCH(QString, rawBack);
     QFETCH(QString, fileBack);
-    QCOMPARE(BoxTextFromFileText(fileText), boxText);
+    std::vector<BoxMark> found;
+    QCOMPARE(BoxTextFromFileText(fileText, &found), boxText);
+    QList<int> at;
+    for (const BoxMark &mark : found) {
+        at.append(int(mark.at));
+        QCOMPARE(BoxStandIn(mark.original), boxText.at(mark.at));
+    }
+    QCOMPARE(at, marks);
+    QCOMPARE(BoxReadsFileTextAsIs(fileText), boxText == QString(fileText).replace("\r\n", "\n"));
     QCOMPARE(FileTextFromBoxText(rawBack), fileBack);
 }
 
