@@ -8,10 +8,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <optional>
 #include <cstring>
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
+#include <optional>
 #include <vector>
 
 namespace {
