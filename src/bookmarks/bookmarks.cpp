@@ -517,9 +517,13 @@ bool WriteImportPlan(AppState &state, UserInterface &ui, const ImportPlan &plan)
                 + CrLf + lines.join(CrLf));
     }
     if (!changed.isEmpty()) {
+        // As many names as a few lines hold.
+        constexpr qsizetype MaxNames = 10;
         QStringList names;
-        for (const QString &name : changed)
+        for (const QString &name : changed.first(std::min(changed.size(), MaxNames)))
             names.append(Elided(name));
+        if (changed.size() > MaxNames)
+            names.last() += QStringLiteral(" and %1 more").arg(changed.size() - MaxNames);
         ui.showMessage(UserInterface::Icon::Exclamation, Title,
             QStringLiteral("These subject files changed on disk during the import and were "
                            "left as they are: %1.")
