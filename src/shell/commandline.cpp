@@ -186,17 +186,17 @@ PasteHandOver HandPasteToRunningCopy(int patienceMs)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return PasteHandOver::NotRunning;
+        return PasteHandOver::Unreachable;
     const QDBusMessage reply = CallPaste(bus);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return PasteHandOver::Delivered;
     if (reply.errorName() == QLatin1String(CommandChannel::QuittingError))
         return PasteHandOver::Refused;
     if (!NobodyHasTheName(reply))
-        return PasteHandOver::Failed;
+        return PasteHandOver::Unreachable;
     // Nobody answers: either no copy runs, or one is starting and has its lock but not yet
     // its name.
     if (!InstanceLock::HeldByAnotherProcess())
         return PasteHandOver::NotRunning;
-    return SendPasteCommand(patienceMs) ? PasteHandOver::Delivered : PasteHandOver::Failed;
+    return SendPasteCommand(patienceMs) ? PasteHandOver::Delivered : PasteHandOver::Unreachable;
 }

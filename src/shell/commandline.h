@@ -74,10 +74,11 @@ bool SendPasteCommand(int patienceMs = 5000);
 enum class PasteHandOver {
     Delivered, // the running copy took it
     Refused, // the running copy is ending and said so
-    NotRunning, // no copy runs: this one must start and paste
-    Failed, // a copy holds the lock but cannot be reached on the bus
+    NotRunning, // no copy runs (any more): this one must start and paste
+    Unreachable, // no session bus, or a copy holds the lock but does not answer
 };
 
 // One call on the session bus when a copy runs; a copy that is still starting (it holds
-// the lock, its name is not yet there) is asked again for up to `patienceMs`.
+// the lock, its name is not yet there) is asked again for up to `patienceMs`. Only worth
+// calling while another process holds the lock (InstanceLock::HeldByAnotherProcess).
 PasteHandOver HandPasteToRunningCopy(int patienceMs = 5000);

@@ -1,9 +1,11 @@
+#include "platform/instancelock.h"
 #include "shell/commandline.h"
 #include "shell/program.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -24,8 +26,7 @@ int Answer(const CommandLine &command)
     return command.action == CommandLine::Action::Error ? 2 : 0;
 }
 
-// "vorrel --paste" to a running copy needs no window system: a core application, one
-// call on the session bus, done. NotRunning: this copy is to start and paste.
+// A core application, one call on the session bus, done.
 PasteHandOver HandOverPaste(int &argc, char **argv)
 {
     QCoreApplication core(argc, argv);
@@ -51,14 +52,21 @@ int main(int argc, char *argv[])
         SetNames();
         return Answer(ParseCommandLine(arguments));
     }
-    if (ParseCommandLine(arguments).action == CommandLine::Action::Paste) {
+    // "vorrel --paste" to a running copy needs no window system; without a running copy
+    // this one starts and pastes.
+    if (ParseCommandLine(arguments).action == CommandLine::Action::Paste
+        && InstanceLock::HeldByAnotherProcess()) {
         switch (HandOverPaste(argc, argv)) {
         case PasteHandOver::Delivered:
             return 0;
         case PasteHandOver::Refused:
             return 1;
-        case PasteHandOver::Failed: // a copy runs out of reach: the program says so below
         case PasteHandOver::NotRunning:
+            // The other copy has just ended. A process that has had one application
+            // object does not serve the session bus from a second one: start afresh.
+            ::execv("/proc/self/exe", argv);
+            break;
+        case PasteHandOver::Unreachable: // the program says why, in a window
             break;
         }
     }
