@@ -61,10 +61,13 @@ sh "$work/mapped.sh" 'One window'
 kill \$pid; wait \$pid
 SH
 cat >"$work/paste-running.sh" <<SH
-while xwininfo -name 'URL Vorrel' >/dev/null 2>&1; do :; done
 "$build/src/shell/vorrel" --paste
 sh "$work/mapped.sh" 'URL Vorrel'
-xdotool search --name '^URL Vorrel\$' windowactivate --sync key Escape 2>/dev/null
+# Cancelled (Esc, once the dialog has the focus), so that the next paste opens a new one.
+while xwininfo -name 'URL Vorrel' >/dev/null 2>&1; do
+    xdotool search --name '^URL Vorrel\$' windowactivate --sync key Escape >/dev/null 2>&1
+    sleep 0.05
+done
 SH
 cat >"$work/paste-cold.sh" <<SH
 "$build/src/shell/vorrel" --paste & pid=\$!
