@@ -30,6 +30,9 @@ public:
     void setClock(CaptureClock clock);
     // The conversation "Browse URL Now" holds with the browser (a fake in tests).
     void setConversation(std::unique_ptr<BrowserConversation> conversation);
+    // The URL comes from the clipboard once the dialog is first active; an empty clipboard
+    // then says "No URL to paste!" and closes it.
+    void takeClipboardWhenActive() { m_clipboardPending = true; }
 
 public slots:
     void reject() override;
@@ -37,6 +40,7 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildControls();
@@ -50,6 +54,7 @@ private:
     void cmdSelectBrowserClick();
     void cmdBrowseURLNowClick();
     int selectedDateOption() const;
+    void activated();
 
     AppState &m_state;
     UserInterface &m_ui;
@@ -58,6 +63,9 @@ private:
     // True while the program itself refills the list: its selection changes are no choice.
     bool m_loading = false;
     bool m_shownOnce = false;
+    bool m_clipboardPending = false;
+    // New... leaves the focus on OK; the dialog's return to the front must not undo that.
+    bool m_okKeepsFocus = false;
 
     QGroupBox *m_frame3D3 = nullptr;
     QLineEdit *m_txtURL = nullptr;
