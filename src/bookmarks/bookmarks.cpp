@@ -3,10 +3,11 @@
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/failuretrap.h"
-#include "platform/codec.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "subjects/datadirectory.h"
+#include "subjects/subjectfile.h"
+#include "subjects/subjectoperations.h"
 #include "subjects/textfiles.h"
 
 #include <QDir>
@@ -59,21 +60,9 @@ QList<QPair<QString, QString>> ListedSubjectFiles(const QString &dataDirectory)
     // Without a data directory the names would be looked for wherever the program runs.
     if (dataDirectory.isEmpty())
         return files;
-    for (const QString &file : Files::ListFiles(dataDirectory, QStringLiteral(".url"))) {
-        if (file.size() > 4)
-            files.append({ file.left(file.size() - 4), dataDirectory + file });
-    }
-    std::sort(files.begin(), files.end(), [](const auto &a, const auto &b) {
-        const int c = a.first.compare(b.first, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a.first < b.first;
-    });
+    for (const QString &file : ListSubjectFiles(dataDirectory))
+        files.append({ file.chopped(4), dataDirectory + file });
     return files;
-}
-
-// A subject file's text as the program reads it, line breaks made CR LF.
-QString DecodeSubjectText(const QByteArray &bytes)
-{
-    return NormaliseLineBreaks(DecodeText(bytes));
 }
 
 // A file name may hold 255 bytes. The longest start of `name` that, as the subject file's
@@ -144,10 +133,10 @@ QList<BookmarkFolder> ReadSubjectFolders(
             continue;
         BookmarkFolder folder;
         folder.name = name;
-        for (const FiledEntry &entry : ReadEntries(DecodeSubjectText(Files::ReadWholeFile(path)))) {
-            const StampedTitle stamped = SplitDateStamp(entry.text, formats);
-            folder.links.append({ entry.url, stamped.title, stamped.date });
-        }
+        ForEachSubjectEntry(path, [&](QStringView url, QStringView text) {
+            const StampedTitle stamped = SplitDateStamp(text.toString(), formats);
+            folder.links.append({ url.toString(), stamped.title, stamped.date });
+        });
         folders.append(folder);
     }
     return folders;
@@ -270,11 +259,11 @@ public:
             }
             const qint64 need = TextFileLength(line);
             // Even alone in a new file (which ends in one more CR LF) it would not fit.
-            if (need + 2 > MaxTextFileLength) {
+            if (!FitsLoadLimit(need + 2)) {
                 ++plan.tooLong;
                 continue;
             }
-            while (plan.files.at(chain[current]).length + need > MaxTextFileLength) {
+            while (!FitsLoadLimit(plan.files.at(chain[current]).length + need)) {
                 if (++current == chain.size())
                     chain.push_back(file(Overflow(subject, int(current) + 1)));
                 const QString &name = plan.files.at(chain[current]).name;
@@ -326,10 +315,10 @@ private:
         QSet<QString> urls;
         if (f.exists) {
             f.original = Files::ReadWholeFile(path);
-            const QString text = DecodeSubjectText(f.original);
+            const QString text = SubjectFileText(f.original);
             for (const FiledEntry &entry : ReadEntries(text))
                 urls.insert(EntryKey(entry));
-            if (f.original.size() > MaxTextFileLength) {
+            if (!FitsLoadLimit(f.original.size())) {
                 // It cannot be loaded, so it is never rewritten: it takes no links.
                 f.length = f.original.size();
             } else {

@@ -57,11 +57,13 @@ QString MakeEntryLine(const QString &url, const QString &text, const QString &da
 {
     const QString trimmedUrl = TrimBlanks(url).toString();
     QString entryText = TrimBlanks(text).toString();
+    // The text may hold commas: it is everything after the first one.
     if (entryText.isEmpty())
         entryText = trimmedUrl;
     if (!dateTimeText.isEmpty())
         entryText += QStringLiteral("   [") + dateTimeText + QLatin1Char(']');
-    return trimmedUrl + QLatin1Char(',') + entryText;
+    return QString(trimmedUrl).replace(QLatin1Char(','), QStringLiteral("%2C"))
+        + QLatin1Char(',') + entryText;
 }
 
 QString TextAfterAppend(const QString &fileText, const QString &entryLine)
@@ -75,7 +77,7 @@ QString TextAfterAppend(const QString &fileText, const QString &entryLine)
 bool EntryFitsFile(const AppState &state, UserInterface &ui, const QString &entryLine)
 {
     const qint64 length = TextFileLength(TextAfterAppend(state.currentFileText, entryLine));
-    if (length <= MaxTextFileLength)
+    if (FitsLoadLimit(length))
         return true;
     // The program never writes a file it could not load again: the entry would be
     // filed once and the file lost to every later capture and to the viewer.
@@ -96,46 +98,6 @@ void AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine)
         return;
     state.currentFileText = TextAfterAppend(state.currentFileText, entryLine);
     WriteTextFile(ui, WriteBackPath(state), state.currentFileText, SubjectFileEncoding);
-}
-
-std::optional<FiledEntry> ReadEntryLine(const QString &line)
-{
-    const QString trimmed = TrimBlanks(line).toString();
-    const qsizetype comma = trimmed.indexOf(QLatin1Char(','));
-    FiledEntry parts;
-    if (comma < 0) {
-        parts.url = trimmed;
-    } else {
-        parts.url = TrimBlanks(QStringView(trimmed).left(comma)).toString();
-        parts.text = TrimBlanks(QStringView(trimmed).mid(comma + 1)).toString();
-    }
-    if (parts.url.isEmpty())
-        return std::nullopt;
-    if (parts.text.isEmpty())
-        parts.text = parts.url;
-    return parts;
-}
-
-QList<FiledEntry> ReadEntries(const QString &fileText)
-{
-    QList<FiledEntry> entries;
-    const qsizetype n = fileText.size();
-    qsizetype start = 0;
-    auto take = [&](qsizetype end) {
-        if (auto entry = ReadEntryLine(fileText.mid(start, end - start)))
-            entries.append(*entry);
-    };
-    for (qsizetype i = 0; i < n; ++i) {
-        if (fileText.at(i) != QLatin1Char('\r'))
-            continue;
-        take(i);
-        if (i + 1 < n && fileText.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        take(n);
-    return entries;
 }
 
 DateFormats LocaleDateFormats()

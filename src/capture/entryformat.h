@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/common.h"
+#include "subjects/subjectfile.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -17,7 +18,9 @@ class UserInterface;
 // ---- Writing an entry ----------------------------------------------------------------
 
 // URL "," text, the text followed by "   [" date "]" when a date is given. Blanks around
-// url and text go; an empty text is replaced by the URL.
+// url and text go; an empty text is replaced by the URL. A comma inside the URL is
+// written as %2C, which names the same address: every reader splits the line at its
+// first comma.
 QString MakeEntryLine(const QString &url, const QString &text, const QString &dateTimeText);
 
 // The text with the entry line appended: a line break first unless it ends in one, the
@@ -33,21 +36,6 @@ bool EntryFitsFile(const AppState &state, UserInterface &ui, const QString &entr
 // Nothing is written, and CurrentFileText stays as it was, while there is no current
 // file (it was given up on loading) or when the entry does not fit (EntryFitsFile).
 void AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine);
-
-// ---- Reading entries back ------------------------------------------------------------
-
-struct FiledEntry {
-    QString url;
-    QString text;
-};
-
-// One line (without its terminator): split at the first comma, both parts trimmed, an
-// empty text replaced by the URL. No entry when the URL part is empty.
-std::optional<FiledEntry> ReadEntryLine(const QString &line);
-
-// Every entry of a subject file's text, in file order. A line ends at CR LF or a lone
-// CR; a lone LF stays inside its line.
-QList<FiledEntry> ReadEntries(const QString &fileText);
 
 // ---- Date stamps ---------------------------------------------------------------------
 

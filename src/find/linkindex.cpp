@@ -1,127 +1,27 @@
 #include "find/linkindex.h"
 
 #include "common/common.h"
-#include "pages/pagegeneration.h"
+#include "platform/errors.h"
+#include "subjects/subjectfile.h"
 #include "subjects/subjectoperations.h"
 
 #include <QFile>
 #include <QHash>
-#include <QThread>
+#include <QUrl>
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <functional>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
-#include <system_error>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-#include <thread>
 #include <tuple>
 #include <utility>
 
 namespace {
 
-bool IsMark(QChar c)
-{
-    const QChar::Category category = c.category();
-    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
-        || category == QChar::Mark_Enclosing;
-}
-
-// The folded form of one character of the Basic Multilingual Plane other than ASCII, as
-// UTF-8. Nearly all such characters in links are the accented letters of a few blocks, so
-// those are worked out once and kept in a table; the others are folded each time.
-struct FoldedCharacter {
-    char bytes[15];
-    quint8 size;
-};
-
-void FoldCharacter(char16_t c, QByteArray &out)
-{
-    constexpr char16_t TableEnd = 0x0250; // Latin-1 and Latin Extended-A and -B
-    static const std::vector<FoldedCharacter> table = [] {
-        std::vector<FoldedCharacter> folded(TableEnd);
-        for (char16_t u = 0x80; u < TableEnd; ++u) {
-            const QByteArray bytes = FoldForSearch(QStringView(&u, 1)).toUtf8();
-            FoldedCharacter &entry = folded[u];
-            entry.size = quint8(std::min<qsizetype>(bytes.size(), sizeof entry.bytes));
-            std::memcpy(entry.bytes, bytes.constData(), entry.size);
-        }
-        return folded;
-    }();
-    if (c < TableEnd) {
-        out.append(table[c].bytes, table[c].size);
-        return;
-    }
-    out.append(FoldForSearch(QStringView(&c, 1)).toUtf8());
-}
-
-// Copies the plain ASCII characters at the start of chars to out as bytes, in small letters
-// with fold, and says how many there were. Eight at a time: nearly all of a URL and most
-// texts are ASCII, and a new index converts every entry twice.
-qsizetype CopyAscii(const char16_t *chars, qsizetype n, char *out, bool fold)
-{
-    qsizetype i = 0;
-#ifdef __SSE2__
-    const __m128i notAscii = _mm_set1_epi16(short(0xFF80));
-    for (; i + 8 <= n; i += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(chars + i));
-        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, notAscii), _mm_setzero_si128());
-        if (_mm_movemask_epi8(ascii) != 0xFFFF)
-            break;
-        __m128i bytes = _mm_packus_epi16(units, units);
-        if (fold) {
-            const __m128i capital = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('A' - 1)),
-                _mm_cmplt_epi8(bytes, _mm_set1_epi8('Z' + 1)));
-            bytes = _mm_add_epi8(bytes, _mm_and_si128(capital, _mm_set1_epi8('a' - 'A')));
-        }
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), bytes);
-    }
-#endif
-    for (; i < n && chars[i] < 0x80; ++i) {
-        char c = char(chars[i]);
-        if (fold && c >= 'A' && c <= 'Z')
-            c = char(c + ('a' - 'A'));
-        out[i] = c;
-    }
-    return i;
-}
-
-// Appends the UTF-8 of text to out; with fold, the text as FoldForSearch gives it, one
-// character at a time, plain ASCII the short way.
+// Appends the UTF-8 of text to out, folded as FoldForSearch folds it with fold.
 void AppendUtf8(QStringView text, QByteArray &out, bool fold)
 {
-    const qsizetype n = text.size();
-    const char16_t *const chars = text.utf16();
-    qsizetype i = 0;
-    while (i < n) {
-        const qsizetype at = out.size();
-        out.resize(at + (n - i));
-        const qsizetype ascii = CopyAscii(chars + i, n - i, out.data() + at, fold);
-        out.truncate(at + ascii);
-        i += ascii;
-        for (; i < n && chars[i] >= 0x80; ++i) {
-            const char16_t c = chars[i];
-            const bool pair
-                = QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(chars[i + 1]);
-            if (pair) {
-                const QStringView both = text.sliced(i, 2);
-                out.append(fold ? FoldForSearch(both).toUtf8() : both.toUtf8());
-                ++i;
-            } else if (fold) {
-                FoldCharacter(c, out);
-            } else if (c < 0x800) {
-                out.append(char(0xC0 | (c >> 6))).append(char(0x80 | (c & 0x3F)));
-            } else {
-                // A lone half of a pair becomes U+FFFD, as the UTF-8 codec writes it.
-                const char16_t u = QChar::isSurrogate(c) ? char16_t(0xFFFD) : c;
-                out.append(char(0xE0 | (u >> 12)))
-                    .append(char(0x80 | ((u >> 6) & 0x3F)))
-                    .append(char(0x80 | (u & 0x3F)));
-            }
-        }
-    }
+    out.append(fold ? FoldForSearch(text).toUtf8() : text.toUtf8());
 }
 
 // The query's folded words, the longest first: it finds the fewest candidates.
@@ -141,123 +41,76 @@ std::vector<QByteArray> QueryWords(QStringView query)
     return words;
 }
 
-// Where needle first occurs in the haystack, or null. A keystroke looks into every entry
-// the earlier keystroke found, often a hundred thousand texts of a line each, so what a
-// call costs to start counts as much as its speed over long texts; a library search that
-// goes byte by byte for short needles took 35 ms for one keystroke. Sixteen places are
-// tried at a time against the needle's first and last byte, and only where both match
-// are the bytes between compared.
+// Where needle first occurs in the haystack, or null.
 const char *FindBytes(const char *haystack, size_t length, const QByteArray &needle)
 {
-    const size_t n = size_t(needle.size());
-    const char *const word = needle.constData();
-    if (n == 0)
-        return haystack;
-    if (n == 1)
-        return static_cast<const char *>(std::memchr(haystack, word[0], length));
-    if (length < n)
-        return nullptr;
-    size_t at = 0;
-#ifdef __SSE2__
-    const __m128i first = _mm_set1_epi8(word[0]);
-    const __m128i last = _mm_set1_epi8(word[n - 1]);
-    for (; at + n - 1 + 16 <= length; at += 16) {
-        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i *>(haystack + at));
-        const __m128i ends
-            = _mm_loadu_si128(reinterpret_cast<const __m128i *>(haystack + at + n - 1));
-        unsigned both = unsigned(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
-        for (; both != 0; both &= both - 1) {
-            const size_t place = at + size_t(__builtin_ctz(both));
-            if (std::memcmp(haystack + place + 1, word + 1, n - 2) == 0)
-                return haystack + place;
-        }
-    }
-#endif
-    for (; at + n <= length; ++at) {
-        if (haystack[at] == word[0] && haystack[at + n - 1] == word[n - 1]
-            && std::memcmp(haystack + at + 1, word + 1, n - 2) == 0)
-            return haystack + at;
-    }
-    return nullptr;
-}
-
-bool IsSchemeCharacter(QChar c, bool first)
-{
-    const char16_t u = c.unicode();
-    const bool letter = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
-    if (first)
-        return letter;
-    return letter || (u >= '0' && u <= '9') || u == '+' || u == '-' || u == '.';
+    const std::string_view within(haystack, length);
+    const size_t at = within.find(std::string_view(needle.constData(), size_t(needle.size())));
+    return at == std::string_view::npos ? nullptr : haystack + at;
 }
 
 } // namespace
 
 QString FoldForSearch(QStringView text)
 {
-    const QString decomposed = text.toString().normalized(QString::NormalizationForm_KD);
-    QString kept;
-    kept.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (!IsMark(c))
-            kept.append(c);
-    }
-    return kept.toCaseFolded();
+    QString folded = text.toString().normalized(QString::NormalizationForm_KD);
+    folded.removeIf([](QChar c) { return c.isMark(); });
+    return folded.toCaseFolded();
 }
 
 namespace {
 
-// DuplicateKey into a buffer that is used again, so reading many URLs makes no strings.
-void MakeDuplicateKey(QStringView url, QString &key)
+// The key of a URL that names a host (scheme://host...), or nothing when QUrl finds none.
+// QUrl gives every part in one form: the scheme and host in small letters, the host in
+// its ASCII (IDN) form, unreserved characters unescaped, other characters beyond ASCII
+// escaped as UTF-8, escapes in capitals.
+std::optional<QString> HostUrlKey(const QString &url)
 {
-    key.truncate(0); // keeps the memory, where clear() would give it back
-    url = TrimBlanks(url);
-    const qsizetype separator = url.indexOf(u"://");
-    bool hasScheme = separator > 0;
-    for (qsizetype i = 0; hasScheme && i < separator; ++i)
-        hasScheme = IsSchemeCharacter(url[i], i == 0);
-    if (!hasScheme) {
-        key.append(url);
-    } else {
-        const auto appendLower = [&key](QStringView part) {
-            for (const QChar c : part) {
-                const char16_t u = c.unicode();
-                // Plain ASCII, nearly every scheme and host, without the Unicode tables.
-                if (u < 0x80)
-                    key.append(QChar(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u));
-                else
-                    key.append(c.toLower());
-            }
-        };
-        appendLower(url.first(separator));
-        key.append(u"://");
-        const QStringView rest = url.sliced(separator + 3);
-        qsizetype authorityEnd = 0;
-        while (authorityEnd < rest.size() && rest[authorityEnd] != u'/'
-            && rest[authorityEnd] != u'?' && rest[authorityEnd] != u'#')
-            ++authorityEnd;
-        const QStringView authority = rest.first(authorityEnd);
-        // The user name and password before an "@" keep their letter case.
-        const qsizetype at = authority.lastIndexOf(u'@');
-        key.append(authority.first(at + 1));
-        QStringView host = authority.sliced(at + 1);
-        if (host.startsWith(u"www.", Qt::CaseInsensitive))
-            host = host.sliced(4);
-        appendLower(host);
-        key.append(rest.sliced(authorityEnd));
-    }
-    if (key.endsWith(u'/'))
-        key.chop(1);
+    const QUrl parsed(url, QUrl::TolerantMode);
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return std::nullopt;
+    const QString scheme = parsed.scheme();
+    // The same page, fetched with or without TLS.
+    QString key = scheme == u"https" ? QStringLiteral("http") : scheme;
+    key += u"://";
+    const QString userInfo = parsed.userInfo(QUrl::FullyEncoded);
+    if (!userInfo.isEmpty())
+        key += userInfo + QLatin1Char('@');
+    QString host = parsed.host(QUrl::FullyEncoded);
+    if (host.startsWith(u"www."))
+        host.remove(0, 4);
+    key += host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    if (parsed.port() >= 0)
+        key += QLatin1Char(':') + QString::number(parsed.port());
+    key += parsed.toString(QUrl::FullyEncoded | QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    return key;
 }
 
 } // namespace
 
 QString DuplicateKey(QStringView url)
 {
-    QString key;
-    MakeDuplicateKey(url, key);
+    const QString trimmed = TrimBlanks(url).toString();
+    QString key = HostUrlKey(trimmed).value_or(trimmed);
+    // A comma is filed as %2C.
+    key.replace(QLatin1Char(','), QStringLiteral("%2C"));
+    if (key.endsWith(u'/'))
+        key.chop(1);
     return key;
 }
+
+namespace {
+
+// The URL as a person reads it, escapes decoded; empty when it holds none.
+QString DecodedUrl(QStringView url)
+{
+    if (!url.contains(QLatin1Char('%')))
+        return QString();
+    const QString decoded = QUrl::fromPercentEncoding(url.toUtf8());
+    return decoded == url ? QString() : decoded;
+}
+
+} // namespace
 
 QString DuplicateHint(const QStringList &subjects)
 {
@@ -270,15 +123,13 @@ QString DuplicateHint(const QStringList &subjects)
     return hint;
 }
 
-void LinkIndex::readFile(File &file, QByteArray &text, QByteArray &folded)
+void LinkIndex::readFile(File &file)
 {
-    // The texts are built in buffers kept from file to file and then copied once at their
-    // final size: growing each file's own buffers would copy them again and again.
-    // truncate(0) keeps the buffers' memory; clear() would give it back each time.
-    text.truncate(0);
-    folded.truncate(0);
+    QByteArray &text = file.text;
+    QByteArray &folded = file.folded;
+    text.clear();
+    folded.clear();
     file.entries.clear();
-    QString key;
     try {
         ForEachSubjectEntry(file.path, [&](QStringView url, QStringView part) {
             Entry entry;
@@ -303,33 +154,36 @@ void LinkIndex::readFile(File &file, QByteArray &text, QByteArray &folded)
             // A line feed between the parts and after the entry: no searched word holds
             // one, so no match runs from one part or entry into the next.
             folded.append('\n');
+            // The URL as a person reads it is searched too: "café" finds "caf%C3%A9".
+            const QString decoded = DecodedUrl(url);
+            if (!decoded.isEmpty()) {
+                AppendUtf8(decoded, folded, true);
+                folded.append('\n');
+            }
             if (!textIsUrl) {
                 AppendUtf8(part, folded, true);
                 folded.append('\n');
             }
             entry.foldedEnd = quint32(folded.size());
-            MakeDuplicateKey(url, key);
-            entry.keyHash = uint(qHash(key));
+            entry.keyHash = uint(qHash(DuplicateKey(url)));
             file.entries.push_back(entry);
         });
-    } catch (...) {
+    } catch (const VorrelError &) {
         // An unreadable file is simply not found; the program's other windows tell the
         // user about it when it is opened there. Its entries until the failure stay, and
         // it is tried again at the next refresh.
         file.size = -1;
-    }
-    try {
-        file.text = QByteArray(text.constData(), text.size());
-        file.folded = QByteArray(folded.constData(), folded.size());
-        file.entries.shrink_to_fit();
-    } catch (...) {
-        // Out of memory: left out until the next refresh, rather than end the program
-        // from a reading thread.
+    } catch (const std::bad_alloc &) {
+        // Left out until the next refresh, rather than end the program from the reading
+        // thread.
         file.entries.clear();
-        file.text.clear();
-        file.folded.clear();
+        text.clear();
+        folded.clear();
         file.size = -1;
     }
+    text.squeeze();
+    folded.squeeze();
+    file.entries.shrink_to_fit();
 }
 
 namespace {
@@ -347,7 +201,7 @@ QStringList SubjectFileNames(const QString &dataDirectory)
 }
 
 // The size and modification time of a file, as stat(2) gives them; -1 and 0 when it
-// cannot. stat(2) itself: a thousand files are looked at for every search window opened.
+// cannot.
 std::pair<qint64, qint64> SizeAndTime(const QString &path)
 {
     struct stat info = {};
@@ -394,34 +248,10 @@ void LinkIndex::refresh(const QString &dataDirectory)
         }
         files.push_back(std::move(file));
     }
-    readFiles(files, toRead);
+    for (const size_t i : toRead)
+        readFile(files[i]);
     m_filesRead += int(toRead.size());
     m_files = std::move(files);
-}
-
-void LinkIndex::readFiles(std::vector<File> &files, const std::vector<size_t> &toRead)
-{
-    // The files are independent of each other, so every core reads its share: a new
-    // index of a thousand files is then ready about as many times sooner.
-    std::atomic<size_t> next{ 0 };
-    const auto work = [&] {
-        QByteArray text, folded;
-        for (size_t i = next++; i < toRead.size(); i = next++)
-            readFile(files[toRead[i]], text, folded);
-    };
-    constexpr size_t FilesPerThread = 16; // fewer are not worth a thread
-    const size_t threads = std::min<size_t>(
-        size_t(std::max(1, QThread::idealThreadCount())), toRead.size() / FilesPerThread);
-    std::vector<std::thread> helpers;
-    try {
-        for (size_t t = 1; t < threads; ++t)
-            helpers.emplace_back(work);
-    } catch (const std::system_error &) {
-        // No thread to spare: this one reads what is left.
-    }
-    work();
-    for (std::thread &helper : helpers)
-        helper.join();
 }
 
 std::vector<LinkIndex::Hit> LinkIndex::find(QStringView query) const

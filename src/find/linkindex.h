@@ -25,8 +25,8 @@ public:
     // that cannot be read is left out without a message.
     void refresh(const QString &dataDirectory);
 
-    // The entries whose URL or text contains every word of the query (words apart by
-    // blanks), letter case and accents ignored; in the order of the subject file list,
+    // The entries whose URL (as stored, or with its escapes decoded) or text contains
+    // every word of the query (words apart by blanks), letter case and accents ignored; in the order of the subject file list,
     // then of the file. An empty query finds nothing.
     std::vector<Hit> find(QStringView query) const;
     // The same while the user types on: hits holds the earlier query's hits and is given
@@ -78,8 +78,7 @@ private:
 
     void findAll(const std::vector<QByteArray> &words, std::vector<Hit> &hits) const;
     bool holdsAll(Hit hit, const std::vector<QByteArray> &words) const;
-    static void readFile(File &file, QByteArray &text, QByteArray &folded);
-    static void readFiles(std::vector<File> &files, const std::vector<size_t> &toRead);
+    static void readFile(File &file);
 
     QString m_directory;
     std::vector<File> m_files;
@@ -90,8 +89,11 @@ private:
 // (ligatures, full-width letters) as their plain letters.
 QString FoldForSearch(QStringView text);
 
-// A URL as compared for "already filed": the scheme and host in small letters, a "www."
-// at the start of the host and one trailing "/" dropped. Nothing else is rewritten.
+// A URL as compared for "already filed": http and https alike, the host in small letters
+// and in its ASCII (IDN) form, a "www." at the start of the host dropped, escapes of
+// unreserved characters undone and characters beyond ASCII escaped, a comma as %2C, and
+// one trailing "/" dropped. A URL without a host is compared as it is, but for the last
+// two.
 QString DuplicateKey(QStringView url);
 
 // "Already filed in NEWS, SPORT", at most three names and then "and N more"; empty when

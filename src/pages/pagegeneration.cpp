@@ -4,7 +4,7 @@
 #include "common/failuretrap.h"
 #include "common/urlscheme.h"
 #include "pages/listmarkup.h"
-#include "subjects/textlines.h"
+#include "subjects/subjectfile.h"
 
 namespace {
 
@@ -33,17 +33,6 @@ constexpr QStringView PageTail = u"</BODY>\r\n</HTML>\r\n";
 QStringView SpacingMark(bool doubleSpace)
 {
     return doubleSpace ? u"<p>\r\n" : u"\r\n";
-}
-
-// Trims both parts; a missing text becomes the URL. False for a line that is no entry
-// (no URL: a blank line, a line of blanks, a line that starts with a comma).
-bool CompleteEntry(EntryParts &parts)
-{
-    parts.url = TrimBlanks(parts.url);
-    parts.text = TrimBlanks(parts.text);
-    if (parts.text.isEmpty())
-        parts.text = parts.url;
-    return !parts.url.isEmpty();
 }
 
 // Appends text with each character that has an entry in `references` written as it.
@@ -81,8 +70,7 @@ bool IsNumericReference(QStringView text, qsizetype at)
     return i > digits && i < text.size() && text[i] == QLatin1Char(';');
 }
 
-// The references of a link text and of a URL: lambdas, so that the scan of each
-// character is compiled inline.
+// The references of a link text.
 const auto LinkTextReference = [](QStringView text, qsizetype i) -> QStringView {
     switch (text[i].unicode()) {
     case u'&':
@@ -101,6 +89,8 @@ const auto LinkTextReference = [](QStringView text, qsizetype i) -> QStringView 
 const auto UrlReference = [](QStringView text, qsizetype i) -> QStringView {
     return text[i] == QLatin1Char('"') ? QStringView(u"&quot;") : QStringView();
 };
+
+} // namespace
 
 void AppendHtmlLink(QString &out, QStringView url, QStringView text)
 {
@@ -125,26 +115,13 @@ void AppendHtmlLink(QString &out, QStringView url, QStringView text)
     out.append(u"</a>");
 }
 
+namespace {
+
 void ReportNotConverted(UserInterface &ui, const QString &path)
 {
     ui.setCursor(UserInterface::Cursor::Default);
     ui.showMessage(UserInterface::Icon::Exclamation, QStringLiteral("HTML ASSISTANT"),
         path + QStringLiteral(" could not be converted to HTML."));
-}
-
-// Calls line(text) for every line of the subject file at path, in file order. The file
-// is opened first: a missing or locked file or folder fails before anything is read, and
-// an empty file simply has no lines. A failure is reported on return, with the pointer
-// busy until then; the lines before it have been passed on.
-template <typename Line> void ReadSubjectLines(UserInterface &ui, const QString &path, Line &&line)
-{
-    FailureTrap trap(ui);
-    trap.run([&] {
-        TextLineReader reader(path);
-        BusyCursor busy(ui);
-        for (QStringView text; reader.readLine(text);)
-            line(text);
-    });
 }
 
 } // namespace
@@ -175,20 +152,24 @@ void BuildHtmlPage(UserInterface &ui, const QString &path, const PageOptions &op
         QString line;
         QString item;
         bool listed = false;
-        ReadSubjectLines(ui, path, [&](QStringView text) {
-            EntryParts entry = SplitEntryLine(text);
-            if (!CompleteEntry(entry))
-                return;
-            if (!listed)
-                out(numbered ? u"<OL>\r\n" : u"<UL>\r\n");
-            listed = true;
-            line.truncate(0);
-            AppendHtmlLink(line, entry.url, entry.text);
-            line.append(mark);
-            item.truncate(0);
-            AppendListItemTags(item, line);
-            out(item);
+        // The file is opened first: a missing or locked file or folder fails before
+        // anything is read, and is reported here, before the page is ended. The links
+        // before a failure stay on the page.
+        FailureTrap reading(ui);
+        reading.run([&] {
+            ForEachSubjectEntry(path, [&](QStringView url, QStringView text) {
+                if (!listed)
+                    out(numbered ? u"<OL>\r\n" : u"<UL>\r\n");
+                listed = true;
+                line.truncate(0);
+                AppendHtmlLink(line, url, text);
+                line.append(mark);
+                item.truncate(0);
+                AppendListItemTags(item, line);
+                out(item);
+            });
         });
+        reading.reportPending();
         if (listed)
             out(numbered ? u"</OL>\r\n" : u"</UL>\r\n");
         else
@@ -197,76 +178,3 @@ void BuildHtmlPage(UserInterface &ui, const QString &path, const PageOptions &op
     });
 }
 
-QString ConvertSubjectFile(UserInterface &ui, const QString &path, bool doubleSpace)
-{
-    SubjectEntries records = ReadSubjectEntries(ui, path);
-    WorkList workList;
-    FillWorkList(records, workList);
-    ConvertWorkList(workList);
-    if (workList.isEmpty()) {
-        ReportNotConverted(ui, path);
-        return QString();
-    }
-    const QStringView mark = SpacingMark(doubleSpace);
-    return workList.join(mark).append(mark);
-}
-
-SubjectEntries ReadSubjectEntries(UserInterface &ui, const QString &path)
-{
-    SubjectEntries records;
-    ReadSubjectLines(ui, path, [&](QStringView line) {
-        const EntryParts parts = SplitEntryLine(line);
-        records.append({ parts.url.toString(), parts.text.toString() });
-    });
-    return records;
-}
-
-void ForEachSubjectEntry(
-    const QString &path, const std::function<void(QStringView url, QStringView text)> &entry)
-{
-    TextLineReader reader(path);
-    for (QStringView line; reader.readLine(line);) {
-        EntryParts parts = SplitEntryLine(line);
-        if (CompleteEntry(parts))
-            entry(parts.url, parts.text);
-    }
-}
-
-EntryParts SplitEntryLine(QStringView line)
-{
-    const QStringView trimmed = TrimBlanks(line);
-    const qsizetype comma = trimmed.indexOf(QLatin1Char(','));
-    if (comma < 0)
-        return { trimmed, QStringView() };
-    return { trimmed.first(comma), trimmed.sliced(comma + 1) };
-}
-
-void FillWorkList(SubjectEntries &records, WorkList &workList)
-{
-    workList.clear();
-    for (const SubjectEntry &record : std::as_const(records)) {
-        EntryParts parts{ record.url, record.text };
-        if (CompleteEntry(parts))
-            workList.append(parts.url.toString().append(QLatin1Char(',')).append(parts.text));
-    }
-    records.clear();
-}
-
-void ConvertWorkList(WorkList &workList)
-{
-    for (QString &item : workList)
-        item = EntryToLink(item);
-}
-
-QString EntryToLink(QStringView item)
-{
-    const EntryParts parts = SplitEntryLine(item);
-    return MakeHtmlLink(parts.url, parts.text);
-}
-
-QString MakeHtmlLink(QStringView url, QStringView text)
-{
-    QString link;
-    AppendHtmlLink(link, url, text);
-    return link;
-}

@@ -6,10 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F. The five bytes the code page leaves undefined map to
@@ -84,26 +80,13 @@ void AppendEncodedText(QStringView text, QByteArray &out, TextEncoding encoding)
         out.truncate(end - out.constData());
         return;
     }
-    // One byte per character written straight into the buffer; it grows only for the
-    // rare character that needs a reference.
+    // One byte per character; the buffer grows for a character that needs a reference.
     const qsizetype n = text.size();
     const QChar *in = text.data();
     qsizetype used = out.size();
     out.resize(used + n);
     char *o = out.data();
     for (qsizetype i = 0; i < n; ++i) {
-#if defined(__SSE2__)
-        // Runs of plain ASCII, the bulk of a page, eight characters at a time.
-        for (; i + 8 <= n; i += 8, used += 8) {
-            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-            const __m128i high = _mm_and_si128(chars, _mm_set1_epi16(short(0xFF80)));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
-                break;
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(o + used), _mm_packus_epi16(chars, chars));
-        }
-        if (i == n)
-            break;
-#endif
         const char16_t c = in[i].unicode();
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
             o[used++] = char(c);
@@ -197,21 +180,5 @@ QChar *DecodeTextTo(TextEncoding encoding, QByteArrayView bytes, QChar *out)
             QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         return decoder.appendToBuffer(out, bytes);
     }
-    const char *in = bytes.data();
-    const char *const end = in + bytes.size();
-#if defined(__SSE2__)
-    // Sixteen bytes at a time; those of plain ASCII, the bulk of a file, without the table.
-    for (; end - in >= 16; in += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-        if (_mm_movemask_epi8(chunk) != 0) {
-            out = DecodeWindows1252(QByteArrayView(in, 16), out);
-            continue;
-        }
-        const __m128i zero = _mm_setzero_si128();
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(chunk, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(chunk, zero));
-        out += 16;
-    }
-#endif
-    return DecodeWindows1252(QByteArrayView(in, end), out);
+    return DecodeWindows1252(bytes, out);
 }

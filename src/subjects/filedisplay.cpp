@@ -21,7 +21,7 @@ std::optional<QByteArray> DiskBytes(const QString &path)
 {
     try {
         // Only a regular file is read: opening a FIFO would wait for a writer.
-        if (!QFileInfo(path).isFile() || Files::FileSize(path) > MaxTextFileLength)
+        if (!QFileInfo(path).isFile() || !FitsLoadLimit(Files::FileSize(path)))
             return std::nullopt;
         return Files::ReadWholeFile(path);
     } catch (const VorrelError &) {

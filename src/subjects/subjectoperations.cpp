@@ -7,10 +7,7 @@
 #include "subjects/datadirectory.h"
 
 #include <algorithm>
-#include <string>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -37,72 +34,6 @@ QString FreeName(const QString &directory, const QString &prefix, const QString 
             return candidate;
     }
     throw VorrelError(ErrorNumber::FileAlreadyExists);
-}
-
-// A subject name's sort key: the name case-folded, each UTF-16 unit written as UTF-8 on
-// its own, so that keys compared as bytes keep the order of the folded names compared
-// unit by unit. No key holds a zero byte. Plain ASCII names, nearly all of them, are
-// folded on the spot.
-void MakeSortKey(QStringView name, std::string &key)
-{
-    key.clear();
-    const bool ascii
-        = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    const QString folded = ascii ? name.toString() : name.toString().toCaseFolded();
-    for (const QChar c : folded) {
-        const char16_t unit = c.unicode();
-        if (unit < 0x80) {
-            key += char(unit >= u'A' && unit <= u'Z' ? unit + (u'a' - u'A') : unit);
-        } else if (unit < 0x800) {
-            key += char(0xC0 | (unit >> 6));
-            key += char(0x80 | (unit & 0x3F));
-        } else {
-            key += char(0xE0 | (unit >> 12));
-            key += char(0x80 | ((unit >> 6) & 0x3F));
-            key += char(0x80 | (unit & 0x3F));
-        }
-    }
-}
-
-// A name's place in the sort: the first 16 bytes of its key as two numbers (zero bytes
-// after a shorter key, which then sorts first, as it should), the rest of the key in a
-// buffer shared by all, and the name's index. Most comparisons end at the numbers,
-// without a look at the buffer or the names.
-struct SortEntry {
-    quint64 head[2];
-    quint32 restStart;
-    quint32 restLength;
-    quint32 name;
-};
-
-// Eight bytes of a key from `from` on as one number, the first the highest; zero bytes
-// past the key's end.
-quint64 KeyNumber(std::string_view key, size_t from)
-{
-    quint64 value = 0;
-    for (size_t i = from; i < from + 8; ++i)
-        value = value << 8 | (i < key.size() ? uchar(key[i]) : 0);
-    return value;
-}
-
-// Puts names[order[k].name] at position k for every k, moving each name once.
-void PutInOrder(QStringList &names, const std::vector<SortEntry> &order)
-{
-    std::vector<bool> placed(order.size());
-    for (size_t start = 0; start < order.size(); ++start) {
-        if (placed[start])
-            continue;
-        // Follow the cycle through `start`: each place takes the name it is given.
-        QString first = std::move(names[qsizetype(start)]);
-        size_t at = start;
-        for (size_t from = order[at].name; from != start; from = order[at].name) {
-            names[qsizetype(at)] = std::move(names[qsizetype(from)]);
-            placed[at] = true;
-            at = from;
-        }
-        names[qsizetype(at)] = std::move(first);
-        placed[at] = true;
-    }
 }
 
 } // namespace
@@ -206,30 +137,13 @@ QStringList ListSubjectFiles(const QString &dataDirectory)
     // with a dot are listed: the program itself makes them when a name begins so.
     names.removeIf([](const QString &file) { return file.size() <= 4; });
 
-    // Each name's sort key is made once, from the name without ".url"; the sort compares
-    // numbers and bytes.
-    std::string key, rests;
-    std::vector<SortEntry> order;
-    order.reserve(size_t(names.size()));
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        MakeSortKey(QStringView(names[i]).chopped(4), key);
-        const std::string_view rest = key.size() > 16 ? std::string_view(key).substr(16) : "";
-        order.push_back({ { KeyNumber(key, 0), KeyNumber(key, 8) }, quint32(rests.size()),
-            quint32(rest.size()), quint32(i) });
-        rests += rest;
-    }
-    const std::string_view allRests(rests);
-    std::sort(order.begin(), order.end(), [&](const SortEntry &a, const SortEntry &b) {
-        if (a.head[0] != b.head[0])
-            return a.head[0] < b.head[0];
-        if (a.head[1] != b.head[1])
-            return a.head[1] < b.head[1];
-        const int rest = allRests.substr(a.restStart, a.restLength)
-                             .compare(allRests.substr(b.restStart, b.restLength));
-        // Names equal but for letter case in the order of their stored names.
-        return rest != 0 ? rest < 0 : names.at(a.name) < names.at(b.name);
+    // By the names without ".url", letter case ignored; names equal but for letter case
+    // in the order of their stored names.
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int order = QStringView(a).chopped(4).compare(
+            QStringView(b).chopped(4), Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
     });
-    PutInOrder(names, order);
     return names;
 }
 

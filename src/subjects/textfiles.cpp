@@ -11,28 +11,6 @@ namespace {
 const QString CrLf = QStringLiteral("\r\n");
 }
 
-QString NormaliseLineBreaks(const QString &text)
-{
-    QString result;
-    result.reserve(text.size() + text.size() / 16 + 2);
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (text.at(i) == QLatin1Char('\r')) {
-            result.append(QStringView(text).mid(start, i - start));
-            result.append(CrLf);
-            if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n) {
-        result.append(QStringView(text).mid(start));
-        result.append(CrLf);
-    }
-    return result;
-}
-
 TextFileContent ReadTextFile(UserInterface &ui, const QString &path)
 {
     FailureTrap trap(ui);
@@ -42,7 +20,7 @@ TextFileContent ReadTextFile(UserInterface &ui, const QString &path)
     qint64 length = 0;
     if (!trap.run([&] { length = Files::FileSize(path); }))
         return {};
-    if (length > MaxTextFileLength) {
+    if (!FitsLoadLimit(length)) {
         ui.showMessage(UserInterface::Icon::Critical, QStringLiteral("File Error"),
                        QStringLiteral("Sorry...maximum allowable file length is just under 32K.\r\n\r\n"
                                       "Your file (length = %1 bytes) is too big.")

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "platform/codec.h"
+#include "subjects/subjectfile.h"
 
 #include <QString>
 
 class UserInterface;
-
-// Files longer than this are not loaded.
-constexpr qint64 MaxTextFileLength = 32000;
 
 struct TextFileContent {
     QString text;          // every line followed by CR LF
@@ -15,7 +13,8 @@ struct TextFileContent {
 };
 
 // Reads a whole text file, creating it empty when missing; its lines as TextLineReader
-// reads them. Failures are shown to the user before it returns.
+// reads them. A file that does not fit the load limit is refused with a message. Failures
+// are shown to the user before it returns.
 TextFileContent ReadTextFile(UserInterface &ui, const QString &path);
 
 // Subject files are written in UTF-8, HTML pages in Windows-1252 with references.
@@ -33,6 +32,3 @@ void WriteTextFileOrThrow(const QString &path, const QString &text, TextEncoding
 
 // The length in bytes of the subject file WriteTextFile would write for the text.
 qint64 TextFileLength(const QString &text);
-
-// Splits text into lines the way ReadTextFile does, each followed by CR LF.
-QString NormaliseLineBreaks(const QString &text);

@@ -54,6 +54,29 @@ TextLineReader::TextLineReader(const QString &path)
     m_text.reserve(2 * PieceLength);
 }
 
+TextLineReader::TextLineReader(InMemory, QString text)
+    : m_text(std::move(text))
+    , m_lineEnd(QLatin1Char(m_text.contains(QLatin1Char('\r')) ? '\r' : '\n'))
+    , m_atEnd(true)
+{
+}
+
+TextLineReader TextLineReader::fromBytes(QByteArrayView bytes)
+{
+    if (bytes.startsWith(Utf8Bom))
+        bytes = bytes.sliced(Utf8Bom.size());
+    EncodingCheck check;
+    check.add(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    text.truncate(DecodeTextTo(check.encoding(), bytes, text.data()) - text.constData());
+    return TextLineReader(InMemory{}, std::move(text));
+}
+
+TextLineReader TextLineReader::fromText(QString text)
+{
+    return TextLineReader(InMemory{}, std::move(text));
+}
+
 void TextLineReader::fill()
 {
     // What is left is the start of a line that goes on in the next piece.

@@ -9,15 +9,16 @@
 #include <QStringView>
 #include <optional>
 
-// Reads a text file line by line by the rules every reader of the program shares (the
-// subject file loader, the capture, the page):
+// The one line reader of subject files: every part of the program that reads one (the
+// loader of the current file, the capture, the viewer, the page, Find, bookmark export
+// and import) takes its lines from here, by these rules:
 // - Valid UTF-8 is read as UTF-8, anything else as Windows-1252. A UTF-8 byte-order mark
 //   at the start is not text: it is dropped.
 // - In a file that holds a CR, a line ends at CR LF or at a lone CR; a lone LF stays
 //   inside its line. A file without any CR was written by a Linux program: there LF
 //   ends a line.
 // - A last line without a line break is a line like the others.
-// The file is read piece by piece, twice (first to learn its encoding and its line
+// A file is read piece by piece, twice (first to learn its encoding and its line
 // break), so that a large file is never held whole.
 class TextLineReader {
 public:
@@ -25,11 +26,19 @@ public:
     // missing, 70 when it or its folder may not be read.
     explicit TextLineReader(const QString &path);
 
+    // A file's bytes read before (to compare them with the disk later, say).
+    static TextLineReader fromBytes(QByteArrayView bytes);
+    // Text already decoded, such as the current file's text in memory: only the line
+    // rules apply.
+    static TextLineReader fromText(QString text);
+
     // The next line without its line break; false at the end of the file. The line
     // stays readable until the next call.
     bool readLine(QStringView &line);
 
 private:
+    struct InMemory {};
+    TextLineReader(InMemory, QString text);
     void fill();
 
     std::optional<Files::InputFile> m_file;

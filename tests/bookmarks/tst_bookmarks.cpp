@@ -4,6 +4,7 @@
 
 #include "bookmarks/bookmarks.h"
 #include "capture/entryformat.h"
+#include "foreignfiles.h"
 #include "subjectfixture.h"
 #include "subjects/datadirectory.h"
 #include "subjects/textfiles.h"
@@ -73,6 +74,11 @@ private slots:
     void truncatedAccepted();
     void exportQuestions();
     void exportSelected();
+    void exportReadsEveryLineEnd_data();
+    void exportReadsEveryLineEnd();
+    void importIntoEveryLineEnd_data();
+    void importIntoEveryLineEnd();
+    void importEscapesCommaInUrl();
 };
 
 void TestBookmarks::initTestCase()
@@ -580,6 +586,78 @@ void TestBookmarks::exportSelected()
     QCOMPARE(content.folders.size(), 1);
     QCOMPARE(content.folders.at(0).name, QStringLiteral("sport"));
     QCOMPARE(content.folders.at(0).links.at(0).url, QStringLiteral("https://b.example/"));
+}
+
+// Files written by other programs: LF line ends, a byte-order mark. Export reads them as
+// every reader does: each line a link, nothing of the mark in the first one.
+void TestBookmarks::exportReadsEveryLineEnd_data()
+{
+    AddForeignSubjectFileRows();
+}
+
+void TestBookmarks::exportReadsEveryLineEnd()
+{
+    QFETCH(QByteArray, file);
+    SubjectFixture f;
+    f.write(f.data(QStringLiteral("NEWS.URL")), file);
+    const QString out = f.tmp.path() + QStringLiteral("/out.html");
+    f.ui.saveAnswers.enqueue(out);
+    ExportBookmarks(f.state, f.ui);
+    QCOMPARE(f.ui.messageTexts(),
+        QStringList{ QStringLiteral("2 links in 1 subject file written to \"%1\".").arg(out) });
+    const BookmarkFileContent content = ReadBookmarkFile(out);
+    QCOMPARE(content.folders.size(), 1);
+    const QList<Bookmark> &links = content.folders.at(0).links;
+    QCOMPARE(links.size(), 2);
+    QCOMPARE(links.at(0).url, QStringLiteral("a"));
+    QCOMPARE(links.at(0).title, QStringLiteral("Alpha"));
+    QCOMPARE(links.at(1).url, QStringLiteral("b"));
+    QCOMPARE(links.at(1).title, QStringLiteral("Beta"));
+}
+
+// Importing into such a file files only what it does not hold, and rewrites it with
+// its old entries each on a line of its own.
+void TestBookmarks::importIntoEveryLineEnd_data()
+{
+    exportReadsEveryLineEnd_data();
+}
+
+void TestBookmarks::importIntoEveryLineEnd()
+{
+    QFETCH(QByteArray, file);
+    SubjectFixture f;
+    f.state.dateTimeOption = 2;
+    f.write(f.data(QStringLiteral("NEWS.URL")), file);
+    const QString bookmarks = f.tmp.path() + QStringLiteral("/b.html");
+    f.write(bookmarks, Bookmarks(Folder("NEWS", Link("b", "Beta") + Link("c", "Gamma"))));
+    f.ui.openAnswers.enqueue(bookmarks);
+    f.ui.answers.enqueue(Answer::Ok);
+    QVERIFY(ImportBookmarks(f.state, f.ui));
+    QVERIFY2(f.ui.messages.at(0).text.startsWith(
+                 QStringLiteral("1 link in 1 subject file, 1 already filed.")),
+        qPrintable(f.ui.messages.at(0).text));
+    QCOMPARE(f.read(f.data(QStringLiteral("NEWS.URL"))),
+        QByteArray("a,Alpha\r\nb,Beta\r\nc,Gamma\r\n\r\n"));
+}
+
+// A comma inside a URL is filed as %2C, so that the entry reads back as the same address;
+// imported again, it is found filed already.
+void TestBookmarks::importEscapesCommaInUrl()
+{
+    SubjectFixture f;
+    f.state.dateTimeOption = 2;
+    const QString bookmarks = f.tmp.path() + QStringLiteral("/b.html");
+    f.write(bookmarks,
+        Bookmarks(Folder("Maps", Link("https://www.google.com/maps/@52.5200,13.4050,14z", "Berlin"))));
+    f.ui.openAnswers.enqueue(bookmarks);
+    f.ui.answers.enqueue(Answer::Ok);
+    QVERIFY(ImportBookmarks(f.state, f.ui));
+    QCOMPARE(f.read(f.data(QStringLiteral("MAPS.URL"))),
+        QByteArray("https://www.google.com/maps/@52.5200%2C13.4050%2C14z,Berlin\r\n\r\n"));
+    f.ui.openAnswers.enqueue(bookmarks);
+    QVERIFY(!ImportBookmarks(f.state, f.ui));
+    QCOMPARE(f.ui.lastMessage().text,
+        QStringLiteral("No new links.\r\n\r\n0 links in 0 subject files, 1 already filed."));
 }
 
 QTEST_GUILESS_MAIN(TestBookmarks)

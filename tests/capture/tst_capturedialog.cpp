@@ -787,7 +787,8 @@ void TestCaptureDialog::clipboardToFile_data()
     QTest::newRow("url with a comma")
         << "http://a/?x=1,2"
         << "T"
-        << "http://a/?x=1,2" << QByteArray("\r\nhttp://a/?x=1,2,T\r\n\r\n") << "2,T";
+        << "http://a/?x=1,2" << QByteArray("\r\nhttp://a/?x=1%2C2,T\r\n\r\n")
+        << "<a href=\"http://a/?x=1%2C2\">T</a>";
     const QString meta = QStringLiteral("http://a/?q=$(touch pwned);`id`|&x=<b>\"'*\\ #");
     QTest::newRow("shell and html metacharacters")
         << meta << "<i>&amp;</i>" << meta

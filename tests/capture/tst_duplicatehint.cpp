@@ -27,6 +27,7 @@ private slots:
     void init();
     void namesTheFiles_data();
     void namesTheFiles();
+    void readsFilesOfOtherPrograms();
     void followsTheUrlBox();
     void keepsTheLayout();
     void onlyInforms();
@@ -75,6 +76,8 @@ void TestDuplicateHint::namesTheFiles_data()
     QTest::newRow("two files") << "http://www.example.com/a" << 0 << "Already filed in NEWS, SPORT";
     QTest::newRow("one file") << "http://example.com/A/" << 0 << "Already filed in TRAVEL";
     QTest::newRow("none") << "http://example.com/b" << 0 << "";
+    QTest::newRow("https for http") << "https://example.com/a" << 0
+                                    << "Already filed in NEWS, SPORT";
     QTest::newRow("more than three")
         << "http://example.com/a" << 3 << "Already filed in EXTRA0, EXTRA1, EXTRA2 and 2 more";
 }
@@ -91,6 +94,20 @@ void TestDuplicateHint::namesTheFiles()
     dialog.show();
     QTRY_COMPARE(m_state.linkIndex->fileCount(), 3 + extraFiles);
     QTRY_COMPARE(hintOf(&dialog), hint);
+}
+
+// Files written by other programs (LF line ends, a byte-order mark before the first URL)
+// and a URL written escaped or not, with the host in capitals: the same page.
+void TestDuplicateHint::readsFilesOfOtherPrograms()
+{
+    write(QStringLiteral("LINUX.URL"), "x,X\nhttps://en.example.org/wiki/Caf%C3%A9,Y\n");
+    write(QStringLiteral("MARKED.URL"),
+        "\xef\xbb\xbfhttp://EN.example.org/wiki/Caf\xc3\xa9,Z\r\n");
+    m_state.captureUrl = QString::fromUtf8("http://en.example.org/wiki/Caf\u00e9");
+    CaptureDialog dialog(m_state, m_ui);
+    dialog.show();
+    QTRY_COMPARE(m_state.linkIndex->fileCount(), 5);
+    QTRY_COMPARE(hintOf(&dialog), QStringLiteral("Already filed in LINUX, MARKED"));
 }
 
 void TestDuplicateHint::followsTheUrlBox()

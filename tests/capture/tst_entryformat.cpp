@@ -53,8 +53,6 @@ private slots:
     void makeEntryLine_data();
     void makeEntryLine();
 
-    void readEntries_data();
-    void readEntries();
     void entryLineReadsBack_data();
     void entryLineReadsBack();
 
@@ -138,10 +136,16 @@ void TestEntryFormat::makeEntryLine_data()
                                          << "t\t"
                                          << ""
                                          << "\thttp://a/,t\t";
-    QTest::newRow("comma in url unchanged") << "http://a/?x=1,2"
-                                            << "T"
-                                            << ""
-                                            << "http://a/?x=1,2,T";
+    QTest::newRow("comma in url written as %2C") << "http://a/?x=1,2"
+                                                 << "T"
+                                                 << ""
+                                                 << "http://a/?x=1%2C2,T";
+    QTest::newRow("comma in url, no text: the text is the url as typed")
+        << "https://www.google.com/maps/@52.5200,13.4050,14z"
+        << ""
+        << ""
+        << "https://www.google.com/maps/@52.5200%2C13.4050%2C14z,"
+           "https://www.google.com/maps/@52.5200,13.4050,14z";
     QTest::newRow("date and time") << "u"
                                    << "t"
                                    << "12/13/26 09:05:07 PM"
@@ -161,44 +165,6 @@ void TestEntryFormat::makeEntryLine()
     QCOMPARE(MakeEntryLine(url, text, stamp), line);
 }
 
-void TestEntryFormat::readEntries_data()
-{
-    QTest::addColumn<QString>("fileText");
-    QTest::addColumn<QString>("entries");
-
-    QTest::newRow("empty file") << ""
-                                << "";
-    QTest::newRow("blank lines and lines of blanks") << "\r\n   \r\n\r\n  "
-                                                     << "";
-    QTest::newRow("two entries in order") << "b,B\r\na,A\r\n\r\n"
-                                          << "b|B ; a|A";
-    QTest::newRow("no comma: all url, text is url") << "http://x/\r\n"
-                                                    << "http://x/|http://x/";
-    QTest::newRow("leading comma skipped") << ",note\r\n  , more\r\nu,t\r\n"
-                                           << "u|t";
-    QTest::newRow("further commas belong to text") << "u,a,b , c\r\n"
-                                                   << "u|a,b , c";
-    QTest::newRow("parts trimmed, empty text is url") << "  u  ,   \r\n"
-                                                      << "u|u";
-    QTest::newRow("lone CR ends a line") << "a,A\rb,B"
-                                         << "a|A ; b|B";
-    QTest::newRow("lone LF stays in the line") << "a,A\nb,B\r\n"
-                                               << "a|A\nb,B";
-    QTest::newRow("date stamp is text") << "u,t   [12/13/26]\r\n"
-                                        << "u|t   [12/13/26]";
-    QTest::newRow("no terminator on last line") << "u,t"
-                                                << "u|t";
-    QTest::newRow("tab is not a blank") << "\t,x\r\n"
-                                        << "\t|x";
-}
-
-void TestEntryFormat::readEntries()
-{
-    QFETCH(QString, fileText);
-    QFETCH(QString, entries);
-    QCOMPARE(Describe(ReadEntries(fileText)), entries);
-}
-
 void TestEntryFormat::entryLineReadsBack_data()
 {
     QTest::addColumn<QString>("url");
@@ -214,11 +180,16 @@ void TestEntryFormat::entryLineReadsBack_data()
                                 << ""
                                 << "http://a/"
                                 << "http://a/";
-    // The reader cuts at the first comma: the rest of the URL starts the text.
+    // The reader cuts at the first comma: a comma inside the URL is filed escaped, so
+    // the URL reads back whole, as the same address.
     QTest::newRow("comma in url") << "http://a/?x=1,2"
                                   << "T"
-                                  << "http://a/?x=1"
-                                  << "2,T";
+                                  << "http://a/?x=1%2C2"
+                                  << "T";
+    QTest::newRow("commas in url, no text") << "https://www.google.com/maps/@52.52,13.40,14z"
+                                            << ""
+                                            << "https://www.google.com/maps/@52.52%2C13.40%2C14z"
+                                            << "https://www.google.com/maps/@52.52,13.40,14z";
 }
 
 void TestEntryFormat::entryLineReadsBack()
@@ -250,9 +221,13 @@ void TestEntryFormat::filingRewritesFile_data()
         << "B" << QByteArray(",my own note\r\n,\r\na,A\r\nb,B\r\n\r\n");
     QTest::newRow("file without final line break") << QByteArray("a,A") << "b"
                                                    << "B" << QByteArray("a,A\r\nb,B\r\n\r\n");
-    QTest::newRow("comma in url written unchanged")
+    QTest::newRow("comma in url written as %2C")
         << QByteArray() << "http://a/?q=1,2"
-        << "T" << QByteArray("\r\nhttp://a/?q=1,2,T\r\n\r\n");
+        << "T" << QByteArray("\r\nhttp://a/?q=1%2C2,T\r\n\r\n");
+    // A line filed before keeps its comma; it still reads as it always did.
+    QTest::newRow("older line with a comma in its url kept")
+        << QByteArray("http://old/?q=1,2,T\r\n") << "http://a/?q=3,4"
+        << "U" << QByteArray("http://old/?q=1,2,T\r\nhttp://a/?q=3%2C4,U\r\n\r\n");
     QTest::newRow("shell and html metacharacters written unchanged")
         << QByteArray() << "http://a/?x=$(rm -rf ~);`id`|&<b>\"'*\\"
         << "<script>&amp;"
@@ -265,6 +240,13 @@ void TestEntryFormat::filingRewritesFile_data()
     QTest::newRow("a Windows-1252 file becomes UTF-8")
         << QByteArray("http://a/,caf\xe9\r\n") << "http://b/" << QString::fromUtf8("\u65e5\u672c")
         << QByteArray("http://a/,caf\xc3\xa9\r\nhttp://b/,\xe6\x97\xa5\xe6\x9c\xac\r\n\r\n");
+    // Files written by other programs: each line stays a line of its own, the mark goes.
+    QTest::newRow("LF-only file")
+        << QByteArray("a,Alpha\nb,Beta\n") << "c"
+        << "C" << QByteArray("a,Alpha\r\nb,Beta\r\nc,C\r\n\r\n");
+    QTest::newRow("byte-order mark dropped")
+        << QByteArray("\xef\xbb\xbf" "a,Alpha\r\nb,Beta") << "c"
+        << "C" << QByteArray("a,Alpha\r\nb,Beta\r\nc,C\r\n\r\n");
     QTest::newRow("line break typed in the description")
         << QByteArray() << "u"
         << "one\r\ntwo" << QByteArray("\r\nu,one\r\ntwo\r\n\r\n");

@@ -47,6 +47,7 @@ private slots:
     void duplicateHint_data();
     void duplicateHint();
     void subjectsHolding();
+    void subjectsHoldingInLfAndBomFiles();
     void readsAgainOnlyWhatChanged();
     void manyFilesReadTogether();
     void unreadableFileIsLeftOut();
@@ -135,6 +136,27 @@ void TestLinkIndex::find_data()
     QTest::newRow("Windows-1252 file")
         << Files{ { QStringLiteral("OLD.URL"), QByteArray("http://w/,Caf\xe9\r\n") } }
         << QStringLiteral("cafe") << QStringList{ QString::fromUtf8("OLD|http://w/|Caf\xc3\xa9") };
+    QTest::newRow("the decoded URL is searched")
+        << Files{ { QStringLiteral("A.URL"),
+               QByteArray("https://en.example.org/wiki/Caf%C3%A9_au_lait,Coffee\r\n") } }
+        << QString::fromUtf8("caf\u00e9_au")
+        << QStringList{ "A|https://en.example.org/wiki/Caf%C3%A9_au_lait|Coffee" };
+    QTest::newRow("plain letters find a decoded accented URL")
+        << Files{ { QStringLiteral("A.URL"),
+               QByteArray("https://en.example.org/wiki/Caf%C3%A9_au_lait,Coffee\r\n") } }
+        << QStringLiteral("cafe_au_lait")
+        << QStringList{ "A|https://en.example.org/wiki/Caf%C3%A9_au_lait|Coffee" };
+    QTest::newRow("the escaped URL is searched too")
+        << Files{ { QStringLiteral("A.URL"),
+               QByteArray("https://en.example.org/wiki/Caf%C3%A9_au_lait,Coffee\r\n") } }
+        << QStringLiteral("%c3%a9")
+        << QStringList{ "A|https://en.example.org/wiki/Caf%C3%A9_au_lait|Coffee" };
+    QTest::newRow("LF-only file")
+        << Files{ { QStringLiteral("A.URL"), QByteArray("a,Alpha\nb,Beta\n") } }
+        << QStringLiteral("beta") << QStringList{ "A|b|Beta" };
+    QTest::newRow("byte-order mark not part of the first URL")
+        << Files{ { QStringLiteral("A.URL"), QByteArray("\xef\xbb\xbfhttp://a/,Alpha\r\n") } }
+        << QStringLiteral("alpha") << QStringList{ "A|http://a/|Alpha" };
     QTest::newRow("files in list order, entries in file order; lower-case file names too")
         << Files{ { QStringLiteral("zoo.url"), QByteArray("http://z/,link\r\n") },
                { QStringLiteral("Alpha.URL"),
@@ -263,8 +285,28 @@ void TestLinkIndex::duplicateKey_data()
                                     << "http://example.com/path" << false;
     QTest::newRow("query case kept") << "http://e.com/?q=A"
                                      << "http://e.com/?q=a" << false;
-    QTest::newRow("schemes differ") << "https://example.com/"
-                                    << "http://example.com/" << false;
+    QTest::newRow("http and https alike") << "https://example.com/"
+                                          << "http://example.com/" << true;
+    QTest::newRow("other schemes differ") << "ftp://example.com/"
+                                          << "http://example.com/" << false;
+    QTest::newRow("non-ASCII escaped or not") << "https://en.example.org/wiki/Caf%C3%A9_au_lait"
+                                              << QString::fromUtf8("http://en.example.org/wiki/Caf\u00e9_au_lait")
+                                              << true;
+    QTest::newRow("escapes in small letters") << "http://e.org/caf%c3%a9"
+                                              << "http://e.org/caf%C3%A9" << true;
+    QTest::newRow("escaped unreserved characters") << "http://e.org/%7Euser/%41-%5F"
+                                                   << "http://e.org/~user/A-_" << true;
+    QTest::newRow("escaped reserved characters kept") << "http://e.org/a%2Fb"
+                                                      << "http://e.org/a/b" << false;
+    QTest::newRow("escaped query and fragment") << "http://e.org/?q=%C3%A9#%C3%A9"
+                                                << QString::fromUtf8("http://e.org/?q=\u00e9#\u00e9")
+                                                << true;
+    QTest::newRow("host in IDN and Unicode form") << "http://xn--bcher-kva.example/x"
+                                                  << QString::fromUtf8("http://B\u00dcCHER.example/x")
+                                                  << true;
+    QTest::newRow("comma and %2C") << "https://www.google.com/maps/@52.5200,13.4050,14z"
+                                   << "https://www.google.com/maps/@52.5200%2C13.4050%2C14z"
+                                   << true;
     QTest::newRow("www elsewhere kept") << "http://example.com/www.x"
                                         << "http://example.com/x" << false;
     QTest::newRow("www not at the start of the host") << "http://shop.www.example.com"
@@ -329,6 +371,21 @@ void TestLinkIndex::subjectsHolding()
     QCOMPARE(index.subjectsHolding(u""), QStringList());
 }
 
+// The "Already filed" line reads every subject file by the same rules: a file written by a
+// Linux program (LF line ends) and one with a byte-order mark hold their URLs too, the
+// first one included.
+void TestLinkIndex::subjectsHoldingInLfAndBomFiles()
+{
+    QTemporaryDir dir;
+    const QString data = dir.path() + QLatin1Char('/');
+    Write(data + QStringLiteral("LINUX.URL"), "a,Alpha\nhttp://b.example/,Beta\n");
+    Write(data + QStringLiteral("MARKED.URL"), "\xef\xbb\xbfhttp://b.example/,Beta\r\n");
+    LinkIndex index;
+    index.refresh(data);
+    QCOMPARE(index.subjectsHolding(u"https://B.example"), (QStringList{ "LINUX", "MARKED" }));
+    QCOMPARE(index.subjectsHolding(u"a"), QStringList{ "LINUX" });
+}
+
 void TestLinkIndex::readsAgainOnlyWhatChanged()
 {
     QTemporaryDir dir;
@@ -374,7 +431,7 @@ void TestLinkIndex::readsAgainOnlyWhatChanged()
     QCOMPARE(Found(index, QStringLiteral("alpha")), QStringList());
 }
 
-// Enough files that they are read by several threads at once: every file's entries are
+// Many files read at once: every file's entries are
 // there, each under its own subject, in list order; a second refresh reads only the one
 // that changed.
 void TestLinkIndex::manyFilesReadTogether()

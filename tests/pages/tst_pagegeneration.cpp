@@ -31,15 +31,13 @@ private slots:
     void unreadableFileReportsThenBuildsSkeleton_data();
     void unreadableFileReportsThenBuildsSkeleton();
     void largeFileHasNoLimit();
-    void convertSubjectFileBody_data();
-    void convertSubjectFileBody();
-    void workListSteps_data();
-    void workListSteps();
+    void spacingMarksEveryLink_data();
+    void spacingMarksEveryLink();
     void randomFilesMatchPlainConversion();
     void largeFilesMatchPlainConversion_data();
     void largeFilesMatchPlainConversion();
-    void makeHtmlLink_data();
-    void makeHtmlLink();
+    void appendHtmlLink_data();
+    void appendHtmlLink();
 
 private:
     QString writeFile(const QByteArray &content, const QString &name = QStringLiteral("LINKS.URL"));
@@ -255,6 +253,27 @@ void TestPageGeneration::entries_data()
     QTest::newRow("Windows-1252 text")
         << QByteArray("u,caf\xe9 \x80\r\n")
         << QStringList{ QStringLiteral("<LI><a href=\"u\">caf\u00e9 \u20ac</a>") };
+    QTest::newRow("missing texts and blank urls")
+        << QByteArray("a,1\r\n,x\r\nb\r\nc ,  \r\n")
+        << QStringList{ "<LI><a href=\"a\">1</a>", "<LI><a href=\"b\">b</a>",
+               "<LI><a href=\"c\">c</a>" };
+    QTest::newRow("links that grow by escaping")
+        << QByteArray("a\"b\"c,1\r\nd,<2>")
+        << QStringList{ "<LI><a href=\"a&quot;b&quot;c\">1</a>",
+               "<LI><a href=\"d\">&lt;2&gt;</a>" };
+    QTest::newRow("a link shorter than its line")
+        << QByteArray("u," + QByteArray(40, '\n') + "\r\nv,w\r\n")
+        << QStringList{ "<LI><a href=\"u\"></a>", "<LI><a href=\"v\">w</a>" };
+    QTest::newRow("repeated url over dropped lines")
+        << QByteArray("aa\r\n   \r\n,x\r\nbb,2\r\n")
+        << QStringList{ "<LI><a href=\"aa\">aa</a>", "<LI><a href=\"bb\">2</a>" };
+    QTest::newRow("urls only, lone CRs")
+        << QByteArray("a\rb\rc,1")
+        << QStringList{ "<LI><a href=\"a\">a</a>", "<LI><a href=\"b\">b</a>",
+               "<LI><a href=\"c\">1</a>" };
+    QTest::newRow("comma filed escaped stays in the link")
+        << QByteArray("https://maps.example/@52.52%2C13.40%2C14z,Berlin\r\n")
+        << QStringList{ "<LI><a href=\"https://maps.example/@52.52%2C13.40%2C14z\">Berlin</a>" };
     QTest::newRow("UTF-8 text") << QByteArray("u,caf\xc3\xa9 \xe2\x82\xac\r\n")
                                 << QStringList{ QStringLiteral(
                                        "<LI><a href=\"u\">caf\u00e9 \u20ac</a>") };
@@ -333,6 +352,7 @@ void TestPageGeneration::noUsableEntry_data()
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("blank lines") << QByteArray("\r\n   \r\n\r\n");
     QTest::newRow("only comma-first lines") << QByteArray(",a\r\n   ,b\r\n");
+    QTest::newRow("a comma-first line and an empty one") << QByteArray(",a\r\n\r\n");
 }
 
 void TestPageGeneration::noUsableEntry()
@@ -428,61 +448,24 @@ void TestPageGeneration::largeFileHasNoLimit()
     QVERIFY(last > first);
 }
 
-void TestPageGeneration::convertSubjectFileBody_data()
+void TestPageGeneration::spacingMarksEveryLink_data()
 {
     QTest::addColumn<bool>("doubleSpace");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("single") << false << "<a href=\"u1\">t1</a>\r\n<a href=\"u2\">u2</a>\r\n";
-    QTest::newRow("double") << true << "<a href=\"u1\">t1</a><p>\r\n<a href=\"u2\">u2</a><p>\r\n";
+    QTest::addColumn<QString>("mark");
+    QTest::newRow("single") << false << "";
+    QTest::newRow("double") << true << "<p>";
 }
 
-void TestPageGeneration::convertSubjectFileBody()
+void TestPageGeneration::spacingMarksEveryLink()
 {
     QFETCH(bool, doubleSpace);
-    QFETCH(QString, expected);
-    QCOMPARE(ConvertSubjectFile(m_ui, writeFile(" u1 , t1 \r\nu2"), doubleSpace), expected);
+    QFETCH(QString, mark);
+    PageOptions options = BareOptions();
+    options.doubleSpace = doubleSpace;
+    QCOMPARE(CreateHtmlPage(m_ui, writeFile(" u1 , t1 \r\nu2"), options),
+        Lines({ "<HTML>", "<BODY>", "<UL>", "<LI><a href=\"u1\">t1</a>" + mark,
+            "<LI><a href=\"u2\">u2</a>" + mark, "</UL>", "</BODY>", "</HTML>" }));
     QVERIFY(m_ui.messages.isEmpty());
-}
-
-void TestPageGeneration::workListSteps_data()
-{
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QStringList>("items");
-    QTest::addColumn<QStringList>("links");
-
-    QTest::newRow("missing texts and blank urls")
-        << QByteArray("a,1\r\n,x\r\nb\r\nc ,  \r\n") << QStringList{ "a,1", "b,b", "c,c" }
-        << QStringList{ "<a href=\"a\">1</a>", "<a href=\"b\">b</a>", "<a href=\"c\">c</a>" };
-    QTest::newRow("links that grow by escaping")
-        << QByteArray("a\"b\"c,1\r\nd,<2>") << QStringList{ "a\"b\"c,1", "d,<2>" }
-        << QStringList{ "<a href=\"a&quot;b&quot;c\">1</a>", "<a href=\"d\">&lt;2&gt;</a>" };
-    QTest::newRow("a link shorter than its item")
-        << QByteArray("u," + QByteArray(40, '\n') + "\r\nv,w\r\n")
-        << QStringList{ "u," + QString(40, QLatin1Char('\n')), "v,w" }
-        << QStringList{ "<a href=\"u\"></a>", "<a href=\"v\">w</a>" };
-    QTest::newRow("repeated url over dropped lines")
-        << QByteArray("aa\r\n   \r\n,x\r\nbb,2\r\n") << QStringList{ "aa,aa", "bb,2" }
-        << QStringList{ "<a href=\"aa\">aa</a>", "<a href=\"bb\">2</a>" };
-    QTest::newRow("urls only, no line breaks to spare")
-        << QByteArray("a\rb\rc,1") << QStringList{ "a,a", "b,b", "c,1" }
-        << QStringList{ "<a href=\"a\">a</a>", "<a href=\"b\">b</a>", "<a href=\"c\">1</a>" };
-    QTest::newRow("nothing usable") << QByteArray(",a\r\n\r\n") << QStringList() << QStringList();
-}
-
-void TestPageGeneration::workListSteps()
-{
-    QFETCH(QByteArray, file);
-    QFETCH(QStringList, items);
-    QFETCH(QStringList, links);
-
-    SubjectEntries records = ReadSubjectEntries(m_ui, writeFile(file));
-    QVERIFY(!records.isEmpty());
-    WorkList workList{ QStringLiteral("left over from before") };
-    FillWorkList(records, workList);
-    QCOMPARE(workList, items);
-    QVERIFY(records.isEmpty());
-    ConvertWorkList(workList);
-    QCOMPARE(workList, links);
 }
 
 void TestPageGeneration::randomFilesMatchPlainConversion()
@@ -558,7 +541,7 @@ void TestPageGeneration::largeFilesMatchPlainConversion()
     QCOMPARE(m_ui.messages.size(), messages);
 }
 
-void TestPageGeneration::makeHtmlLink_data()
+void TestPageGeneration::appendHtmlLink_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("text");
@@ -631,12 +614,14 @@ void TestPageGeneration::makeHtmlLink_data()
         << "<a href=\"http://a/?q=<x>&y='1' é\">t</a>";
 }
 
-void TestPageGeneration::makeHtmlLink()
+void TestPageGeneration::appendHtmlLink()
 {
     QFETCH(QString, url);
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    QCOMPARE(MakeHtmlLink(url, text), expected);
+    QString page = QStringLiteral("<LI>");
+    AppendHtmlLink(page, url, text);
+    QCOMPARE(page, QStringLiteral("<LI>") + expected);
 }
 
 QTEST_GUILESS_MAIN(TestPageGeneration)

@@ -1,5 +1,6 @@
 #include "common/failuretrap.h"
 #include "platform/errors.h"
+#include "foreignfiles.h"
 #include "subjectfixture.h"
 #include "subjects/datadirectory.h"
 #include "subjects/filedisplay.h"
@@ -20,6 +21,8 @@ private slots:
     void readFileListWithoutAnyFolder();
     void useSubjectFile();
     void useSubjectFileDeletedFromDisk();
+    void useAndViewEveryLineEnd_data();
+    void useAndViewEveryLineEnd();
     void caseTwins_data();
     void caseTwins();
     void copyIn_data();
@@ -117,6 +120,28 @@ void TestFileList::useSubjectFileDeletedFromDisk()
     QCOMPARE(f.state.currentFileName, f.data("NEWS.URL"));
     QCOMPARE(f.state.currentFileText, QStringLiteral("\r\n"));
     QCOMPARE(f.entries(f.state.dataDirectory), QStringList{ "NEWS.URL" });
+    QVERIFY(f.ui.messages.isEmpty());
+}
+
+// Files written by other programs (LF line ends, a byte-order mark) load and show with
+// their lines apart and without the mark, whether chosen in the list or opened in the
+// viewer.
+void TestFileList::useAndViewEveryLineEnd_data()
+{
+    AddForeignSubjectFileRows();
+}
+
+void TestFileList::useAndViewEveryLineEnd()
+{
+    QFETCH(QByteArray, file);
+    SubjectFixture f;
+    f.write(f.data("NEWS.URL"), file);
+    UseListedFile(f.state, f.ui, QStringLiteral("NEWS.URL"));
+    QCOMPARE(f.state.currentFileText, QStringLiteral("a,Alpha\r\nb,Beta\r\n"));
+    const ViewedFile viewed = ReadViewedFile(f.state, f.ui, f.state.currentFileName);
+    QVERIFY(viewed.shown);
+    QCOMPARE(viewed.text, QStringLiteral("a,Alpha\r\nb,Beta\r\n"));
+    QCOMPARE(viewed.bytes, file);
     QVERIFY(f.ui.messages.isEmpty());
 }
 

@@ -16,8 +16,6 @@ class TestTextFiles : public QObject {
 
 private slots:
     void init();
-    void readLines_data();
-    void readLines();
     void readSizeLimit_data();
     void readSizeLimit();
     void readCreatesMissingFile();
@@ -54,49 +52,6 @@ QByteArray TestTextFiles::content(const QString &name) const
 {
     QFile f(path(name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void TestTextFiles::readLines_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("no final line break") << QByteArray("abc") << "abc\r\n";
-    QTest::newRow("two empty lines") << QByteArray("\r\n\r\n") << "\r\n\r\n";
-    QTest::newRow("empty file") << QByteArray() << "";
-    QTest::newRow("lone CR ends a line") << QByteArray("a\rb") << "a\r\nb\r\n";
-    QTest::newRow("lone LF stays inside") << QByteArray("a\nb\r\n") << "a\nb\r\n";
-    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << "a\r\n\r\nb\r\n";
-    QTest::newRow("NUL bytes kept") << QByteArray("a\0b\r\n", 5) << QString::fromUtf16(u"a\0b\r\n", 5);
-    QTest::newRow("final lone CR") << QByteArray("a\r") << "a\r\n";
-    // A file without any CR was written by a Linux program: LF ends its lines.
-    QTest::newRow("LF-only file") << QByteArray("a\nb\n") << "a\r\nb\r\n";
-    QTest::newRow("LF-only, empty line, no final break")
-        << QByteArray("a\n\nb") << "a\r\n\r\nb\r\n";
-    QTest::newRow("one CR keeps every LF inside its line")
-        << QByteArray("a\nb\rc\n") << "a\nb\r\nc\n\r\n";
-    QTest::newRow("UTF-8 byte-order mark dropped") << QByteArray("\xef\xbb\xbf"
-                                                                 "a\r\n")
-                                                   << "a\r\n";
-    QTest::newRow("byte-order mark alone") << QByteArray("\xef\xbb\xbf") << "";
-    QTest::newRow("byte-order mark, LF lines, Windows-1252") << QByteArray(
-        "\xef\xbb\xbf"
-        "caf\xe9\nb") << QStringLiteral("caf\u00e9\r\nb\r\n");
-    QTest::newRow("byte-order mark later is text") << QByteArray("a\r\n\xef\xbb\xbf"
-                                                                 "b")
-                                                   << QStringLiteral("a\r\n\ufeffb\r\n");
-}
-
-void TestTextFiles::readLines()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, text);
-    writeRaw("f.url", bytes);
-    ScriptedUserInterface ui;
-    const TextFileContent read = ReadTextFile(ui, path("f.url"));
-    QVERIFY(read.complete);
-    QCOMPARE(read.text, text);
-    QVERIFY(ui.messages.isEmpty());
-    QCOMPARE(ui.currentCursor, UserInterface::Cursor::Default);
 }
 
 void TestTextFiles::readSizeLimit_data()
