@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
-
 // Where the system's programs are, browsers among them.
 constexpr const char *ProgramsFolder = "/usr/bin";
 
@@ -176,6 +174,23 @@ void BrowseURL(AppState &state, UserInterface &ui, BrowserConversation &conversa
         ShowStartError(ui, QStringLiteral("URL VORREL"));
     else
         ReportError(ui, error);
+}
+
+void BrowseUrlNow(
+    AppState &state, UserInterface &ui, BrowserConversation &conversation, const QString &urlBox)
+{
+    FailureTrap trap(ui);
+    trap.run([&] {
+        if (state.browserPath.isEmpty()) {
+            SelectBrowser(state, ui);
+            if (state.browserPath.isEmpty())
+                return;
+        }
+        const QString url = TrimBlanks(urlBox).toString();
+        if (url.isEmpty())
+            return;
+        BrowseURL(state, ui, conversation, url, state.browserPath);
+    });
 }
 
 bool ShowPageInBrowser(

@@ -9,7 +9,6 @@
 #include "common/windowhelpers.h"
 #include "platform/browserconversation.h"
 #include "subjects/datadirectory.h"
-#include "subjects/formlook.h"
 #include "subjects/subjectoperations.h"
 
 #include <QAbstractItemView>

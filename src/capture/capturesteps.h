@@ -6,7 +6,6 @@
 
 struct AppState;
 class UserInterface;
-class BrowserConversation;
 
 // The capture sequence and the capture dialog's actions, without the windows.
 
@@ -44,8 +43,3 @@ int FindSubjectFile(const AppState &state, const QStringList &names, const QStri
 bool AcceptCapture(AppState &state, UserInterface &ui, const QString &urlBox,
     const QString &descriptionBox, int dateOption, const QString &subjectName,
     const QDateTime &now);
-
-// "&Browse URL Now": asks for a browser first when none is chosen, then opens the URL
-// box's text in it. Failures are shown before it returns.
-void BrowseUrlNow(
-    AppState &state, UserInterface &ui, BrowserConversation &conversation, const QString &urlBox);

@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
-
 QString FormatMoment(const QByteArray &format, const std::tm &parts)
 {
     if (format.isEmpty())

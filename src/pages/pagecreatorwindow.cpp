@@ -11,7 +11,6 @@
 #include "platform/browserconversation.h"
 #include "subjects/datadirectory.h"
 #include "subjects/filedisplay.h"
-#include "subjects/formlook.h"
 #include "subjects/textfiles.h"
 
 #include <QCheckBox>
@@ -44,15 +43,6 @@ constexpr int ExpandedOuterHeight = 5490;
 constexpr int TypicalFrameHeight = 405;
 
 const QString ProgramTitle = QStringLiteral("URL VORREL");
-
-QFrame *MakePanel(QWidget *parent, const QString &name)
-{
-    auto *panel = new QFrame(parent);
-    panel->setObjectName(name);
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Raised);
-    return panel;
-}
 
 QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &caption)
 {

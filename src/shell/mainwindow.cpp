@@ -8,10 +8,11 @@
 #include "find/findwindow.h"
 #include "pages/pagecreatorwindow.h"
 #include "shell/aboutbox.h"
+#include "shell/filelistrequests.h"
 #include "shell/startup.h"
+#include "subjects/datadirectory.h"
 #include "subjects/filedisplaywindow.h"
 #include "subjects/filelistwindow.h"
-#include "subjects/formlook.h"
 #include "ui/qtuserinterface.h"
 
 #include <QAction>
@@ -204,6 +205,7 @@ void MainWindow::paste()
 void MainWindow::openFileList()
 {
     FileListWindow window(m_state, m_ui, this);
+    ConnectFileListRequests(window, m_state, m_ui);
     window.exec();
 }
 

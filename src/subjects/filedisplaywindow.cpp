@@ -4,7 +4,6 @@
 #include "common/failuretrap.h"
 #include "common/userinterface.h"
 #include "common/windowhelpers.h"
-#include "subjects/formlook.h"
 
 #include <QKeyEvent>
 #include <QMenuBar>

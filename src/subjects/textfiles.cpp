@@ -1,15 +1,12 @@
 #include "subjects/textfiles.h"
 
+#include "common/common.h"
 #include "common/failuretrap.h"
 #include "platform/codec.h"
 #include "platform/files.h"
 #include "subjects/textlines.h"
 
 #include <algorithm>
-
-namespace {
-const QString CrLf = QStringLiteral("\r\n");
-}
 
 QString NormaliseLineBreaks(const QString &text)
 {

@@ -82,6 +82,8 @@ private slots:
     void dataDirectoryRemovedWhileOpen();
     void copyInShowsTheCopy();
     void realDialogsOverTheList();
+    void listAsksForHigherWindows_data();
+    void listAsksForHigherWindows();
 
     void viewerLayout();
     void viewerWritesOnlyAfterAChange_data();
@@ -393,6 +395,44 @@ void TestSubjectWindows::copyInShowsTheCopy()
     Child<QAction>(&w, "mnuCopy")->trigger();
     QCOMPARE(f.ui.messageTexts(), QStringList{ "Error: 53. File not found" });
     QCOMPARE(Entries(&w), (QStringList{ "Away", "b" }));
+}
+
+// Find Links and the bookmark commands are asked for, once, with the selected subject;
+// the list window itself opens nothing and asks nothing.
+void TestSubjectWindows::listAsksForHigherWindows_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("request");
+    QTest::newRow("find") << "mnuFind"
+                          << "find";
+    QTest::newRow("export all") << "mnuExportBookmarks"
+                                << "export:";
+    QTest::newRow("export selected") << "mnuExportSelected"
+                                     << "export:SPORT";
+    QTest::newRow("import") << "mnuImportBookmarks"
+                            << "import";
+}
+
+void TestSubjectWindows::listAsksForHigherWindows()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, request);
+    SubjectFixture f;
+    Lay(f, { QStringLiteral("NEWS.URL"), QStringLiteral("SPORT.URL") });
+    FileListWindow w(f.state, f.ui);
+    Child<QListWidget>(&w, "List1")->setCurrentRow(1);
+    QStringList requests;
+    connect(&w, &FileListWindow::findLinksRequested, &w,
+        [&] { requests.append(QStringLiteral("find")); });
+    connect(&w, &FileListWindow::exportBookmarksRequested, &w,
+        [&](const QString &name) { requests.append(QStringLiteral("export:") + name); });
+    connect(&w, &FileListWindow::importBookmarksRequested, &w,
+        [&] { requests.append(QStringLiteral("import")); });
+
+    w.findChild<QAction *>(item)->trigger();
+    QCOMPARE(requests, QStringList{ request });
+    QVERIFY(f.ui.messages.isEmpty());
+    QCOMPARE(Entries(&w), (QStringList{ "NEWS", "SPORT" }));
 }
 
 // The list window with the program's own dialogs: "New File" and the confirmation open
