@@ -182,6 +182,18 @@ void TestFiles::safeWriteKeepsPermissionsAndFollowsLinks()
              mode);
 }
 
+void TestFiles::safeWriteNewFileModeFollowsUmask()
+{
+    // A new file gets what the system gives any new file: 0666 less the umask.
+    const mode_t previous = ::umask(027);
+    Files::WriteFileSafely(path("new.url"), "x");
+    ::umask(previous);
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(path("new.url")).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0640));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{ "new.url" });
+}
+
 void TestFiles::safeWriteIntoMissingFolder()
 {
     const int error = ErrorOf([&] { Files::WriteFileSafely(path("gone/x.url"), "x"); });

@@ -30,6 +30,7 @@ private slots:
     void safeWriteRefusesReadOnlyFile();
     void safeWriteKeepsPermissionsAndFollowsLinks();
     void safeWriteIntoMissingFolder();
+    void safeWriteNewFileModeFollowsUmask();
     void writeInPieces_data();
     void writeInPieces();
     void writeInPiecesRefusesReadOnlyFile();
