@@ -285,6 +285,7 @@ void PageCreatorWindow::createPage()
         options.doubleSpace = m_state.doubleSpaceFlag != 0;
         options.lineAfterHeading = m_chkSeparator[0]->isChecked();
         options.lineAfterSubheading = m_chkSeparator[1]->isChecked();
+        options.fileName = m_state.currentFileName;
         ShowPageText(
             m_text1, CreateHtmlPage(m_ui, StoredPath(m_state, m_state.currentFileName), options));
     });

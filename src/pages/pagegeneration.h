@@ -21,6 +21,9 @@ struct PageOptions {
     bool doubleSpace = false;
     bool lineAfterHeading = false;
     bool lineAfterSubheading = true;
+    // How messages name the subject file: the current file name as the program holds it
+    // (NEWS.URL), which may differ from the path read (news.url). Empty: that path.
+    QString fileName;
 };
 
 // One line of a subject file: before and after its first comma.
