@@ -12,9 +12,11 @@ void Capture(AppState &state, UserInterface &ui, QWidget *parent)
     trap.run([&] { goOn = BeginCapture(state, ui); });
     if (!goOn)
         return;
+    // The dialog files the entry on OK itself, so that an entry the disk refuses leaves
+    // it open with everything typed.
     trap.run([&] {
         CaptureDialog dialog(state, ui, parent);
+        dialog.fileOnOk();
         dialog.exec();
     });
-    trap.run([&] { FileCapture(state, ui); });
 }

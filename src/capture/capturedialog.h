@@ -30,6 +30,9 @@ public:
     void setClock(CaptureClock clock);
     // The conversation "Browse URL Now" holds with the browser (a fake in tests).
     void setConversation(std::unique_ptr<BrowserConversation> conversation);
+    // OK files the entry before the dialog closes, and the dialog stays open, with
+    // everything typed, when it could not be written.
+    void fileOnOk() { m_fileOnOk = true; }
 
 public slots:
     void reject() override;
@@ -50,6 +53,7 @@ private:
     void cmdSelectBrowserClick();
     void cmdBrowseURLNowClick();
     int selectedDateOption() const;
+    bool fileEntry();
 
     AppState &m_state;
     UserInterface &m_ui;
@@ -58,6 +62,7 @@ private:
     // True while the program itself refills the list: its selection changes are no choice.
     bool m_loading = false;
     bool m_shownOnce = false;
+    bool m_fileOnOk = false;
 
     QGroupBox *m_frame3D3 = nullptr;
     QLineEdit *m_txtURL = nullptr;

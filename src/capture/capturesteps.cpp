@@ -76,11 +76,11 @@ bool BeginCapture(AppState &state, UserInterface &ui)
     return true;
 }
 
-void FileCapture(AppState &state, UserInterface &ui)
+bool FileCapture(AppState &state, UserInterface &ui)
 {
     if (TrimBlanks(state.captureUrl).isEmpty())
-        return;
-    AppendEntry(
+        return true;
+    return AppendEntry(
         state, ui, MakeEntryLine(state.captureUrl, state.captureText, state.captureDateStamp));
 }
 

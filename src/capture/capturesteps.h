@@ -27,7 +27,8 @@ void ShowNoFileInListMessage(UserInterface &ui);
 bool BeginCapture(AppState &state, UserInterface &ui);
 
 // The step after the dialog: files the entry under capture, unless its URL is empty.
-void FileCapture(AppState &state, UserInterface &ui);
+// False, after the user has been told why, when the entry was not written.
+bool FileCapture(AppState &state, UserInterface &ui);
 
 // The position in a list of subject names of the file at `path`: the name exactly as
 // stored (blanks around it included), else the first name that forms the same file name
