@@ -38,22 +38,6 @@ struct Disk {
     int syncError = 0; // errno of the data sync
 };
 
-QStringList Entries(const QString &directory)
-{
-    return QDir(directory).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// Lines of a subject file, about `size` bytes in all.
-QByteArray SubjectBytes(int size)
-{
-    QByteArray bytes;
-    for (int i = 0; bytes.size() < size - 60; ++i)
-        bytes += "http://example.org/page" + QByteArray::number(i) + ",Entry number "
-            + QByteArray::number(i) + "\r\n";
-    return bytes;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Disk)
@@ -145,7 +129,7 @@ void TestWriteFailures::writers()
         Write(path, old);
     const QByteArray before = Read(path);
     const QString folder = QFileInfo(path).path();
-    const QStringList entries = Entries(folder);
+    const QStringList entries = FolderEntries(folder);
 
     qint64 taken = 0;
     bool interruptNext = disk.interrupt;
@@ -210,13 +194,13 @@ void TestWriteFailures::writers()
     if (writer == QLatin1String("settings")) {
         // The settings are saved at shutdown and report nothing themselves.
         QCOMPARE(Read(path), message.isEmpty() ? written : before);
-        QCOMPARE(Entries(folder), entries);
+        QCOMPARE(FolderEntries(folder), entries);
         return;
     }
     if (writer == QLatin1String("copy in")) {
         QCOMPARE(Read(path), old);
         QCOMPARE(ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList{ message });
-        QCOMPARE(Entries(state.dataDirectory),
+        QCOMPARE(FolderEntries(state.dataDirectory),
             message.isEmpty() ? QStringList{ "links.url" } : QStringList());
         if (message.isEmpty())
             QCOMPARE(Read(state.dataDirectory + QStringLiteral("links.url")), old);
@@ -224,7 +208,7 @@ void TestWriteFailures::writers()
     }
     QCOMPARE(ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList{ message });
     QCOMPARE(Read(path), message.isEmpty() ? written : before);
-    QCOMPARE(Entries(folder), entries); // no temporary file left behind
+    QCOMPARE(FolderEntries(folder), entries); // no temporary file left behind
 }
 
 QTEST_GUILESS_MAIN(TestWriteFailures)
