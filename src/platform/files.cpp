@@ -127,9 +127,16 @@ public:
     {
         int mode = -1;
         m_target = Native(WritableTarget(path, mode));
+        // The temporary name is the file's own with a suffix, cut where a long name would
+        // pass the file system's 255 bytes.
+        constexpr qsizetype MaxStem = 255 - 7;
+        QByteArray stem = m_target;
+        const qsizetype nameStart = stem.lastIndexOf('/') + 1;
+        if (stem.size() - nameStart > MaxStem)
+            stem.truncate(nameStart + MaxStem);
         // As the system creates a file (0666 less the umask), or with the old file's bits.
         for (int attempt = 0; m_fd < 0; ++attempt) {
-            m_temporary = m_target + '.' + RandomSuffix();
+            m_temporary = stem + '.' + RandomSuffix();
             m_fd = ::open(m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (m_fd < 0 && (errno != EEXIST || attempt == 100))
                 FailCreating(errno);

@@ -194,6 +194,17 @@ void TestFiles::safeWriteNewFileModeFollowsUmask()
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{ "new.url" });
 }
 
+void TestFiles::safeWriteLongestName()
+{
+    // A name of 255 bytes leaves no room for a suffix: the temporary name is cut instead.
+    const QString name = QString(83, QChar(0x65E5)) + QStringLiteral(".URL");
+    QCOMPARE(QFile::encodeName(name).size(), 253);
+    Files::WriteFileSafely(path(name), "x");
+    Files::WriteFileSafely(path(name), "y");
+    QCOMPARE(Content(path(name)), QByteArray("y"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{ name });
+}
+
 void TestFiles::safeWriteIntoMissingFolder()
 {
     const int error = ErrorOf([&] { Files::WriteFileSafely(path("gone/x.url"), "x"); });

@@ -31,6 +31,7 @@ private slots:
     void safeWriteKeepsPermissionsAndFollowsLinks();
     void safeWriteIntoMissingFolder();
     void safeWriteNewFileModeFollowsUmask();
+    void safeWriteLongestName();
     void writeInPieces_data();
     void writeInPieces();
     void writeInPiecesRefusesReadOnlyFile();
