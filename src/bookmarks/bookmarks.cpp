@@ -22,7 +22,6 @@
 namespace {
 
 const QString Title = QStringLiteral("URL Vorrel");
-const QString CrLf = QStringLiteral("\r\n");
 const QString StampStart = QStringLiteral("   [");
 
 // The moment a stamp stands for, if the date options write exactly this text for it.

@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
-
 // Where the system's programs are, browsers among them.
 constexpr const char *ProgramsFolder = "/usr/bin";
 
@@ -42,9 +40,26 @@ void ShowStartError(UserInterface &ui, const QString &title)
     ui.showMessage(UserInterface::Icon::Exclamation, title, StartErrorText);
 }
 
-// Starts the browser with one argument; the error number when the system refused, else 0.
+// StartBrowser's result for an argument it would not hand to any program.
+constexpr int RefusedArgument = -1;
+
+// Tells the user why an argument was not handed to the browser. The browser was never
+// asked, so nothing is known about it: its conversation stays as it was.
+void ShowRefusedArgument(UserInterface &ui, const QString &title)
+{
+    ui.showMessage(UserInterface::Icon::Exclamation, title,
+        QStringLiteral("The browser was not started: this address begins with \"-\" or holds "
+                       "a control character, so the browser could take it for a "
+                       "command-line option.\r\n\r\nPlease correct the address and try "
+                       "again."));
+}
+
+// Starts the browser with one argument; the error number when the system refused,
+// RefusedArgument for an argument that could pass for an option, else 0.
 int StartBrowser(const QString &browserPath, const QString &argument)
 {
+    if (!IsPlainArgument(argument))
+        return RefusedArgument;
     try {
         StartProgram(browserPath, argument);
     } catch (const VorrelError &error) {
@@ -171,11 +186,32 @@ void BrowseURL(AppState &state, UserInterface &ui, BrowserConversation &conversa
     const int error = StartBrowser(browserPath, url);
     if (error == 0)
         return;
+    if (error == RefusedArgument) {
+        ShowRefusedArgument(ui, QStringLiteral("URL VORREL"));
+        return;
+    }
     state.browserNoDDE = true;
     if (error == ErrorNumber::InvalidProcedureCall)
         ShowStartError(ui, QStringLiteral("URL VORREL"));
     else
         ReportError(ui, error);
+}
+
+void BrowseUrlNow(
+    AppState &state, UserInterface &ui, BrowserConversation &conversation, const QString &urlBox)
+{
+    FailureTrap trap(ui);
+    trap.run([&] {
+        if (state.browserPath.isEmpty()) {
+            SelectBrowser(state, ui);
+            if (state.browserPath.isEmpty())
+                return;
+        }
+        const QString url = TrimBlanks(urlBox).toString();
+        if (url.isEmpty())
+            return;
+        BrowseURL(state, ui, conversation, url, state.browserPath);
+    });
 }
 
 bool ShowPageInBrowser(
@@ -201,7 +237,9 @@ bool ShowPageInBrowser(
         const int error = StartBrowser(state.browserPath, argument);
         if (error == 0)
             return true;
-        if (error == ErrorNumber::InvalidProcedureCall)
+        if (error == RefusedArgument)
+            ShowRefusedArgument(ui, QStringLiteral("URL Vorrel"));
+        else if (error == ErrorNumber::InvalidProcedureCall)
             ShowStartError(ui, QStringLiteral("URL Vorrel"));
         else
             ReportError(ui, error);
@@ -212,6 +250,10 @@ bool ShowPageInBrowser(
     if (!DDEOpenURL(
             state, ui, conversation, PageAddress(state.currentPageFile), state.browserName)) {
         const int error = StartBrowser(state.browserPath, argument);
+        if (error == RefusedArgument) {
+            ShowRefusedArgument(ui, QStringLiteral("URL VORREL 95"));
+            return false;
+        }
         if (error == ErrorNumber::InvalidProcedureCall) {
             ShowStartError(ui, QStringLiteral("URL VORREL 95"));
             return false;

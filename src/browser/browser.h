@@ -22,6 +22,12 @@ bool DDEOpenURL(AppState &state, UserInterface &ui, BrowserConversation &convers
 void BrowseURL(AppState &state, UserInterface &ui, BrowserConversation &conversation,
                const QString &url, const QString &browserPath);
 
+// "&Browse URL Now" of the capture dialog and "Browse URL" of Find Links: asks for a
+// browser first when none is chosen, then opens the URL (blanks around it dropped) in it.
+// Failures are shown before it returns.
+void BrowseUrlNow(
+    AppState &state, UserInterface &ui, BrowserConversation &conversation, const QString &urlBox);
+
 // Writes the page text to the current page file and shows it in the browser. True when
 // the page creator should now close.
 bool ShowPageInBrowser(AppState &state, UserInterface &ui, BrowserConversation &conversation,

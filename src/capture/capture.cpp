@@ -15,14 +15,14 @@ void Capture(AppState &state, UserInterface &ui, QWidget *parent, ClipboardTimin
     trap.run([&] { goOn = BeginCapture(state, ui, atOnce); });
     if (!goOn)
         return;
-    bool confirmed = false;
+    // The dialog files the entry on OK itself, so that an entry the disk refuses leaves
+    // it open with everything typed; a dialog ended any other way (the program quitting
+    // under it) files nothing.
     trap.run([&] {
         CaptureDialog dialog(state, ui, parent);
         if (!atOnce)
             dialog.takeClipboardWhenActive();
-        // A dialog ended any other way (the program quitting under it) files nothing.
-        confirmed = dialog.exec() == QDialog::Accepted;
+        dialog.fileOnOk();
+        dialog.exec();
     });
-    if (confirmed)
-        trap.run([&] { FileCapture(state, ui); });
 }

@@ -9,7 +9,6 @@
 #include "common/windowhelpers.h"
 #include "platform/browserconversation.h"
 #include "subjects/datadirectory.h"
-#include "subjects/formlook.h"
 #include "subjects/subjectoperations.h"
 
 #include <QAbstractItemView>
@@ -346,8 +345,20 @@ void CaptureDialog::cmdOKClick()
     });
     // When the chosen file cannot take the entry the user has been told why; everything
     // typed stays, to be filed into another file or a new one.
+    if (filed && m_fileOnOk)
+        filed = fileEntry();
     if (filed)
         accept();
+}
+
+bool CaptureDialog::fileEntry()
+{
+    // As for an entry too long for its file: when the disk refuses it (full, read-only,
+    // failing), the user has been told why and OK can simply be pressed again.
+    FailureTrap trap(m_ui);
+    bool written = false;
+    trap.run([&] { written = FileCapture(m_state, m_ui); });
+    return written;
 }
 
 void CaptureDialog::reject()

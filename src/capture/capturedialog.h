@@ -33,6 +33,9 @@ public:
     // The URL comes from the clipboard once the dialog is first active; an empty clipboard
     // then says "No URL to paste!" and closes it.
     void takeClipboardWhenActive() { m_clipboardPending = true; }
+    // OK files the entry before the dialog closes, and the dialog stays open, with
+    // everything typed, when it could not be written.
+    void fileOnOk() { m_fileOnOk = true; }
 
 public slots:
     void reject() override;
@@ -55,6 +58,7 @@ private:
     void cmdBrowseURLNowClick();
     int selectedDateOption() const;
     void activated();
+    bool fileEntry();
 
     AppState &m_state;
     UserInterface &m_ui;
@@ -66,6 +70,7 @@ private:
     bool m_clipboardPending = false;
     // New... leaves the focus on OK; the dialog's return to the front must not undo that.
     bool m_okKeepsFocus = false;
+    bool m_fileOnOk = false;
 
     QGroupBox *m_frame3D3 = nullptr;
     QLineEdit *m_txtURL = nullptr;

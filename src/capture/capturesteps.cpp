@@ -1,16 +1,11 @@
 #include "capture/capturesteps.h"
 
-#include "browser/browser.h"
 #include "capture/entryformat.h"
 #include "common/appstate.h"
-#include "common/failuretrap.h"
+#include "common/common.h"
 #include "common/userinterface.h"
 #include "subjects/datadirectory.h"
 #include "subjects/filedisplay.h"
-
-namespace {
-const QString CrLf = QStringLiteral("\r\n");
-}
 
 QString UrlFromClipboard(const QString &clipboardText)
 {
@@ -91,11 +86,11 @@ bool TakeClipboard(AppState &state, UserInterface &ui)
     return true;
 }
 
-void FileCapture(AppState &state, UserInterface &ui)
+bool FileCapture(AppState &state, UserInterface &ui)
 {
     if (TrimBlanks(state.captureUrl).isEmpty())
-        return;
-    AppendEntry(
+        return true;
+    return AppendEntry(
         state, ui, MakeEntryLine(state.captureUrl, state.captureText, state.captureDateStamp));
 }
 
@@ -131,21 +126,4 @@ bool AcceptCapture(AppState &state, UserInterface &ui, const QString &urlBox,
         return true;
     return EntryFitsFile(
         state, ui, MakeEntryLine(state.captureUrl, state.captureText, state.captureDateStamp));
-}
-
-void BrowseUrlNow(
-    AppState &state, UserInterface &ui, BrowserConversation &conversation, const QString &urlBox)
-{
-    FailureTrap trap(ui);
-    trap.run([&] {
-        if (state.browserPath.isEmpty()) {
-            SelectBrowser(state, ui);
-            if (state.browserPath.isEmpty())
-                return;
-        }
-        const QString url = TrimBlanks(urlBox).toString();
-        if (url.isEmpty())
-            return;
-        BrowseURL(state, ui, conversation, url, state.browserPath);
-    });
 }

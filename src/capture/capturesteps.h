@@ -6,7 +6,6 @@
 
 struct AppState;
 class UserInterface;
-class BrowserConversation;
 
 // The capture sequence and the capture dialog's actions, without the windows.
 
@@ -33,7 +32,8 @@ bool BeginCapture(AppState &state, UserInterface &ui, bool takeClipboard = true)
 bool TakeClipboard(AppState &state, UserInterface &ui);
 
 // The step after the dialog: files the entry under capture, unless its URL is empty.
-void FileCapture(AppState &state, UserInterface &ui);
+// False, after the user has been told why, when the entry was not written.
+bool FileCapture(AppState &state, UserInterface &ui);
 
 // The position in a list of subject names of the file at `path`: the name exactly as
 // stored (blanks around it included), else the first name that forms the same file name
@@ -49,8 +49,3 @@ int FindSubjectFile(const AppState &state, const QStringList &names, const QStri
 bool AcceptCapture(AppState &state, UserInterface &ui, const QString &urlBox,
     const QString &descriptionBox, int dateOption, const QString &subjectName,
     const QDateTime &now);
-
-// "&Browse URL Now": asks for a browser first when none is chosen, then opens the URL
-// box's text in it. Failures are shown before it returns.
-void BrowseUrlNow(
-    AppState &state, UserInterface &ui, BrowserConversation &conversation, const QString &urlBox);

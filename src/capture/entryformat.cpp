@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
-
 QString FormatMoment(const QByteArray &format, const std::tm &parts)
 {
     if (format.isEmpty())
@@ -90,14 +88,14 @@ bool EntryFitsFile(const AppState &state, UserInterface &ui, const QString &entr
     return false;
 }
 
-void AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine)
+bool AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine)
 {
     // The file was given up when it could not be loaded in full: writing our text over
     // it would lose what it holds.
     if (state.currentFileName.isEmpty() || !EntryFitsFile(state, ui, entryLine))
-        return;
+        return false;
     state.currentFileText = TextAfterAppend(state.currentFileText, entryLine);
-    WriteTextFile(ui, WriteBackPath(state), state.currentFileText, SubjectFileEncoding);
+    return WriteTextFile(ui, WriteBackPath(state), state.currentFileText, SubjectFileEncoding);
 }
 
 DateFormats LocaleDateFormats()

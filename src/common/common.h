@@ -7,6 +7,9 @@
 
 struct AppState;
 
+// The line break of the program's texts and of every text file it writes.
+inline const QString CrLf = QStringLiteral("\r\n");
+
 // The path separator of this platform; every rule that splits or builds paths uses it.
 constexpr QChar PathSeparator = QLatin1Char('/');
 

@@ -6,6 +6,9 @@
 #include <new>
 #include <utility>
 
+// "Error: N. text", as ReportError shows it.
+QString ErrorReportText(int errorNumber);
+
 // Shows "Error: N. text" with the stop icon and title "URL VORREL", with the default
 // pointer over the box and the caller's pointer back afterwards.
 void ReportError(UserInterface &ui, int errorNumber);

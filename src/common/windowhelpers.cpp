@@ -2,15 +2,24 @@
 
 #include "common/common.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFont>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 namespace {
+
+bool IsDark(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightness()
+        < palette.color(QPalette::WindowText).lightness();
+}
 
 QScreen *ScreenOf(const QWidget *widget)
 {
@@ -185,4 +194,39 @@ void SetTopmost(QWidget *form)
 void ClearTopmost(QWidget *form)
 {
     SetStaysOnTop(form, false);
+}
+
+QPalette FormPalette()
+{
+    const QPalette desktop = QApplication::palette();
+    if (IsDark(desktop))
+        return desktop;
+    const QColor grey(192, 192, 192);
+    // Qt works out every other colour from the face: text, fields, edges, disabled text.
+    return QPalette(grey, grey);
+}
+
+void ApplyFormColours(QWidget *form)
+{
+    form->setPalette(FormPalette());
+    form->setAutoFillBackground(true);
+}
+
+void ApplyFormLook(QWidget *form)
+{
+    ApplyFormColours(form);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    // Where that face is missing, take the system's sans serif at the same size.
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    form->setFont(font);
+}
+
+QFrame *MakePanel(QWidget *parent, const QString &name, QFrame::Shadow shadow)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameStyle(QFrame::Panel | shadow);
+    panel->setLineWidth(1);
+    return panel;
 }

@@ -1,13 +1,29 @@
 #pragma once
 
+#include <QFrame>
 #include <QMargins>
 #include <QPoint>
 #include <QSize>
 #include <functional>
 
 class QLineEdit;
+class QPalette;
 class QPlainTextEdit;
 class QWidget;
+
+// The colours of the program's windows, always a whole palette. On a light desktop: the light
+// grey face (192, 192, 192) with every colour that goes with it (black text, white fields,
+// grey 3-D edges). On a dark desktop: the desktop's own palette, whole, so that no text ends
+// up light on light grey.
+QPalette FormPalette();
+void ApplyFormColours(QWidget *form);
+
+// The look the program's small windows share: their colours and one small font on every
+// control.
+void ApplyFormLook(QWidget *form);
+
+// A 3-D panel: a frame drawn raised or sunken, one pixel wide.
+QFrame *MakePanel(QWidget *parent, const QString &name, QFrame::Shadow shadow = QFrame::Raised);
 
 // The screen's logical DPI, for turning the layout's twips into pixels.
 double ScreenDotsPerInch(const QWidget *widget = nullptr);

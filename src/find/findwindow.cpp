@@ -1,13 +1,12 @@
 #include "find/findwindow.h"
 
-#include "capture/capturesteps.h"
+#include "browser/browser.h"
 #include "common/appstate.h"
 #include "common/failuretrap.h"
 #include "common/windowhelpers.h"
 #include "find/linkindexupdate.h"
 #include "platform/browserconversation.h"
 #include "subjects/filelist.h"
-#include "subjects/formlook.h"
 
 #include <QAbstractTableModel>
 #include <QCoreApplication>

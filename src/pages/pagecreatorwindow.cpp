@@ -11,7 +11,6 @@
 #include "platform/browserconversation.h"
 #include "subjects/datadirectory.h"
 #include "subjects/filedisplay.h"
-#include "subjects/formlook.h"
 #include "subjects/textboxmarks.h"
 #include "subjects/textfiles.h"
 
@@ -45,15 +44,6 @@ constexpr int ExpandedOuterHeight = 5490;
 constexpr int TypicalFrameHeight = 405;
 
 const QString ProgramTitle = QStringLiteral("URL VORREL");
-
-QFrame *MakePanel(QWidget *parent, const QString &name)
-{
-    auto *panel = new QFrame(parent);
-    panel->setObjectName(name);
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Raised);
-    return panel;
-}
 
 QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &caption)
 {
@@ -293,6 +283,7 @@ void PageCreatorWindow::createPage()
         options.doubleSpace = m_state.doubleSpaceFlag != 0;
         options.lineAfterHeading = m_chkSeparator[0]->isChecked();
         options.lineAfterSubheading = m_chkSeparator[1]->isChecked();
+        options.fileName = m_state.currentFileName;
         ShowPageText(
             m_text1, CreateHtmlPage(m_ui, StoredPath(m_state, m_state.currentFileName), options));
     });

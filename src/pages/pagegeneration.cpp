@@ -173,7 +173,7 @@ void BuildHtmlPage(UserInterface &ui, const QString &path, const PageOptions &op
         if (listed)
             out(numbered ? u"</OL>\r\n" : u"</UL>\r\n");
         else
-            ReportNotConverted(ui, path);
+            ReportNotConverted(ui, options.fileName.isEmpty() ? path : options.fileName);
         out(PageTail);
     });
 }

@@ -19,6 +19,9 @@ struct PageOptions {
     bool doubleSpace = false;
     bool lineAfterHeading = false;
     bool lineAfterSubheading = true;
+    // How messages name the subject file: the current file name as the program holds it
+    // (NEWS.URL), which may differ from the path read (news.url). Empty: that path.
+    QString fileName;
 };
 
 // The complete page text for the subject file at path. A blank path reads no file and

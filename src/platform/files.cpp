@@ -3,7 +3,7 @@
 #include "platform/errors.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Files {
 
@@ -109,37 +110,102 @@ QString WritableTarget(const QString &path, int &mode)
     return target;
 }
 
-// Writes what `fill` produces through a QSaveFile over `path`. The bytes sit in Qt's write
-// buffer until the end, so the flush and the sync are checked before the commit: a commit
-// after a failed flush would put a short file in place of the old one.
-template <typename Fill> void WriteThroughSaveFile(const QString &path, Fill &&fill)
+WriteCalls &CurrentWriteCalls()
 {
-    int mode = -1;
-    const QString target = WritableTarget(path, mode);
-    QSaveFile file(target);
-    // Never fall back to writing the file in place: that is what loses content.
-    file.setDirectWriteFallback(false);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        FailCreating(errno == 0 ? EACCES : errno);
-    auto cancel = [&](int err) {
-        file.cancelWriting();
-        Fail(file, err);
-    };
-    errno = 0;
-    if (!fill(file))
-        cancel(errno);
-    errno = 0;
-    if (!file.flush())
-        cancel(errno);
-    // Some file systems only report a full disk or a lost write when the data is synced.
-    if (::fdatasync(file.handle()) != 0 && errno != EINVAL && errno != EROFS)
-        cancel(errno);
-    if (mode >= 0 && ::fchmod(file.handle(), mode_t(mode)) != 0)
-        cancel(errno);
-    errno = 0;
-    if (!file.commit())
-        Fail(file, errno);
+    static WriteCalls calls{ ::write, ::fdatasync };
+    return calls;
+}
+
+// The new content of a file, written beside it under a name of its own and renamed over
+// it only once every byte is on the disk. Every write and the one data sync are checked
+// (the sync is where some file systems first report a full disk or a lost write), so the
+// old file is never replaced by a short one. Destroyed before commit(), it removes what
+// it wrote and the old file stays as it was.
+class NewFile {
+public:
+    explicit NewFile(const QString &path)
+    {
+        int mode = -1;
+        m_target = Native(WritableTarget(path, mode));
+        // The temporary name is the file's own with a suffix, cut where a long name would
+        // pass the file system's 255 bytes.
+        constexpr qsizetype MaxStem = 255 - 7;
+        QByteArray stem = m_target;
+        const qsizetype nameStart = stem.lastIndexOf('/') + 1;
+        if (stem.size() - nameStart > MaxStem)
+            stem.truncate(nameStart + MaxStem);
+        // As the system creates a file (0666 less the umask), or with the old file's bits.
+        for (int attempt = 0; m_fd < 0; ++attempt) {
+            m_temporary = stem + '.' + RandomSuffix();
+            m_fd = ::open(m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd < 0 && (errno != EEXIST || attempt == 100))
+                FailCreating(errno);
+        }
+        if (mode >= 0 && ::fchmod(m_fd, mode_t(mode)) != 0)
+            FailWith(errno);
+    }
+    ~NewFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_temporary.isEmpty())
+            ::unlink(m_temporary.constData());
+    }
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+
+    void write(const char *data, qint64 size)
+    {
+        // A write may take fewer bytes than it was given: the rest goes in the next one.
+        while (size > 0) {
+            const ssize_t written = CurrentWriteCalls().write(m_fd, data, size_t(size));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                FailWith(errno);
+            }
+            if (written == 0)
+                FailWith(ENOSPC);
+            data += written;
+            size -= written;
+        }
+    }
+
+    void commit()
+    {
+        // A file system that cannot sync at all says so with EINVAL (or EROFS).
+        if (CurrentWriteCalls().sync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
+            FailWith(errno);
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0 && errno != EINTR)
+            FailWith(errno);
+        if (::rename(m_temporary.constData(), m_target.constData()) != 0)
+            FailWith(errno);
+        m_temporary.clear();
+    }
+
+private:
+    static QByteArray RandomSuffix()
+    {
+        static constexpr char Letters[]
+            = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        QByteArray suffix(6, Qt::Uninitialized);
+        for (char &c : suffix)
+            c = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+        return suffix;
+    }
+
+    QByteArray m_target;
+    QByteArray m_temporary;
+    int m_fd = -1;
+};
+
+// Writes what `fill` puts into a NewFile over `path`.
+template <typename Fill> void WriteThroughNewFile(const QString &path, Fill &&fill)
+{
+    NewFile file(path);
+    fill(file);
+    file.commit();
 }
 
 // Whether two files hold the same bytes.
@@ -322,21 +388,26 @@ void InputFile::rewind()
         Fail(m_file, errno);
 }
 
+ScopedWriteCalls::ScopedWriteCalls(WriteCalls calls)
+    : m_previous(std::exchange(CurrentWriteCalls(), std::move(calls)))
+{
+}
+
+ScopedWriteCalls::~ScopedWriteCalls()
+{
+    CurrentWriteCalls() = std::move(m_previous);
+}
+
 void WriteFileSafely(const QString &path, const QByteArray &content)
 {
-    WriteThroughSaveFile(path, [&](QSaveFile &file) {
-        return file.write(content) == content.size();
-    });
+    WriteThroughNewFile(path, [&](NewFile &file) { file.write(content.constData(), content.size()); });
 }
 
 void WriteFileInPieces(const QString &path, const std::function<QByteArrayView()> &nextPiece)
 {
-    WriteThroughSaveFile(path, [&](QSaveFile &file) {
-        for (QByteArrayView piece = nextPiece(); !piece.isEmpty(); piece = nextPiece()) {
-            if (file.write(piece.data(), piece.size()) != piece.size())
-                return false;
-        }
-        return true;
+    WriteThroughNewFile(path, [&](NewFile &file) {
+        for (QByteArrayView piece = nextPiece(); !piece.isEmpty(); piece = nextPiece())
+            file.write(piece.data(), piece.size());
     });
 }
 
@@ -345,13 +416,10 @@ void CopyFile(const QString &from, const QString &to)
     InputFile in(from);
     if (PathExists(to))
         throw VorrelError(ErrorNumber::FileAlreadyExists);
-    WriteThroughSaveFile(to, [&](QSaveFile &out) {
+    WriteThroughNewFile(to, [&](NewFile &out) {
         char buffer[64 * 1024];
-        for (qint64 got; (got = in.read(buffer, sizeof buffer)) > 0;) {
-            if (out.write(buffer, got) != got)
-                return false;
-        }
-        return true;
+        for (qint64 got; (got = in.read(buffer, sizeof buffer)) > 0;)
+            out.write(buffer, got);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <sys/types.h>
 
 // File access for the program. Every path is taken exactly as given; the one lookup that
 // ignores letter case is FindEntry, which the subject files use inside the data directory.
@@ -66,15 +67,35 @@ private:
 };
 
 // Replaces the file's content safely: the new content is written beside the old file,
-// flushed to the disk and renamed over it only when every byte is there; on any failure
+// synced to the disk and renamed over it only when every byte is there; on any failure
 // the old file stays as it was. A file whose owner may not write it is refused (even for
 // root). Symbolic links are written through; a link to nothing is refused. The
-// permission bits are kept.
+// permission bits are kept; a new file gets the system's (0666 less the umask).
 void WriteFileSafely(const QString &path, const QByteArray &content);
 
 // The same for content too large to hold whole: nextPiece() is called for piece after
 // piece until it gives an empty one.
 void WriteFileInPieces(const QString &path, const std::function<QByteArrayView()> &nextPiece);
+
+// The two system calls through which the safe writer puts bytes on the disk: write(2)
+// and fdatasync(2), with their results and errno. Tests put in a disk that fills up,
+// fails or takes fewer bytes than it is given.
+struct WriteCalls {
+    std::function<ssize_t(int fd, const void *data, size_t size)> write;
+    std::function<int(int fd)> sync;
+};
+
+// Puts other write calls in place for as long as it lives (tests only).
+class ScopedWriteCalls {
+public:
+    explicit ScopedWriteCalls(WriteCalls calls);
+    ~ScopedWriteCalls();
+    ScopedWriteCalls(const ScopedWriteCalls &) = delete;
+    ScopedWriteCalls &operator=(const ScopedWriteCalls &) = delete;
+
+private:
+    WriteCalls m_previous;
+};
 
 // Copies a file to a new name, through the same safe writer. Error 58 when something of
 // that name exists.

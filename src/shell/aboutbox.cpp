@@ -6,7 +6,6 @@
 #include "common/windowhelpers.h"
 #include "settings/settings.h"
 #include "shell/startup.h"
-#include "subjects/formlook.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -22,15 +21,6 @@ namespace {
 
 // How long the splash stays, in milliseconds.
 constexpr int SplashTime = 2000;
-
-QFrame *MakePanel(QWidget *parent, const char *name, QFrame::Shadow shadow)
-{
-    auto *panel = new QFrame(parent);
-    panel->setObjectName(QLatin1String(name));
-    panel->setFrameStyle(QFrame::Panel | shadow);
-    panel->setLineWidth(1);
-    return panel;
-}
 
 QFont FontOf(const QString &family, double points, bool bold, QFont::StyleHint hint)
 {
@@ -81,7 +71,7 @@ AboutBox::AboutBox(
 
 void AboutBox::buildControls()
 {
-    m_logoFrame = MakePanel(this, "Picture1", QFrame::Sunken);
+    m_logoFrame = MakePanel(this, QStringLiteral("Picture1"), QFrame::Sunken);
     m_logoFrame->setGeometry(Twips(90), Twips(90), Twips(4515), Twips(1365));
     m_logo = new QLabel(m_logoFrame);
     m_logo->setObjectName(QStringLiteral("Image1"));
@@ -89,9 +79,9 @@ void AboutBox::buildControls()
     // The picture keeps its own size in pixels, whatever the screen's resolution.
     m_logo->setGeometry(Twips(90), Twips(45), 288, 84);
 
-    QFrame *outer = MakePanel(this, "Panel3D3", QFrame::Raised);
+    QFrame *outer = MakePanel(this, QStringLiteral("Panel3D3"), QFrame::Raised);
     outer->setGeometry(Twips(90), Twips(1575), Twips(4515), Twips(1380));
-    QFrame *inner = MakePanel(outer, "Panel3D1", QFrame::Sunken);
+    QFrame *inner = MakePanel(outer, QStringLiteral("Panel3D1"), QFrame::Sunken);
     inner->setGeometry(Twips(180), Twips(180), Twips(4200), Twips(1050));
 
     auto *name = new QLabel(QStringLiteral("URL Vorrel  95"), inner);

@@ -9,10 +9,11 @@
 #include "pages/pagecreatorwindow.h"
 #include "shell/aboutbox.h"
 #include "shell/commandline.h"
+#include "shell/filelistrequests.h"
 #include "shell/startup.h"
+#include "subjects/datadirectory.h"
 #include "subjects/filedisplaywindow.h"
 #include "subjects/filelistwindow.h"
-#include "subjects/formlook.h"
 #include "ui/qtuserinterface.h"
 
 #include <QAction>
@@ -214,6 +215,7 @@ void MainWindow::capture(QWidget *parent, ClipboardTiming clipboard)
 void MainWindow::openFileList()
 {
     FileListWindow window(m_state, m_ui, this);
+    ConnectFileListRequests(window, m_state, m_ui);
     window.exec();
 }
 

@@ -34,11 +34,6 @@ double IntegerDivide(double a, double b)
 
 } // namespace
 
-QString NoFileCaption()
-{
-    return QStringLiteral("[No file]");
-}
-
 QString VersionText()
 {
     return QStringLiteral("Version ") + QStringLiteral("1.0T [CD-5]");

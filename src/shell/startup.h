@@ -14,9 +14,6 @@ class UserInterface;
 // The start-up and shutdown rules of the two shell windows, kept apart from the windows
 // so that they can be tested without a screen. All geometry is in twips.
 
-// The caption of the main window while no subject file is current.
-QString NoFileCaption();
-
 // "Version 1.0T [CD-5]", the about box's version line.
 QString VersionText();
 

@@ -12,10 +12,6 @@
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
-const QString NoFileTitle = QStringLiteral("[No file]");
-const QString RemovedFolder = QStringLiteral("REMOVED");
-
 QString WithSeparator(QString path)
 {
     if (!path.endsWith(PathSeparator))
@@ -42,6 +38,11 @@ QString MakeProgramSubdirectory(const AppState &state, const QString &name)
 }
 
 } // namespace
+
+QString NoFileCaption()
+{
+    return QStringLiteral("[No file]");
+}
 
 QString DefaultProgramDirectory()
 {
@@ -144,7 +145,7 @@ void LoadCurrentFile(AppState &state, UserInterface &ui)
     auto giveUp = [&] {
         state.currentFileName.clear();
         state.currentFileText.clear();
-        ui.setMainWindowTitle(NoFileTitle);
+        ui.setMainWindowTitle(NoFileCaption());
     };
     {
         BusyCursor busy(ui);

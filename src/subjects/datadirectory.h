@@ -5,6 +5,12 @@
 struct AppState;
 class UserInterface;
 
+// The folder inside the data directory that removed subject files move into.
+inline const QString RemovedFolder = QStringLiteral("REMOVED");
+
+// The main window's caption while no subject file is current.
+QString NoFileCaption();
+
 // The per-user folder that stands in for the program's own folder, ending in "/":
 // $XDG_DATA_HOME/Calder Fenn/URL Vorrel 95/. Not created here.
 QString DefaultProgramDirectory();

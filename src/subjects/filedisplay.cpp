@@ -43,7 +43,9 @@ ViewedFile ReadViewedFile(const AppState &state, UserInterface &ui, const QStrin
     // Taken before the text: should the file change in between, the viewer sees a
     // difference when writing back and asks, rather than the reverse.
     const std::optional<QByteArray> before = DiskBytes(viewed.path);
-    const TextFileContent content = ReadTextFile(ui, viewed.path);
+    // Read without opening it for writing: a read-only file is shown like any other, and
+    // only writing it back can fail.
+    const TextFileContent content = ReadTextFileToShow(ui, viewed.path);
     if (!content.complete) {
         viewed.text = state.currentFileText;
         return viewed;

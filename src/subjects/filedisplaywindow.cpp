@@ -4,7 +4,7 @@
 #include "common/failuretrap.h"
 #include "common/userinterface.h"
 #include "common/windowhelpers.h"
-#include "subjects/formlook.h"
+#include "platform/files.h"
 #include "subjects/textboxmarks.h"
 
 #include <QKeyEvent>
@@ -83,11 +83,28 @@ bool FileDisplayWindow::writeBack()
         return true;
     const int error = trap.pending();
     trap.clear();
-    ReportError(m_ui, error,
-        QStringLiteral("The file %1 was not written. Your text is still in the viewer: close "
-                       "it to try again, or copy the text to keep it.")
-            .arg(m_windowFile));
-    return false;
+    return closeUnsavedAfterFailedWrite(error);
+}
+
+bool FileDisplayWindow::closeUnsavedAfterFailedWrite(int error)
+{
+    // Asked at every failed write: a disk that stays full must not hold the viewer, and
+    // with it the whole program, open. No, the default, keeps the text to copy or to try
+    // again with the next close.
+    const QString why = Files::IsReadOnly(m_viewed.path)
+        ? QStringLiteral("The file %1 is read-only, so your text was not written.")
+        : QStringLiteral("The file %1 was not written.");
+    const UserInterface::Cursor cursor = m_ui.cursor();
+    m_ui.setCursor(UserInterface::Cursor::Default);
+    const UserInterface::Answer answer = m_ui.showMessage(UserInterface::Icon::Critical,
+        QStringLiteral("URL VORREL"),
+        ErrorReportText(error) + QStringLiteral("\r\n\r\n") + why.arg(m_windowFile)
+            + QStringLiteral("\r\n\r\nYes: close the viewer without saving; your changes are "
+                             "lost.\r\nNo: keep the viewer open, to copy your text or to "
+                             "close it again and try once more."),
+        UserInterface::Buttons::YesNo, UserInterface::Answer::No);
+    m_ui.setCursor(cursor);
+    return answer == UserInterface::Answer::Yes;
 }
 
 void FileDisplayWindow::keyPressEvent(QKeyEvent *event)

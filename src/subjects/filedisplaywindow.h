@@ -28,6 +28,8 @@ protected:
 private:
     // True when the window may close.
     bool writeBack();
+    // After a failed write: whether the user closes without saving.
+    bool closeUnsavedAfterFailedWrite(int error);
 
     AppState &m_state;
     UserInterface &m_ui;

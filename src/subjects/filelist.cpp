@@ -139,7 +139,7 @@ bool RemoveListedFile(AppState &state, UserInterface &ui, const QString &storedF
     const QString question = QStringLiteral("The selected file, \"") + name
         + QStringLiteral("\", will not be deleted.  It will be moved to "
                          "the directory, \"")
-        + state.dataDirectory + QStringLiteral("REMOVED")
+        + state.dataDirectory + RemovedFolder
         + QStringLiteral("\", and it will no longer appear on the list.");
     if (ui.showMessage(UserInterface::Icon::Information, Title, question,
             UserInterface::Buttons::OkCancel, UserInterface::Answer::Ok)

@@ -1,11 +1,8 @@
 #include "subjects/filelistwindow.h"
 
-#include "bookmarks/bookmarks.h"
 #include "common/failuretrap.h"
 #include "common/windowhelpers.h"
-#include "find/findwindow.h"
 #include "subjects/filelist.h"
-#include "subjects/formlook.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -220,22 +217,19 @@ void FileListWindow::RemoveSelectedFile()
 
 void FileListWindow::ExportAllBookmarks()
 {
-    ExportBookmarks(m_state, m_ui);
+    emit exportBookmarksRequested(QString());
 }
 
 void FileListWindow::ExportSelectedBookmarks()
 {
     if (m_list->currentRow() < 0)
         return;
-    ExportBookmarks(m_state, m_ui, SelectedName());
+    emit exportBookmarksRequested(SelectedName());
 }
 
 void FileListWindow::ImportBookmarkFile()
 {
-    Handle([&](FailureTrap &trap) {
-        if (ImportBookmarks(m_state, m_ui))
-            FillList(trap);
-    });
+    emit importBookmarksRequested();
 }
 
 bool FileListWindow::eventFilter(QObject *watched, QEvent *event)
@@ -266,6 +260,5 @@ bool FileListWindow::eventFilter(QObject *watched, QEvent *event)
 
 void FileListWindow::FindLinks()
 {
-    FindWindow window(m_state, m_ui, this);
-    window.exec();
+    emit findLinksRequested();
 }

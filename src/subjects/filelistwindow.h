@@ -11,7 +11,9 @@ class UserInterface;
 
 // The subject file list window (frmFileList, "URL Vorrel Data"): the user picks the
 // current subject file here, and adds, copies in, renames and removes subject files.
-// Insert, Delete, Home and End work whichever control has the focus.
+// Insert, Delete, Home and End work whichever control has the focus. Find Links and the
+// bookmark commands belong to higher layers: the window asks for them with a signal, and
+// whoever opened it connects them (ConnectFileListRequests).
 class FileListWindow : public QDialog {
     Q_OBJECT
 public:
@@ -29,6 +31,13 @@ public slots:
     void ExportAllBookmarks();
     void ExportSelectedBookmarks();
     void ImportBookmarkFile();
+
+signals:
+    void findLinksRequested();
+    // selectedName: the subject to export; empty for every subject file.
+    void exportBookmarksRequested(const QString &selectedName);
+    // The list is refreshed by whoever imports, once subject files may have changed.
+    void importBookmarksRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

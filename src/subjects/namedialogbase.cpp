@@ -1,7 +1,6 @@
 #include "subjects/namedialogbase.h"
 
 #include "common/windowhelpers.h"
-#include "subjects/formlook.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

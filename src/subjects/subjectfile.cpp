@@ -5,8 +5,6 @@
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
-
 template <typename Entry> void ForEachEntry(TextLineReader &reader, Entry &&entry)
 {
     for (QStringView line; reader.readLine(line);) {

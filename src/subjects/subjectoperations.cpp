@@ -13,7 +13,6 @@ namespace {
 
 const QString ExistsTitle = QStringLiteral("URL Vorrel");
 const QString ExistsText = QStringLiteral("File already exists. Please select another file name.");
-const QString RemovedFolder = QStringLiteral("REMOVED");
 
 // A subject name must name one file inside its folder. Blanks alone would give a list
 // entry nobody can see.

@@ -1,5 +1,6 @@
 #include "subjects/textfiles.h"
 
+#include "common/common.h"
 #include "common/failuretrap.h"
 #include "platform/codec.h"
 #include "platform/files.h"
@@ -8,14 +9,21 @@
 #include <algorithm>
 
 namespace {
-const QString CrLf = QStringLiteral("\r\n");
-}
 
-TextFileContent ReadTextFile(UserInterface &ui, const QString &path)
+// Both readings create a missing file; only the one for a file that is to be written back
+// opens it for writing first, and so refuses one we may not write.
+enum class ReadFor { Writing, Showing };
+
+TextFileContent ReadWholeTextFile(UserInterface &ui, const QString &path, ReadFor purpose)
 {
     FailureTrap trap(ui);
-    // Opening for append first creates a missing file and refuses one we may not write.
-    if (!trap.run([&] { Files::OpenForAppend(path); }))
+    const bool opened = trap.run([&] {
+        if (purpose == ReadFor::Writing)
+            Files::OpenForAppend(path);
+        else
+            Files::CreateEmptyFile(path);
+    });
+    if (!opened)
         return {};
     qint64 length = 0;
     if (!trap.run([&] { length = Files::FileSize(path); }))
@@ -38,6 +46,18 @@ TextFileContent ReadTextFile(UserInterface &ui, const QString &path)
         return {};
     content.complete = true;
     return content;
+}
+
+} // namespace
+
+TextFileContent ReadTextFile(UserInterface &ui, const QString &path)
+{
+    return ReadWholeTextFile(ui, path, ReadFor::Writing);
+}
+
+TextFileContent ReadTextFileToShow(UserInterface &ui, const QString &path)
+{
+    return ReadWholeTextFile(ui, path, ReadFor::Showing);
 }
 
 bool WriteTextFile(

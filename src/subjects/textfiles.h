@@ -17,6 +17,10 @@ struct TextFileContent {
 // are shown to the user before it returns.
 TextFileContent ReadTextFile(UserInterface &ui, const QString &path);
 
+// The same for a file that is only shown: it is not opened for writing, so a file we may
+// not write reads like any other.
+TextFileContent ReadTextFileToShow(UserInterface &ui, const QString &path);
+
 // Subject files are written in UTF-8, HTML pages in Windows-1252 with references.
 constexpr TextEncoding SubjectFileEncoding = TextEncoding::Utf8;
 constexpr TextEncoding PageEncoding = TextEncoding::Windows1252;

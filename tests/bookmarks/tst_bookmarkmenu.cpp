@@ -1,8 +1,9 @@
 // The list window's bookmark commands: where they sit in the File menu, and that each
-// reaches its procedure with the window's selection and refreshes the list after an
-// import.
+// reaches its procedure (through the requests the shell connects) with the window's
+// selection and refreshes the list after an import.
 
 #include "bookmarks/bookmarkfile.h"
+#include "shell/filelistrequests.h"
 #include "subjectfixture.h"
 #include "subjects/filelistwindow.h"
 
@@ -26,6 +27,7 @@ void TestBookmarkMenu::menuItems()
 {
     SubjectFixture f;
     FileListWindow w(f.state, f.ui);
+    ConnectFileListRequests(w, f.state, f.ui);
     const QMenu *menu = w.findChild<QMenu *>(QStringLiteral("mnuFile"));
     QVERIFY(menu);
     QStringList captions;
@@ -58,6 +60,7 @@ void TestBookmarkMenu::exportSelected()
     f.lay({ QStringLiteral("NEWS.URL=https://a.example/,A\r\n"),
         QStringLiteral("SPORT.URL=https://b.example/,B\r\n") });
     FileListWindow w(f.state, f.ui);
+    ConnectFileListRequests(w, f.state, f.ui);
     w.findChild<QListWidget *>(QStringLiteral("List1"))->setCurrentRow(1);
     const QString file = f.tmp.path() + QStringLiteral("/sport.html");
     f.ui.saveAnswers.enqueue(file);
@@ -71,6 +74,7 @@ void TestBookmarkMenu::importRefreshesTheList()
 {
     SubjectFixture f;
     FileListWindow w(f.state, f.ui);
+    ConnectFileListRequests(w, f.state, f.ui);
     const QString file = f.tmp.path() + QStringLiteral("/b.html");
     f.write(file,
         "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p><DT><H3>Travel</H3><DL><p>"

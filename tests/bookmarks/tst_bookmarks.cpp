@@ -18,7 +18,6 @@ using Answer = UserInterface::Answer;
 namespace {
 
 const DateFormats UnitedStates{ "%m/%d/%y", "%I:%M:%S %p" };
-const QString CrLf = QStringLiteral("\r\n");
 
 // A subject file as the capture leaves it: the lines, then an empty line.
 QByteArray CapturedFile(const QStringList &lines)

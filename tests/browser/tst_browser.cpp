@@ -22,6 +22,10 @@ namespace {
 
 const QString StartErrorText
     = QStringLiteral("Error starting browser. If your browser is running, close it and try again.");
+const QString RefusedArgumentText = QStringLiteral(
+    "The browser was not started: this address begins with \"-\" or holds a control "
+    "character, so the browser could take it for a command-line option.\r\n\r\n"
+    "Please correct the address and try again.");
 
 // Long enough that a loaded machine never turns an answer into a time-out.
 constexpr int AnswerTimeout = 10000;
@@ -138,6 +142,7 @@ private slots:
     void browseUrlShellMetacharacters();
     void browseUrlOptionLikeUrlIsNotPassed_data();
     void browseUrlOptionLikeUrlIsNotPassed();
+    void refusedArgumentKeepsTheConversation();
     void browseUrlOrdinaryUrlsStart_data();
     void browseUrlOrdinaryUrlsStart();
     void browseUrlStartRefused_data();
@@ -758,9 +763,28 @@ void TestBrowserIntegration::browseUrlOptionLikeUrlIsNotPassed()
     QCOMPARE(m_ui.messages.size(), 1);
     QCOMPARE(m_ui.lastMessage().icon, Icon::Exclamation);
     QCOMPARE(m_ui.lastMessage().title, QStringLiteral("URL VORREL"));
-    QCOMPARE(m_ui.lastMessage().text, StartErrorText);
-    QVERIFY(m_state.browserNoDDE);
+    QCOMPARE(m_ui.lastMessage().text, RefusedArgumentText);
+    // Nothing was started, so nothing is known about the browser: no failed start.
+    QVERIFY(!m_state.browserNoDDE);
     QVERIFY(!QFile::exists(marker));
+}
+
+void TestBrowserIntegration::refusedArgumentKeepsTheConversation()
+{
+    // After an address refused as an option, "Open browser" still asks the running
+    // browser over the bus instead of starting a second one.
+    TestBrowser browser;
+    m_state.browserPath = browser.install(QStringLiteral("vorrelbrowser"));
+    BrowserConversation conversation(AnswerTimeout);
+    BrowseURL(m_state, m_ui, conversation, QStringLiteral("--new-window"), m_state.browserPath);
+    QCOMPARE(m_ui.messageTexts(), QStringList{ RefusedArgumentText });
+
+    QVERIFY(browser.startRunning(m_state.browserPath));
+    QVERIFY(WriteTempPage(m_state, m_ui, QStringLiteral("<HTML></HTML>")));
+    QVERIFY(ShowPageInBrowser(m_state, m_ui, conversation, QStringLiteral("<HTML></HTML>")));
+    QCOMPARE(Topics(browser.requests()), (QStringList{ Activate, OpenUrl }));
+    QCOMPARE(browser.starts().size(), 1); // the one the test made
+    QCOMPARE(m_ui.messages.size(), 1);
 }
 
 void TestBrowserIntegration::browseUrlOrdinaryUrlsStart_data()

@@ -34,7 +34,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <cerrno>
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +111,8 @@ private slots:
     void unloadableFileKeepsDialogOpen();
     void entryThatWouldMakeFileTooLong_data();
     void entryThatWouldMakeFileTooLong();
+    void failedWriteKeepsDialogOpen_data();
+    void failedWriteKeepsDialogOpen();
     void currentFilePreselectedAsStored_data();
     void currentFilePreselectedAsStored();
     void descriptionKeepsEveryCharacter_data();
@@ -682,6 +686,70 @@ void TestCaptureDialog::entryThatWouldMakeFileTooLong()
     QCOMPARE(ReadBytes(data(QStringLiteral("sport.url"))),
         QByteArray("s,S\r\nhttp://x.example/page,T\r\n\r\n"));
     QCOMPARE(m_state.currentFileName, data(QStringLiteral("SPORT.URL")));
+}
+
+void TestCaptureDialog::failedWriteKeepsDialogOpen_data()
+{
+    QTest::addColumn<bool>("atSync"); // the disk fails the data sync, not the write
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("disk full") << false << ENOSPC << "Error: 61. Disk full";
+    QTest::newRow("lost when synced") << true << EIO << "Error: 57. Device I/O error";
+}
+
+void TestCaptureDialog::failedWriteKeepsDialogOpen()
+{
+    // The disk refuses the entry: the user is told, the file stays as it was, and the
+    // dialog stays open with everything typed, so that OK simply files it once the disk
+    // takes it again.
+    QFETCH(bool, atSync);
+    QFETCH(int, error);
+    QFETCH(QString, message);
+    bool failing = true;
+    Files::ScopedWriteCalls disk({
+        [&](int fd, const void *data, size_t size) -> ssize_t {
+            if (failing && !atSync) {
+                errno = error;
+                return -1;
+            }
+            return ::write(fd, data, size);
+        },
+        [&](int fd) {
+            if (failing && atSync) {
+                errno = error;
+                return -1;
+            }
+            return ::fdatasync(fd);
+        },
+    });
+    m_state.dateTimeOption = 0;
+    bool keptOpen = false;
+    runCapture([&](CaptureDialog *d) {
+        auto *url = Child<QLineEdit>(d, "txtURL");
+        auto *text1 = Child<QPlainTextEdit>(d, "Text1");
+        url->setText(QStringLiteral("http://y.example/"));
+        QTest::keyClicks(text1, QStringLiteral("A page"));
+        QTest::mouseClick(Child<QRadioButton>(d, "optDateTime2"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(d, "cmdOK"), Qt::LeftButton);
+
+        QVERIFY(d->isVisible());
+        keptOpen = true;
+        QCOMPARE(m_ui.messageTexts(), QStringList{ message });
+        QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), QByteArray());
+        QCOMPARE(url->text(), QStringLiteral("http://y.example/"));
+        QCOMPARE(text1->toPlainText(), QStringLiteral("A page"));
+        QVERIFY(Child<QRadioButton>(d, "optDateTime2")->isChecked());
+        QCOMPARE(Child<QComboBox>(d, "list1")->currentText(), QStringLiteral("NEWS"));
+
+        failing = false;
+        QTest::mouseClick(Child<QPushButton>(d, "cmdOK"), Qt::LeftButton);
+        QTRY_VERIFY(!d->isVisible());
+    });
+    QVERIFY(keptOpen);
+    // Filed once, when the disk took it.
+    QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))),
+        QByteArray("\r\nhttp://y.example/,A page\r\n\r\n"));
+    QCOMPARE(m_ui.messages.size(), 1);
 }
 
 void TestCaptureDialog::currentFilePreselectedAsStored_data()

@@ -12,6 +12,7 @@
 #include "platform/settingsbackend.h"
 #include "recordingconversation.h"
 #include "scripteduserinterface.h"
+#include "shell/filelistrequests.h"
 #include "shell/mainwindow.h"
 #include "subjects/datadirectory.h"
 #include "subjects/filelistwindow.h"
@@ -244,6 +245,7 @@ void TestFindWindow::openedFromMainWindowAndFileList()
     QTRY_COMPARE(seen, QStringLiteral("frmFindLinks"));
 
     FileListWindow list(m_state, m_ui, &main);
+    ConnectFileListRequests(list, m_state, m_ui);
     QAction *item = list.findChild<QAction *>(QStringLiteral("mnuFind"));
     QVERIFY(item);
     QCOMPARE(item->text(), QStringLiteral("&FIND..."));

@@ -41,6 +41,7 @@ private slots:
     void create_data();
     void create();
     void createAgainReplacesEdits();
+    void createWithoutEntries_data();
     void createWithoutEntries();
     void createWhenPreviewCannotBeWritten();
     void showPageText_data();
@@ -375,9 +376,19 @@ void TestPageCreatorWindow::createAgainReplacesEdits()
     QCOMPARE(readFile(previewPath()), Crlf(text1->toPlainText()) + "\r\n");
 }
 
+void TestPageCreatorWindow::createWithoutEntries_data()
+{
+    // The message names the current file as the program holds it, however it is stored.
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("stored as named") << "Links.URL";
+    QTest::newRow("stored in other letters") << "links.url";
+}
+
 void TestPageCreatorWindow::createWithoutEntries()
 {
-    writeFile(m_state.currentFileName, "\r\n   \r\n,no url\r\n");
+    QFETCH(QString, stored);
+    QVERIFY(QFile::remove(m_state.currentFileName));
+    writeFile(m_state.dataDirectory + stored, "\r\n   \r\n,no url\r\n");
     find<QLineEdit>("txtSubHead")->setText(QString());
     QTest::mouseClick(find<QPushButton>("cmdCreatePage"), Qt::LeftButton);
 

@@ -182,6 +182,29 @@ void TestFiles::safeWriteKeepsPermissionsAndFollowsLinks()
              mode);
 }
 
+void TestFiles::safeWriteNewFileModeFollowsUmask()
+{
+    // A new file gets what the system gives any new file: 0666 less the umask.
+    const mode_t previous = ::umask(027);
+    Files::WriteFileSafely(path("new.url"), "x");
+    ::umask(previous);
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(path("new.url")).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0640));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{ "new.url" });
+}
+
+void TestFiles::safeWriteLongestName()
+{
+    // A name of 255 bytes leaves no room for a suffix: the temporary name is cut instead.
+    const QString name = QString(83, QChar(0x65E5)) + QStringLiteral(".URL");
+    QCOMPARE(QFile::encodeName(name).size(), 253);
+    Files::WriteFileSafely(path(name), "x");
+    Files::WriteFileSafely(path(name), "y");
+    QCOMPARE(Content(path(name)), QByteArray("y"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{ name });
+}
+
 void TestFiles::safeWriteIntoMissingFolder()
 {
     const int error = ErrorOf([&] { Files::WriteFileSafely(path("gone/x.url"), "x"); });

@@ -30,6 +30,8 @@ private slots:
     void safeWriteRefusesReadOnlyFile();
     void safeWriteKeepsPermissionsAndFollowsLinks();
     void safeWriteIntoMissingFolder();
+    void safeWriteNewFileModeFollowsUmask();
+    void safeWriteLongestName();
     void writeInPieces_data();
     void writeInPieces();
     void writeInPiecesRefusesReadOnlyFile();

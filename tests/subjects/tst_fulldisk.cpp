@@ -31,22 +31,6 @@ namespace {
 
 const QString DiskFull = QStringLiteral("Error: 61. Disk full");
 
-// Lines of a subject file, about `size` bytes in all.
-QByteArray SubjectBytes(int size)
-{
-    QByteArray bytes;
-    for (int i = 0; bytes.size() < size - 60; ++i)
-        bytes += "http://example.org/page" + QByteArray::number(i) + ",Entry number "
-            + QByteArray::number(i) + "\r\n";
-    return bytes;
-}
-
-QStringList Entries(const QString &directory)
-{
-    return QDir(directory).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 } // namespace
 
 class TestFullDisk : public QObject {
@@ -86,7 +70,7 @@ void TestFullDisk::initTestCase()
 
 void TestFullDisk::init()
 {
-    QVERIFY(Entries(m_disk).isEmpty());
+    QVERIFY(FolderEntries(m_disk).isEmpty());
     m_data = m_disk + QStringLiteral("/DATA/");
     QVERIFY(QDir().mkpath(m_data));
     m_state = AppState();
@@ -95,7 +79,7 @@ void TestFullDisk::init()
 
 void TestFullDisk::cleanup()
 {
-    for (const QString &name : Entries(m_disk)) {
+    for (const QString &name : FolderEntries(m_disk)) {
         const QString path = m_disk + QLatin1Char('/') + name;
         if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
             QDir(path).removeRecursively();
@@ -150,7 +134,7 @@ void TestFullDisk::writeTextFile()
     Write(path, old);
     m_state.currentFileName = SubjectFilePath(m_state, QStringLiteral("news"));
     m_state.currentFileText = QString::fromLatin1(old);
-    const QStringList before = Entries(m_data);
+    const QStringList before = FolderEntries(m_data);
     fill();
 
     const QString added = QString::fromLatin1(SubjectBytes(300));
@@ -174,7 +158,7 @@ void TestFullDisk::writeTextFile()
 
     QCOMPARE(Read(path), old);
     QCOMPARE(m_ui.messageTexts(), QStringList{ DiskFull });
-    QCOMPARE(Entries(m_data), before); // no temporary file left behind
+    QCOMPARE(FolderEntries(m_data), before); // no temporary file left behind
 }
 
 void TestFullDisk::settingsSave_data()
@@ -201,7 +185,7 @@ void TestFullDisk::settingsSave()
     }
     const QByteArray old = Read(file);
     QVERIFY(old.contains("Numbered%20List=-1"));
-    const QStringList before = Entries(QFileInfo(file).path());
+    const QStringList before = FolderEntries(QFileInfo(file).path());
     fill();
 
     state.numberedListFlag = 0;
@@ -211,7 +195,7 @@ void TestFullDisk::settingsSave()
         QVERIFY(!SaveSettings(state, store));
     } // nothing is written when the store goes away either
     QCOMPARE(Read(file), old);
-    QCOMPARE(Entries(QFileInfo(file).path()), before);
+    QCOMPARE(FolderEntries(QFileInfo(file).path()), before);
 }
 
 void TestFullDisk::renameNeedsNoSpace()
@@ -223,7 +207,7 @@ void TestFullDisk::renameNeedsNoSpace()
     m_ui.nameAnswers.enqueue({ QStringLiteral("Sport") });
     RenameSubjectFile(m_state, m_ui, SubjectFilePath(m_state, QStringLiteral("NEWS")));
     // A rename moves no byte: the file keeps every one of them under its new name.
-    QCOMPARE(Entries(m_data), QStringList{ "Sport.URL" });
+    QCOMPARE(FolderEntries(m_data), QStringList{ "Sport.URL" });
     QCOMPARE(Read(m_data + QStringLiteral("Sport.URL")), old);
     QCOMPARE(m_ui.messageTexts(), QStringList());
 }
@@ -246,7 +230,7 @@ void TestFullDisk::removeAcrossFileSystems()
         MoveToRemoved(m_state, m_ui, SubjectFilePath(m_state, QStringLiteral("NEWS")));
         QCOMPARE(Read(m_state.dataDirectory + QStringLiteral("NEWS.URL")), old);
         QCOMPARE(m_ui.messageTexts(), QStringList{ DiskFull });
-        QCOMPARE(Entries(removed), QStringList());
+        QCOMPARE(FolderEntries(removed), QStringList());
         QFile::remove(m_disk + QStringLiteral("/filler"));
     }
 }
@@ -260,7 +244,7 @@ void TestFullDisk::removeOnTheSameFileSystem()
     fill();
     MoveToRemoved(m_state, m_ui, SubjectFilePath(m_state, QStringLiteral("NEWS")));
     QCOMPARE(Read(m_data + QStringLiteral("REMOVED/NEWS.URL")), old);
-    QCOMPARE(Entries(m_data), QStringList{ "REMOVED" });
+    QCOMPARE(FolderEntries(m_data), QStringList{ "REMOVED" });
     QCOMPARE(m_ui.messageTexts(), QStringList());
 }
 
@@ -280,7 +264,7 @@ void TestFullDisk::copyIn()
         trap.reportPending();
         QCOMPARE(Read(source), old);
         QCOMPARE(m_ui.messageTexts(), QStringList{ DiskFull });
-        QCOMPARE(Entries(m_data), QStringList()); // no half copy
+        QCOMPARE(FolderEntries(m_data), QStringList()); // no half copy
         QFile::remove(m_disk + QStringLiteral("/filler"));
     }
 }
@@ -306,7 +290,7 @@ void TestFullDisk::bookmarkImport()
                                     "were:\r\nNEWS (Error: 61. Disk full)\r\nART (Error: 61. "
                                     "Disk full)") });
     QCOMPARE(Read(m_data + QStringLiteral("ART.URL")), old);
-    QCOMPARE(Entries(m_data), QStringList{ QStringLiteral("ART.URL") });
+    QCOMPARE(FolderEntries(m_data), QStringList{ QStringLiteral("ART.URL") });
     QFile::remove(m_disk + QStringLiteral("/filler"));
 }
 

@@ -1,6 +1,7 @@
 #include "childcontrol.h"
 #include "common/windowhelpers.h"
 #include "modalhelper.h"
+#include "platform/files.h"
 #include "subjectfixture.h"
 #include "subjects/datadirectory.h"
 #include "subjects/filedisplaywindow.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <cerrno>
+#include <unistd.h>
 
 using Answer = UserInterface::Answer;
 
@@ -85,6 +89,8 @@ private slots:
     void dataDirectoryRemovedWhileOpen();
     void copyInShowsTheCopy();
     void realDialogsOverTheList();
+    void listAsksForHigherWindows_data();
+    void listAsksForHigherWindows();
 
     void viewerLayout();
     void viewerWritesOnlyAfterAChange_data();
@@ -94,6 +100,9 @@ private slots:
     void viewerKeepsCharactersThatAreNoLineBreaks();
     void viewerEscDoesNotClose();
     void viewerWriteFails();
+    void viewerClosesUnsavedAfterAFailedWrite_data();
+    void viewerClosesUnsavedAfterAFailedWrite();
+    void viewerOfAReadOnlyFile();
     void viewerDiskChangedWhileOpen_data();
     void viewerDiskChangedWhileOpen();
     void viewerOfAnUnreadableFileAsks();
@@ -415,6 +424,44 @@ void TestSubjectWindows::copyInShowsTheCopy()
     QCOMPARE(Entries(&w), (QStringList{ "Away", "b" }));
 }
 
+// Find Links and the bookmark commands are asked for, once, with the selected subject;
+// the list window itself opens nothing and asks nothing.
+void TestSubjectWindows::listAsksForHigherWindows_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("request");
+    QTest::newRow("find") << "mnuFind"
+                          << "find";
+    QTest::newRow("export all") << "mnuExportBookmarks"
+                                << "export:";
+    QTest::newRow("export selected") << "mnuExportSelected"
+                                     << "export:SPORT";
+    QTest::newRow("import") << "mnuImportBookmarks"
+                            << "import";
+}
+
+void TestSubjectWindows::listAsksForHigherWindows()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, request);
+    SubjectFixture f;
+    Lay(f, { QStringLiteral("NEWS.URL"), QStringLiteral("SPORT.URL") });
+    FileListWindow w(f.state, f.ui);
+    Child<QListWidget>(&w, "List1")->setCurrentRow(1);
+    QStringList requests;
+    connect(&w, &FileListWindow::findLinksRequested, &w,
+        [&] { requests.append(QStringLiteral("find")); });
+    connect(&w, &FileListWindow::exportBookmarksRequested, &w,
+        [&](const QString &name) { requests.append(QStringLiteral("export:") + name); });
+    connect(&w, &FileListWindow::importBookmarksRequested, &w,
+        [&] { requests.append(QStringLiteral("import")); });
+
+    w.findChild<QAction *>(item)->trigger();
+    QCOMPARE(requests, QStringList{ request });
+    QVERIFY(f.ui.messages.isEmpty());
+    QCOMPARE(Entries(&w), (QStringList{ "NEWS", "SPORT" }));
+}
+
 // The list window with the program's own dialogs: "New File" and the confirmation open
 // over it and are answered there.
 void TestSubjectWindows::realDialogsOverTheList()
@@ -658,6 +705,86 @@ void TestSubjectWindows::viewerWriteFails()
     QCOMPARE(f.ui.messages.size(), 1);
     QCOMPARE(f.read(f.data("NEWS.URL")), QByteArray("za\r\n\r\n"));
     QCOMPARE(f.state.currentFileText, QStringLiteral("za\r\n"));
+}
+
+// A disk that stays full must not hold the viewer open: each failed write asks once
+// whether to close without saving; No, the default, keeps the text to be copied out.
+void TestSubjectWindows::viewerClosesUnsavedAfterAFailedWrite_data()
+{
+    QTest::addColumn<bool>("menu"); // Close! in the menu; else the window's own close
+    QTest::newRow("Close!") << true;
+    QTest::newRow("close box") << false;
+}
+
+void TestSubjectWindows::viewerClosesUnsavedAfterAFailedWrite()
+{
+    QFETCH(bool, menu);
+    Files::ScopedWriteCalls fullDisk({
+        [](int, const void *, size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        },
+        [](int fd) { return ::fdatasync(fd); },
+    });
+    SubjectFixture f;
+    SetCurrentFile(f, "a\r\n", QStringLiteral("a\r\n"));
+    FileDisplayWindow w(f.state, f.ui);
+    Show(&w);
+    auto *text = Child<QPlainTextEdit>(&w, "Text1");
+    QTest::keyClicks(text, QStringLiteral("z"));
+    const auto close = [&] {
+        if (menu)
+            Child<QAction>(&w, "mnuClose")->trigger();
+        else
+            w.close();
+    };
+
+    close();
+    QCOMPARE(f.ui.messages.size(), 1);
+    const ScriptedUserInterface::Message &asked = f.ui.lastMessage();
+    QCOMPARE(asked.buttons, UserInterface::Buttons::YesNo);
+    QCOMPARE(asked.defaultAnswer, Answer::No);
+    QCOMPARE(asked.cursorWhileShown, UserInterface::Cursor::Default);
+    QVERIFY(asked.text.startsWith(QStringLiteral("Error: 61. Disk full\r\n\r\nThe file ")
+        + f.data("NEWS.URL") + QStringLiteral(" was not written.")));
+    QVERIFY(w.isVisible());
+    // The text can be copied out.
+    text->selectAll();
+    text->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("za\n"));
+
+    f.ui.answers.enqueue(Answer::Yes);
+    close();
+    QTRY_VERIFY(!w.isVisible());
+    QCOMPARE(f.ui.messages.size(), 2);
+    QCOMPARE(f.read(f.data("NEWS.URL")), QByteArray("a\r\n"));
+    QCOMPARE(f.state.currentFileText, QStringLiteral("a\r\n"));
+}
+
+// A read-only file is shown without a word; only writing an edit back fails, and the
+// question then says why.
+void TestSubjectWindows::viewerOfAReadOnlyFile()
+{
+    SubjectFixture f;
+    SetCurrentFile(f, "a,A\r\nb,B\r\n", QStringLiteral("stale\r\n"));
+    QVERIFY(QFile::setPermissions(f.data("NEWS.URL"), QFileDevice::ReadOwner));
+    FileDisplayWindow w(f.state, f.ui);
+    Show(&w);
+    QVERIFY(f.ui.messages.isEmpty());
+    auto *text = Child<QPlainTextEdit>(&w, "Text1");
+    QCOMPARE(text->toPlainText(), QStringLiteral("a,A\nb,B\n"));
+
+    QTest::keyClicks(text, QStringLiteral("z"));
+    w.close();
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(f.ui.lastMessage().text.section(QStringLiteral("\r\n"), 0, 2),
+        QStringLiteral("Error: 70. Permission denied\r\n\r\nThe file ") + f.data("NEWS.URL")
+            + QStringLiteral(" is read-only, so your text was not written."));
+    QVERIFY(w.isVisible());
+    QCOMPARE(f.read(f.data("NEWS.URL")), QByteArray("a,A\r\nb,B\r\n"));
+    f.ui.answers.enqueue(Answer::Yes);
+    w.close();
+    QVERIFY(!w.isVisible());
 }
 
 // Another program writes the file while the viewer is open: the user is asked before

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTest>
@@ -18,4 +19,21 @@ inline void Write(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Everything in a folder by name, hidden files too: what a writer may have left behind.
+inline QStringList FolderEntries(const QString &directory)
+{
+    return QDir(directory).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Lines of a subject file, about `size` bytes in all.
+inline QByteArray SubjectBytes(int size)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < size - 60; ++i)
+        bytes += "http://example.org/page" + QByteArray::number(i) + ",Entry number "
+            + QByteArray::number(i) + "\r\n";
+    return bytes;
 }
