@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "subjects/datadirectory.h"
 #include "subjects/textfiles.h"
+#include "subjects/textlines.h"
 
 #include <QFileInfo>
 #include <optional>
@@ -61,6 +62,29 @@ bool DiskChangedSinceViewed(const ViewedFile &viewed)
         return true;
     const std::optional<QByteArray> now = DiskBytes(viewed.path);
     return !now || *now != viewed.bytes;
+}
+
+DiskText ReadDiskText(const QString &path)
+{
+    DiskText disk;
+    const std::optional<QByteArray> bytes = DiskBytes(path);
+    if (!bytes)
+        return disk;
+    QString text;
+    try {
+        TextLineReader reader(path);
+        for (QStringView line; reader.readLine(line);)
+            text.append(line).append(QStringLiteral("\r\n"));
+    } catch (const VorrelError &) {
+        return disk;
+    }
+    // Read twice: should it have changed in between, the bytes and the text would differ.
+    if (DiskBytes(path) != bytes)
+        return disk;
+    disk.readable = true;
+    disk.text = NormaliseFileText(text);
+    disk.bytes = *bytes;
+    return disk;
 }
 
 QString DiskChangedQuestion(const ViewedFile &viewed, const QString &path)
