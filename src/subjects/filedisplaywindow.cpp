@@ -49,6 +49,7 @@ FileDisplayWindow::FileDisplayWindow(AppState &state, UserInterface &ui, QWidget
     m_notice->setTextFormat(Qt::PlainText);
     m_notice->setWordWrap(true);
     m_notice->setMaximumWidth(m_text->width());
+    m_notice->setMargin(Twips(60));
     m_notice->hide();
     layout->addWidget(m_notice);
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -182,6 +182,9 @@ void TestCollection::threeWayMerge_data()
     QTest::newRow("added on disk, edited in the viewer")
         << "a,A\r\nb,B\r\n" << "a,A\r\nb,B\r\nc,C\r\n" << "a,A\r\nb,Better\r\n"
         << "a,A\r\nb,Better\r\nc,C" << 0 << "a,A\r\nb,Better\r\nc,C";
+    QTest::newRow("first line edited, one added on disk")
+        << "a,A\r\nb,B\r\n" << "a,A\r\nb,B\r\nr,R\r\n" << "ca,A\r\nb,B\r\n"
+        << "ca,A\r\nb,B\r\nr,R" << 0 << "ca,A\r\nb,B\r\nr,R";
     QTest::newRow("both added at the end: both kept")
         << "a,A\r\n" << "a,A\r\nc,C\r\n" << "a,A\r\nd,D"
         << "a,A\r\nc,C\r\nd,D" << 0 << "a,A\r\nc,C\r\nd,D";

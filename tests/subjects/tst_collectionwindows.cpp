@@ -72,6 +72,7 @@ private slots:
     void viewerTellsAnEditedTextOfTheChange();
     void viewerWriteBack_data();
     void viewerWriteBack();
+    void viewerMergesWhatWasTyped();
     void viewerFollowsARename();
 };
 
@@ -287,6 +288,23 @@ void TestCollectionWindows::viewerWriteBack()
         QVERIFY2(f.ui.lastMessage().text.contains("n,Theirs")
                 && f.ui.lastMessage().text.contains("n,Mine"),
             qPrintable(f.ui.lastMessage().text));
+}
+
+void TestCollectionWindows::viewerMergesWhatWasTyped()
+{
+    // Typed into the first line while another program adds a line at the end, the change
+    // seen by the collection before the viewer closes.
+    Folder f;
+    FileDisplayWindow window(f.state, f.ui);
+    window.show();
+    auto *text = Child<QPlainTextEdit>(&window, "Text1");
+    text->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(text, "c,Mine");
+    f.write(f.data("NEWS.URL"), "n,News\r\nr,Remote\r\n");
+    f.collection.scanNow();
+    window.close();
+    QCOMPARE(f.ui.messageTexts(), QStringList());
+    QCOMPARE(f.read(f.data("NEWS.URL")), QByteArray("c,Minen,News\r\nr,Remote\r\n"));
 }
 
 void TestCollectionWindows::viewerFollowsARename()

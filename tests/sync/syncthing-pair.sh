@@ -31,7 +31,7 @@ key=vorrel-test-key
 make_side() { # name listen-port gui-port
     local home=$work/$1/home data=$work/$1/DATA
     mkdir -p "$home" "$data/.stfolder" "$data/REMOVED"
-    syncthing generate --home="$home" --no-default-folder --skip-port-probing >/dev/null
+    syncthing generate --home="$home" --no-default-folder --skip-port-probing >/dev/null 2>&1
     syncthing serve --home="$home" --device-id
 }
 
@@ -42,7 +42,7 @@ write_config() { # name own-id other-id listen-port other-port gui-port
     local device
     cert_home=$work/$1/home
     {
-        echo '<configuration version="37">'
+        echo '<configuration version="36">'
         echo "  <folder id=\"vorrel\" label=\"vorrel\" path=\"$work/$1/DATA\" type=\"sendreceive\" rescanIntervalS=\"3600\" fsWatcherEnabled=\"true\" fsWatcherDelayS=\"1\" ignorePerms=\"false\" autoNormalize=\"true\">"
         echo "    <device id=\"$2\"></device><device id=\"$3\"></device>"
         echo '    <maxConflicts>10</maxConflicts>'
