@@ -7,8 +7,9 @@
 #include "platform/files.h"
 #include "subjects/collection.h"
 #include "subjects/formlook.h"
-#include "subjects/threewaymerge.h"
+#include "subjects/textboxmarks.h"
 #include "subjects/textfiles.h"
+#include "subjects/threewaymerge.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -57,7 +58,7 @@ FileDisplayWindow::FileDisplayWindow(AppState &state, UserInterface &ui, QWidget
     // What is on disk now, not the text in memory: another program may have added to it.
     m_windowFile = m_state.currentFileName;
     m_viewed = ReadViewedFile(m_state, m_ui, m_windowFile);
-    m_text->setPlainText(BoxTextFromFileText(m_viewed.text));
+    ShowTextInBox(m_text, m_viewed.text);
     setWindowTitle(m_windowFile);
     // Only what the user does from here on counts as a change.
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
@@ -82,7 +83,7 @@ void FileDisplayWindow::done(int result)
 
 bool FileDisplayWindow::writeBack()
 {
-    QString fileText = FileTextFromBoxText(m_text->document()->toRawText());
+    QString fileText = TextFromBox(m_text);
     switch (settleWithDisk(fileText)) {
     case WriteBackPlan::Write:
         break;
@@ -206,7 +207,7 @@ void FileDisplayWindow::setBoxText(const QString &fileText)
     const int position = m_text->textCursor().position();
     const int scrolled = m_text->verticalScrollBar()->value();
     m_settingText = true;
-    m_text->setPlainText(BoxTextFromFileText(fileText));
+    ShowTextInBox(m_text, fileText);
     m_settingText = false;
     QTextCursor cursor = m_text->textCursor();
     cursor.setPosition(std::min(position, m_text->document()->characterCount() - 1));
