@@ -5,7 +5,7 @@ BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev libxml2-dev)
 RUN_PACKAGES=(libqt6widgets6 libqt6dbus6 qt6-qpa-plugins qt6-wayland fonts-dejavu-core fonts-symbola
     xdg-utils libxml2)
 TEST_PACKAGES=(locales dbus xvfb xauth xclip xdotool x11-utils openbox desktop-file-utils util-linux
-    passwd sway weston xwayland wl-clipboard wtype)
+    passwd sway weston xwayland wl-clipboard wtype syncthing curl)
 
 repo_root() {
     cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd

@@ -8,6 +8,7 @@
 #include "common/failuretrap.h"
 #include "common/windowhelpers.h"
 #include "platform/browserconversation.h"
+#include "subjects/collection.h"
 #include "subjects/datadirectory.h"
 #include "subjects/subjectoperations.h"
 
@@ -75,6 +76,7 @@ CaptureDialog::CaptureDialog(AppState &state, UserInterface &ui, QWidget *parent
     m_loading = true;
     loadFileList();
     m_loading = false;
+    followCollection();
 }
 
 CaptureDialog::~CaptureDialog() = default;
@@ -293,7 +295,38 @@ void CaptureDialog::loadFileList()
         return;
     const int found = FindSubjectFile(m_state, names, m_state.currentFileName);
     m_list1->addItems(names);
-    m_list1->setCurrentIndex(found >= 0 ? found : 0);
+    // A current file that is gone (removed or renamed elsewhere) is not silently replaced
+    // by another subject: nothing is preselected, the user chooses.
+    m_list1->setCurrentIndex(found >= 0 ? found : m_state.currentFileName.isEmpty() ? 0 : -1);
+}
+
+void CaptureDialog::followCollection()
+{
+    if (m_state.collection)
+        connect(m_state.collection, &SubjectCollection::subjectsChanged, this,
+            &CaptureDialog::refreshFileListFromDisk);
+}
+
+void CaptureDialog::refreshFileListFromDisk()
+{
+    QStringList names;
+    try {
+        names = ListSubjectNames(m_state.dataDirectory);
+    } catch (const VorrelError &) {
+        return; // the list stays as it is
+    }
+    QStringList shown;
+    for (int i = 0; i < m_list1->count(); ++i)
+        shown.append(m_list1->itemText(i));
+    if (names == shown)
+        return;
+    // The user's choice stays chosen by its name; gone, nothing is chosen for them.
+    const QString chosen = m_list1->currentIndex() >= 0 ? m_list1->currentText() : QString();
+    m_loading = true;
+    m_list1->clear();
+    m_list1->addItems(names);
+    m_list1->setCurrentIndex(chosen.isEmpty() ? -1 : int(names.indexOf(chosen)));
+    m_loading = false;
 }
 
 void CaptureDialog::optDateTimeClick(int index, bool value)
@@ -335,6 +368,11 @@ void CaptureDialog::cmdOKClick()
     if (m_list1->count() == 0) {
         // No subject file to file into: say so and let the user make one with New...
         ShowNoFileInListMessage(m_ui);
+        return;
+    }
+    if (m_list1->currentIndex() < 0) {
+        ShowChooseFileMessage(m_ui);
+        m_list1->setFocus(Qt::OtherFocusReason);
         return;
     }
     FailureTrap trap(m_ui);

@@ -49,6 +49,9 @@ private:
     void buildControls();
     void addDuplicateHint();
     void loadFileList();
+    // Subject files added, renamed or removed by other programs reach the list.
+    void followCollection();
+    void refreshFileListFromDisk();
     void optDateTimeClick(int index, bool value);
     void list1Click();
     void timer1Timer();

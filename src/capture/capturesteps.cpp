@@ -54,6 +54,13 @@ void ShowNoFileInListMessage(UserInterface &ui)
         ui, QStringLiteral("You can use the \"New...\" button to create a file."));
 }
 
+void ShowChooseFileMessage(UserInterface &ui)
+{
+    ui.showMessage(UserInterface::Icon::Information, QStringLiteral("URL Vorrel 95"),
+        QStringLiteral("Please choose the subject file to paste into from the \"Paste into\" "
+                       "list."));
+}
+
 void ShowNoFileMessage(UserInterface &ui)
 {
     ShowNothingToPasteInto(

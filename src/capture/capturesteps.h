@@ -21,6 +21,10 @@ void ShowNoFileMessage(UserInterface &ui);
 // out is its "New..." button.
 void ShowNoFileInListMessage(UserInterface &ui);
 
+// OK in the capture dialog while no subject file is chosen in its list (the current one
+// was removed or renamed elsewhere): the user is to choose one.
+void ShowChooseFileMessage(UserInterface &ui);
+
 // The steps before the dialog: checks for a current file, takes the clipboard text into
 // CaptureUrl and CaptureText. False, after telling the user why, when there is nothing to
 // capture. Without `takeClipboard` the capture starts empty and the clipboard is taken

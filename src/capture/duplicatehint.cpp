@@ -3,6 +3,7 @@
 #include "common/appstate.h"
 #include "find/linkindex.h"
 #include "find/linkindexupdate.h"
+#include "subjects/collection.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -22,6 +23,17 @@ DuplicateHintLine::DuplicateHintLine(
         return;
     dialog->installEventFilter(this);
     connect(m_urlBox, &QLineEdit::textChanged, this, [this] { updateHint(); });
+    followCollection();
+}
+
+void DuplicateHintLine::followCollection()
+{
+    // A link filed meanwhile by another program, or on another computer, counts too.
+    if (m_state.collection)
+        connect(m_state.collection, &SubjectCollection::filesChanged, this, [this] {
+            if (m_ready)
+                refreshIndex();
+        });
 }
 
 bool DuplicateHintLine::eventFilter(QObject *watched, QEvent *event)

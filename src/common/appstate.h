@@ -5,6 +5,7 @@
 
 class LinkIndex;
 class LinkIndexBuild;
+class SubjectCollection;
 
 // The program's process-wide values, created once in main and passed by reference to
 // whatever needs them. A test builds its own.
@@ -42,4 +43,7 @@ struct AppState {
     std::shared_ptr<LinkIndex> linkIndex;
     // A new index being read in the background; it replaces linkIndex when done.
     std::shared_ptr<LinkIndexBuild> linkIndexBuild;
+    // Watches the data directory and tells the open windows what other programs changed
+    // there; none in a state that did not make one.
+    SubjectCollection *collection = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "common/windowhelpers.h"
 #include "find/linkindexupdate.h"
 #include "platform/browserconversation.h"
+#include "subjects/collection.h"
 #include "subjects/filelist.h"
 
 #include <QAbstractTableModel>
@@ -174,6 +175,21 @@ FindWindow::FindWindow(AppState &state, UserInterface &ui, QWidget *parent)
     }
     PlaceForm(this);
     m_txtFind->setFocus(Qt::OtherFocusReason);
+    followCollection();
+}
+
+void FindWindow::followCollection()
+{
+    if (!m_state.collection)
+        return;
+    // Files changed by other programs are read again and the search is made afresh: the
+    // earlier hits may point at entries that are no more.
+    connect(m_state.collection, &SubjectCollection::filesChanged, this, [this] {
+        UpdateLinkIndex(m_state, this, [this] {
+            m_query.clear();
+            indexReady();
+        });
+    });
 }
 
 FindWindow::~FindWindow() = default;

@@ -32,6 +32,7 @@ protected:
 private:
     class ResultModel;
 
+    void followCollection();
     void indexReady();
     void search();
     void browseSelected();

@@ -9,6 +9,7 @@
 #include "shell/aboutbox.h"
 #include "shell/commandline.h"
 #include "shell/mainwindow.h"
+#include "subjects/collection.h"
 #include "subjects/datadirectory.h"
 #include "ui/qtuserinterface.h"
 
@@ -162,7 +163,13 @@ int RunProgram(QApplication &app, bool paste)
     UpdateLinkIndex(
         state, &window, [] {}, 0);
 
+    // Other programs change the data directory too: the open windows follow them.
+    SubjectCollection collection(state, ui);
+    state.collection = &collection;
+    QTimer::singleShot(0, &collection, &SubjectCollection::watchDataDirectory);
+
     const int code = app.exec();
+    state.collection = nullptr;
     mainWindow = nullptr;
     return code;
 }

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "subjects/datadirectory.h"
 #include "subjects/textfiles.h"
+#include "subjects/subjectfile.h"
 
 #include <QFileInfo>
 #include <optional>
@@ -63,6 +64,19 @@ bool DiskChangedSinceViewed(const ViewedFile &viewed)
         return true;
     const std::optional<QByteArray> now = DiskBytes(viewed.path);
     return !now || *now != viewed.bytes;
+}
+
+DiskText ReadDiskText(const QString &path)
+{
+    DiskText disk;
+    const std::optional<QByteArray> bytes = DiskBytes(path);
+    if (!bytes)
+        return disk;
+    // The text is read from the very bytes kept beside it, so the two always agree.
+    disk.readable = true;
+    disk.text = NormaliseFileText(SubjectFileText(*bytes));
+    disk.bytes = *bytes;
+    return disk;
 }
 
 QString DiskChangedQuestion(const ViewedFile &viewed, const QString &path)

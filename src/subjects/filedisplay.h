@@ -26,6 +26,15 @@ ViewedFile ReadViewedFile(const AppState &state, UserInterface &ui, const QStrin
 // no longer holds the bytes the viewer read, or the viewer never saw the disk.
 bool DiskChangedSinceViewed(const ViewedFile &viewed);
 
+// What the disk holds now, read by the same rules as the viewer's text, without a word to
+// the user: `readable` is false when the file is missing, unreadable or too long.
+struct DiskText {
+    bool readable = false;
+    QString text; // normalised as loading does
+    QByteArray bytes;
+};
+DiskText ReadDiskText(const QString &path);
+
 // The question asked before overwriting such a file: Yes overwrites, No keeps the
 // disk's version, Cancel returns to editing.
 QString DiskChangedQuestion(const ViewedFile &viewed, const QString &path);

@@ -5,9 +5,14 @@
 #include "common/userinterface.h"
 #include "common/windowhelpers.h"
 #include "platform/files.h"
+#include "subjects/collection.h"
 #include "subjects/textboxmarks.h"
+#include "subjects/textfiles.h"
+#include "subjects/threewaymerge.h"
 
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScrollBar>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -38,6 +43,15 @@ FileDisplayWindow::FileDisplayWindow(AppState &state, UserInterface &ui, QWidget
     layout->setSpacing(0);
     layout->setMenuBar(menuBar);
     layout->addWidget(m_text);
+    // Shown only when another program changed the file while the viewer is open.
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("lblDiskChanged"));
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setWordWrap(true);
+    m_notice->setMaximumWidth(m_text->width());
+    m_notice->setMargin(Twips(60));
+    m_notice->hide();
+    layout->addWidget(m_notice);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // What is on disk now, not the text in memory: another program may have added to it.
@@ -46,7 +60,11 @@ FileDisplayWindow::FileDisplayWindow(AppState &state, UserInterface &ui, QWidget
     ShowTextInBox(m_text, m_viewed.text);
     setWindowTitle(m_windowFile);
     // Only what the user does from here on counts as a change.
-    connect(m_text, &QPlainTextEdit::textChanged, this, [this] { m_textModified = true; });
+    connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_settingText)
+            m_textModified = true;
+    });
+    followCollection();
 
     adjustSize();
     PlaceForm(this);
@@ -64,15 +82,14 @@ void FileDisplayWindow::done(int result)
 
 bool FileDisplayWindow::writeBack()
 {
-    const QString fileText = TextFromBox(m_text);
-    if (DiskChangedSinceViewed(m_viewed)) {
-        const UserInterface::Answer answer = m_ui.showMessage(UserInterface::Icon::Question,
-            QStringLiteral("URL Vorrel 95"), DiskChangedQuestion(m_viewed, m_windowFile),
-            UserInterface::Buttons::YesNoCancel, UserInterface::Answer::Cancel);
-        if (answer == UserInterface::Answer::No)
-            return true;
-        if (answer != UserInterface::Answer::Yes)
-            return false;
+    QString fileText = TextFromBox(m_text);
+    switch (settleWithDisk(fileText)) {
+    case WriteBackPlan::Write:
+        break;
+    case WriteBackPlan::CloseUnsaved:
+        return true;
+    case WriteBackPlan::KeepEditing:
+        return false;
     }
     FailureTrap trap(m_ui);
     {
@@ -115,4 +132,174 @@ void FileDisplayWindow::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+namespace {
+
+const QString ViewerTitle = QStringLiteral("URL Vorrel 95");
+
+// A clash as the user reads it: the lines of each side, a few at most.
+QString DescribeClashes(const ThreeWayMerge &merge)
+{
+    constexpr int MaxClashes = 3;
+    constexpr int MaxLines = 8;
+    const auto side = [](const QStringList &lines) {
+        if (lines.isEmpty())
+            return QStringLiteral("    (the lines removed)");
+        QStringList shown;
+        for (const QString &line : lines.mid(0, MaxLines))
+            shown.append(QStringLiteral("    ") + line);
+        if (lines.size() > MaxLines)
+            shown.append(QStringLiteral("    ... and %1 more lines").arg(lines.size() - MaxLines));
+        return shown.join(QStringLiteral("\r\n"));
+    };
+    QStringList parts;
+    for (const ThreeWayMerge::Clash &clash : merge.clashes.mid(0, MaxClashes))
+        parts.append(QStringLiteral("On disk:\r\n") + side(clash.theirs)
+            + QStringLiteral("\r\nIn the viewer:\r\n") + side(clash.mine));
+    if (merge.clashes.size() > MaxClashes)
+        parts.append(QStringLiteral("... and %1 more places.").arg(merge.clashes.size() - MaxClashes));
+    return parts.join(QStringLiteral("\r\n\r\n"));
+}
+
+} // namespace
+
+void FileDisplayWindow::followCollection()
+{
+    if (!m_state.collection)
+        return;
+    connect(m_state.collection, &SubjectCollection::filesChanged, this,
+        &FileDisplayWindow::diskChanged);
+    connect(m_state.collection, &SubjectCollection::currentFileRenamed, this,
+        &FileDisplayWindow::fileRenamed);
+}
+
+void FileDisplayWindow::diskChanged(const QStringList &paths)
+{
+    if (m_windowFile.isEmpty() || m_viewed.path.isEmpty() || !paths.contains(m_viewed.path))
+        return;
+    const bool there = Files::PathExists(m_viewed.path);
+    if (there && m_viewed.shown && !DiskChangedSinceViewed(m_viewed))
+        return; // back as it was, or the viewer's own writing
+    if (!m_textModified && there && ReadDiskText(m_viewed.path).readable) {
+        reloadQuietly();
+        return;
+    }
+    if (!there)
+        showNotice(m_textModified
+                ? QStringLiteral("Another program has removed or renamed this file. When you "
+                                 "close the viewer you are asked whether to save your text "
+                                 "under this name again.")
+                : QStringLiteral("Another program has removed or renamed this file. Nothing is "
+                                 "saved unless you change the text."));
+    else if (m_textModified)
+        showNotice(QStringLiteral("Another program has changed this file on disk. When you "
+                                  "close the viewer, your changes are merged with it."));
+    else
+        showNotice(QStringLiteral("Another program has changed this file on disk; it cannot "
+                                  "be read now. Close the viewer and open it again."));
+}
+
+void FileDisplayWindow::fileRenamed(const QString &from, const QString &to)
+{
+    if (m_windowFile.isEmpty() || m_viewed.path != from)
+        return;
+    m_viewed.path = to;
+    m_windowFile = m_state.currentFileName;
+    setWindowTitle(m_windowFile);
+}
+
+void FileDisplayWindow::reloadQuietly()
+{
+    BusyCursor busy(m_ui);
+    m_viewed = ReadViewedFile(m_state, m_ui, m_windowFile);
+    setBoxText(m_viewed.text);
+    m_notice->hide();
+}
+
+void FileDisplayWindow::setBoxText(const QString &fileText)
+{
+    // Where the user was reading stays in view.
+    const int position = m_text->textCursor().position();
+    const int scrolled = m_text->verticalScrollBar()->value();
+    m_settingText = true;
+    ShowTextInBox(m_text, fileText);
+    m_settingText = false;
+    QTextCursor cursor = m_text->textCursor();
+    cursor.setPosition(std::min(position, m_text->document()->characterCount() - 1));
+    m_text->setTextCursor(cursor);
+    m_text->verticalScrollBar()->setValue(scrolled);
+}
+
+void FileDisplayWindow::showNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_notice->show();
+}
+
+FileDisplayWindow::WriteBackPlan FileDisplayWindow::askAboutUnseenDisk()
+{
+    const UserInterface::Answer answer
+        = m_ui.showMessage(UserInterface::Icon::Question, ViewerTitle,
+            DiskChangedQuestion(m_viewed, m_windowFile), UserInterface::Buttons::YesNoCancel,
+            UserInterface::Answer::Cancel);
+    if (answer == UserInterface::Answer::Yes)
+        return WriteBackPlan::Write;
+    return answer == UserInterface::Answer::No ? WriteBackPlan::CloseUnsaved
+                                               : WriteBackPlan::KeepEditing;
+}
+
+FileDisplayWindow::WriteBackPlan FileDisplayWindow::askAboutGoneFile()
+{
+    const UserInterface::Answer answer = m_ui.showMessage(UserInterface::Icon::Question,
+        ViewerTitle,
+        QStringLiteral("The file %1 is no longer on disk: another program removed or renamed "
+                       "it.\r\n\r\nYes: save your text under that name again.\r\n"
+                       "No: close without saving.\r\nCancel: return to editing.")
+            .arg(m_windowFile),
+        UserInterface::Buttons::YesNoCancel, UserInterface::Answer::Cancel);
+    if (answer == UserInterface::Answer::Yes)
+        return WriteBackPlan::Write;
+    return answer == UserInterface::Answer::No ? WriteBackPlan::CloseUnsaved
+                                               : WriteBackPlan::KeepEditing;
+}
+
+FileDisplayWindow::WriteBackPlan FileDisplayWindow::settleWithDisk(QString &fileText)
+{
+    if (!m_viewed.shown)
+        return askAboutUnseenDisk();
+    // Each pass merges with the disk as it is; should it change again meanwhile, once more.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!Files::PathExists(m_viewed.path))
+            return askAboutGoneFile();
+        if (!DiskChangedSinceViewed(m_viewed))
+            return WriteBackPlan::Write;
+        const DiskText disk = ReadDiskText(m_viewed.path);
+        if (!disk.readable)
+            return askAboutUnseenDisk();
+        const ThreeWayMerge merge = MergeThreeWayText(m_viewed.text, disk.text, fileText);
+        bool keepMine = true;
+        if (merge.hasClash()) {
+            const UserInterface::Answer answer = m_ui.showMessage(UserInterface::Icon::Question,
+                ViewerTitle,
+                QStringLiteral("Another program has changed %1 while you edited it, and some "
+                               "of the same lines were changed on both sides:\r\n\r\n%2\r\n\r\n"
+                               "Everything else from both sides is kept.\r\n"
+                               "Yes: keep your lines here.\r\nNo: keep the lines on disk here.\r\n"
+                               "Cancel: return to editing.")
+                    .arg(m_windowFile, DescribeClashes(merge)),
+                UserInterface::Buttons::YesNoCancel, UserInterface::Answer::Cancel);
+            if (answer == UserInterface::Answer::Cancel)
+                return WriteBackPlan::KeepEditing;
+            keepMine = answer == UserInterface::Answer::Yes;
+        }
+        // From here the viewer holds the merged text, seen against the disk as it is now:
+        // should the writing fail, the next try starts from there.
+        fileText = JoinLines(merge.resolved(keepMine));
+        m_viewed.text = disk.text;
+        m_viewed.bytes = disk.bytes;
+        setBoxText(fileText);
+        m_notice->hide();
+    }
+    return askAboutUnseenDisk();
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 struct AppState;
+class QLabel;
 class QPlainTextEdit;
 class UserInterface;
 
@@ -31,10 +32,28 @@ private:
     // After a failed write: whether the user closes without saving.
     bool closeUnsavedAfterFailedWrite(int error);
 
+    // Another program changes the file while the viewer is open: an unedited text is
+    // read again quietly; an edited one stays, and a line under it says what happened.
+    void followCollection();
+    void diskChanged(const QStringList &paths);
+    void fileRenamed(const QString &from, const QString &to);
+    void reloadQuietly();
+    void showNotice(const QString &text);
+    void setBoxText(const QString &fileText);
+
+    // Before an edited text is written back: what is on disk now is merged in. False
+    // result: the window stays open for editing; `write` false: it closes unsaved.
+    enum class WriteBackPlan { Write, CloseUnsaved, KeepEditing };
+    WriteBackPlan settleWithDisk(QString &fileText);
+    WriteBackPlan askAboutUnseenDisk();
+    WriteBackPlan askAboutGoneFile();
+
     AppState &m_state;
     UserInterface &m_ui;
     QPlainTextEdit *m_text;
     QString m_windowFile;
     ViewedFile m_viewed;
     bool m_textModified = false;
+    bool m_settingText = false; // the program, not the user, changes the text
+    QLabel *m_notice = nullptr;
 };

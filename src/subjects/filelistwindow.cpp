@@ -1,7 +1,9 @@
 #include "subjects/filelistwindow.h"
 
+#include "common/appstate.h"
 #include "common/failuretrap.h"
 #include "common/windowhelpers.h"
+#include "subjects/collection.h"
 #include "subjects/filelist.h"
 
 #include <QEvent>
@@ -11,6 +13,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *parent)
@@ -111,6 +114,7 @@ FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *pare
         w->installEventFilter(this);
 
     RefreshFileList();
+    followCollection();
     instruct->setText(QStringLiteral(
         "Select a \"subject\" file for saving your URLs. You may select from the existing "
         "list, or use the \"File\" menu to add one or more files to the list before making "
@@ -149,6 +153,50 @@ void FileListWindow::FillList(FailureTrap &trap)
     }
     if (m_list->count() > 0)
         m_list->setCurrentRow(0);
+    const bool any = m_list->count() > 0;
+    m_cmdUseSelectedFile->setEnabled(any);
+    m_mnuRemove->setEnabled(any);
+    // A data directory made again elsewhere is watched from now on.
+    if (m_state.collection)
+        m_state.collection->watchDataDirectory();
+}
+
+void FileListWindow::followCollection()
+{
+    if (m_state.collection)
+        connect(m_state.collection, &SubjectCollection::subjectsChanged, this,
+            &FileListWindow::refreshFromDisk);
+}
+
+void FileListWindow::refreshFromDisk()
+{
+    QStringList names;
+    {
+        // Nobody asked for this reading: a failure is not shown, the list stays.
+        FailureTrap trap(m_ui);
+        names = ReadFileList(m_state, trap);
+        if (trap.hasPending()) {
+            trap.clear();
+            return;
+        }
+    }
+    QStringList shown;
+    for (int i = 0; i < m_list->count(); ++i)
+        shown.append(m_list->item(i)->text());
+    if (names == shown)
+        return;
+    const QString selected = SelectedName();
+    m_list->clear();
+    m_list->addItems(names);
+    int row = names.indexOf(selected);
+    if (row < 0 && !selected.isEmpty())
+        row = names.indexOf(QRegularExpression(
+            QRegularExpression::anchoredPattern(QRegularExpression::escape(selected)),
+            QRegularExpression::CaseInsensitiveOption));
+    if (row < 0 && !names.isEmpty())
+        row = 0;
+    if (row >= 0)
+        m_list->setCurrentRow(row);
     const bool any = m_list->count() > 0;
     m_cmdUseSelectedFile->setEnabled(any);
     m_mnuRemove->setEnabled(any);

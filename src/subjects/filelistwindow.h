@@ -44,6 +44,10 @@ protected:
 
 private:
     void FillList(FailureTrap &trap);
+    // Other programs add, rename and remove subject files: the list follows the disk,
+    // keeping the entry the user selected.
+    void followCollection();
+    void refreshFromDisk();
     // The selected entry; empty when nothing is selected.
     QString SelectedName() const;
     // The stored file name of the selected entry (NEWS.URL, news.url); empty when none.

@@ -4,6 +4,7 @@
 #include "common/common.h"
 #include "common/failuretrap.h"
 #include "platform/files.h"
+#include "subjects/conflictcopies.h"
 #include "subjects/datadirectory.h"
 
 #include <algorithm>
@@ -135,6 +136,8 @@ QStringList ListSubjectFiles(const QString &dataDirectory)
     // A file called ".url" alone would give an entry without a name. Names that begin
     // with a dot are listed: the program itself makes them when a name begins so.
     names.removeIf([](const QString &file) { return file.size() <= 4; });
+    // A sync tool's conflict copy is no subject: its links are merged into its subject.
+    names.removeIf([](const QString &file) { return IsConflictCopyName(file); });
 
     // By the names without ".url", letter case ignored; names equal but for letter case
     // in the order of their stored names.

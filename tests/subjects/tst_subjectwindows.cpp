@@ -795,15 +795,19 @@ void TestSubjectWindows::viewerDiskChangedWhileOpen_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QByteArray>("onDisk");
     QTest::addColumn<bool>("stillOpen");
+    QTest::addColumn<QString>("currentText"); // CurrentFileText afterwards
 
-    const QByteArray added("a,A\r\nz,Z\r\n");
     const QByteArray edited("a,A\r\nb,B\r\n");
-    QTest::newRow("lines added, overwrite") << added << int(Answer::Yes) << edited << false;
-    QTest::newRow("lines added, keep the disk") << added << int(Answer::No) << added << false;
-    QTest::newRow("lines added, back to editing") << added << int(Answer::Cancel) << added << true;
-    QTest::newRow("deleted, overwrite") << QByteArray() << int(Answer::Yes) << edited << false;
+    // Lines added on disk and lines typed are both kept, without a question.
+    QTest::newRow("lines added: merged") << QByteArray("a,A\r\nz,Z\r\n") << -1
+                                         << QByteArray("a,A\r\nz,Z\r\nb,B\r\n") << false
+                                         << "a,A\r\nz,Z\r\nb,B";
+    QTest::newRow("deleted, saved again") << QByteArray() << int(Answer::Yes) << edited << false
+                                          << "a,A\r\nb,B";
+    QTest::newRow("deleted, not saved") << QByteArray() << int(Answer::No)
+                                        << QByteArray("<missing>") << false << "a,A\r\n";
     QTest::newRow("deleted, back to editing")
-        << QByteArray() << int(Answer::Cancel) << QByteArray("<missing>") << true;
+        << QByteArray() << int(Answer::Cancel) << QByteArray("<missing>") << true << "a,A\r\n";
 }
 
 void TestSubjectWindows::viewerDiskChangedWhileOpen()
@@ -812,6 +816,7 @@ void TestSubjectWindows::viewerDiskChangedWhileOpen()
     QFETCH(int, answer);
     QFETCH(QByteArray, onDisk);
     QFETCH(bool, stillOpen);
+    QFETCH(QString, currentText);
 
     SubjectFixture f;
     SetCurrentFile(f, "a,A\r\n", QStringLiteral("a,A\r\n"));
@@ -824,19 +829,21 @@ void TestSubjectWindows::viewerDiskChangedWhileOpen()
     auto *text = Child<QPlainTextEdit>(&w, "Text1");
     text->moveCursor(QTextCursor::End);
     QTest::keyClicks(text, QStringLiteral("b,B"));
-    f.ui.answers.enqueue(Answer(answer));
+    if (answer >= 0)
+        f.ui.answers.enqueue(Answer(answer));
     Child<QAction>(&w, "mnuClose")->trigger();
 
-    QCOMPARE(f.ui.messages.size(), 1);
-    const auto &question = f.ui.lastMessage();
-    QCOMPARE(question.icon, UserInterface::Icon::Question);
-    QCOMPARE(question.buttons, UserInterface::Buttons::YesNoCancel);
-    QCOMPARE(question.defaultAnswer, Answer::Cancel);
-    QVERIFY(question.text.contains(f.data("NEWS.URL")));
+    QCOMPARE(f.ui.messages.size(), answer >= 0 ? 1 : 0);
+    if (answer >= 0) {
+        const auto &question = f.ui.lastMessage();
+        QCOMPARE(question.icon, UserInterface::Icon::Question);
+        QCOMPARE(question.buttons, UserInterface::Buttons::YesNoCancel);
+        QCOMPARE(question.defaultAnswer, Answer::Cancel);
+        QVERIFY(question.text.contains(f.data("NEWS.URL")));
+    }
     QCOMPARE(f.read(f.data("NEWS.URL")), onDisk);
     QCOMPARE(w.isVisible(), stillOpen);
-    QCOMPARE(f.state.currentFileText,
-        answer == int(Answer::Yes) ? QStringLiteral("a,A\r\nb,B") : QStringLiteral("a,A\r\n"));
+    QCOMPARE(f.state.currentFileText, currentText);
     if (stillOpen) {
         // Back in the editor with the text as typed.
         QCOMPARE(text->toPlainText(), QStringLiteral("a,A\nb,B"));

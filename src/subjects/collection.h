@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+struct AppState;
+class QFileSystemWatcher;
+class QTimer;
+class UserInterface;
+
+// The data directory as it is on disk, for every open window. Other programs (a sync
+// tool, an editor, a second computer) change subject files at any time: the collection
+// watches the folder, gathers what changed over a short moment, merges conflict copies
+// that sync tools leave, follows the current subject file when it is renamed, and tells
+// the windows through its signals so that each can show the disk as it is now.
+class SubjectCollection : public QObject {
+    Q_OBJECT
+public:
+    // How long changes are gathered before the folder is looked at: a sync tool writes a
+    // file in several steps, and the windows are told once.
+    static constexpr int DefaultDelay = 250;
+
+    SubjectCollection(AppState &state, UserInterface &ui, QObject *parent = nullptr);
+    ~SubjectCollection() override;
+
+    void setDelay(int milliseconds);
+
+public slots:
+    // Starts watching DataDirectory, or follows it when it changed; the folder is then
+    // looked at right away: conflict copies left from before are merged.
+    void watchDataDirectory();
+    // Looks at the folder now, without waiting for the watcher.
+    void scanNow();
+
+signals:
+    // Subject files came or went: the lists of subject names are to be read again.
+    void subjectsChanged();
+    // These subject files (full paths as stored) were added, changed or removed: what is
+    // shown of them is to be read again.
+    void filesChanged(const QStringList &paths);
+    // The current subject file was renamed by another program and followed: CurrentFileName
+    // now names `to`. Paths as stored on disk.
+    void currentFileRenamed(const QString &from, const QString &to);
+
+private:
+    struct Seen {
+        qint64 size = -1;
+        qint64 modified = 0;
+        quint64 inode = 0;
+        bool operator==(const Seen &other) const
+        {
+            return size == other.size && modified == other.modified && inode == other.inode;
+        }
+    };
+
+    void somethingChanged();
+    void scan();
+    QHash<QString, Seen> lookAtFolder();
+    void mergeConflictCopies(QStringList &notes);
+    QString followRename(const QHash<QString, Seen> &now, const QStringList &added,
+                         const QStringList &removed);
+    void rememberCurrentFile();
+    void tell(const QStringList &notes);
+
+    AppState &m_state;
+    UserInterface &m_ui;
+    QFileSystemWatcher *m_watcher;
+    QTimer *m_timer;
+    QString m_directory;
+    QHash<QString, Seen> m_seen; // every .url file of the folder by its stored name
+    QString m_currentName; // the current subject file's stored name at the last look
+    QByteArray m_currentBytes; // and what it held
+    QHash<QString, qint64> m_toldTooLong; // conflict copies already told about, by size
+    bool m_scanning = false;
+    bool m_again = false;
+};

@@ -1,0 +1,208 @@
+#include "subjects/conflictcopies.h"
+
+#include "common/common.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "subjects/textfiles.h"
+#include "subjects/subjectfile.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <optional>
+
+namespace {
+
+const QString RemovedFolder = QStringLiteral("REMOVED");
+
+// Each pattern gives the subject's name in its first group and the extension in its last.
+const QList<QRegularExpression> &ConflictPatterns()
+{
+    constexpr auto options = QRegularExpression::CaseInsensitiveOption
+        | QRegularExpression::DotMatchesEverythingOption;
+    static const QList<QRegularExpression> patterns = {
+        // Syncthing: NEWS.sync-conflict-20261214-032203-2F6QZKS.URL
+        QRegularExpression(
+            QStringLiteral("^(.+)\\.sync-conflict-\\d{8}-\\d{6}-[a-z0-9]+(\\.url)$"), options),
+        // Nextcloud and ownCloud: NEWS (conflicted copy 2026-12-14 032203).URL
+        QRegularExpression(
+            QStringLiteral("^(.+) \\(conflicted copy \\d{4}-\\d{2}-\\d{2} \\d{6}\\)(\\.url)$"),
+            options),
+        // Dropbox: NEWS (Anna's conflicted copy 2026-12-14).URL, perhaps numbered after.
+        QRegularExpression(
+            QStringLiteral("^(.+) \\(.+ conflicted copy \\d{4}-\\d{2}-\\d{2}\\)( \\(\\d+\\))?(\\.url)$"),
+            options),
+    };
+    return patterns;
+}
+
+// The subject of one conflict copy; the subject may be a conflict copy itself.
+QString OneStepSubject(const QString &fileName)
+{
+    for (const QRegularExpression &pattern : ConflictPatterns()) {
+        const QRegularExpressionMatch match = pattern.match(fileName);
+        if (match.hasMatch())
+            return match.captured(1) + match.captured(match.lastCapturedIndex());
+    }
+    return QString();
+}
+
+std::optional<QByteArray> BytesIfThere(const QString &path)
+{
+    if (!Files::PathExists(path))
+        return std::nullopt;
+    return Files::ReadWholeFile(path);
+}
+
+QStringList ReadLines(const QString &path)
+{
+    const QString text = SubjectFileText(Files::ReadWholeFile(path));
+    QStringList lines = text.split(CrLf);
+    lines.removeLast(); // every line ends in CR LF, so the last piece is empty
+    return lines;
+}
+
+// Moves the copy into REMOVED under its own name, or the next free one: nothing there is
+// ever written over.
+void MoveCopyToRemoved(const QString &dataDirectory, const QString &copyName)
+{
+    QString removed = Files::FindEntry(dataDirectory, RemovedFolder);
+    if (removed.isEmpty() || !Files::DirectoryExists(dataDirectory + removed)) {
+        removed = RemovedFolder;
+        Files::CreateDirectory(dataDirectory + removed);
+    }
+    const QString directory = dataDirectory + removed + PathSeparator;
+    const QString stem = copyName.chopped(4);
+    const QString extension = copyName.right(4);
+    for (int n = 1; n < 100000; ++n) {
+        const QString name
+            = n == 1 ? copyName : stem + QLatin1Char('-') + QString::number(n) + extension;
+        if (!Files::FindEntry(directory, name).isEmpty())
+            continue;
+        try {
+            Files::MoveFile(dataDirectory + copyName, directory + name);
+            return;
+        } catch (const VorrelError &error) {
+            // Taken meanwhile: the next name.
+            if (error.number() != ErrorNumber::FileAlreadyExists)
+                throw;
+        }
+    }
+    throw VorrelError(ErrorNumber::FileAlreadyExists);
+}
+
+} // namespace
+
+QString ConflictCopySubject(const QString &fileName)
+{
+    QString subject = OneStepSubject(fileName);
+    // A copy of a copy belongs to the first file too.
+    for (QString next = OneStepSubject(subject); !next.isEmpty(); next = OneStepSubject(subject))
+        subject = next;
+    return subject;
+}
+
+bool IsConflictCopyName(const QString &fileName)
+{
+    return !OneStepSubject(fileName).isEmpty();
+}
+
+MergedLines MergeCopyLines(const QStringList &subjectLines, const QStringList &copyLines)
+{
+    MergedLines merged;
+    merged.lines = subjectLines;
+    while (!merged.lines.isEmpty() && TrimBlanks(merged.lines.constLast()).isEmpty())
+        merged.lines.removeLast();
+    QSet<QString> held;
+    for (const QString &line : std::as_const(merged.lines))
+        held.insert(TrimBlanks(line).toString());
+    for (const QString &line : copyLines) {
+        const QString key = TrimBlanks(line).toString();
+        if (key.isEmpty() || held.contains(key))
+            continue;
+        held.insert(key);
+        merged.lines.append(line);
+        ++merged.added;
+    }
+    return merged;
+}
+
+ConflictMergeResult MergeConflictCopy(const QString &dataDirectory, const QString &copyName)
+{
+    ConflictMergeResult result;
+    const QString subjectFile = ConflictCopySubject(copyName);
+    if (subjectFile.isEmpty())
+        return result;
+    result.subjectName = subjectFile.chopped(4);
+    const QString copyPath = dataDirectory + copyName;
+    try {
+        if (!Files::FileExists(copyPath))
+            return result;
+        const QString found = Files::FindEntry(dataDirectory, subjectFile);
+        const QString subjectPath = dataDirectory + (found.isEmpty() ? subjectFile : found);
+        if (!found.isEmpty())
+            result.subjectName = found.chopped(4);
+        // Another program may be writing either file: read again until both hold still.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const qint64 subjectSize = Files::PathExists(subjectPath) ? Files::FileSize(subjectPath) : 0;
+            const qint64 copySize = Files::FileSize(copyPath);
+            if (subjectSize > MaxTextFileLength || copySize > MaxTextFileLength) {
+                result.outcome = ConflictMergeResult::Outcome::TooLong;
+                result.length = subjectSize + copySize;
+                return result;
+            }
+            const std::optional<QByteArray> subjectBefore = BytesIfThere(subjectPath);
+            const QByteArray copyBefore = Files::ReadWholeFile(copyPath);
+            const QStringList subjectLines = subjectBefore ? ReadLines(subjectPath) : QStringList();
+            const QStringList copyLines = ReadLines(copyPath);
+            const MergedLines merged = MergeCopyLines(subjectLines, copyLines);
+            if (merged.added > 0) {
+                const QString text = merged.lines.join(QStringLiteral("\r\n"));
+                const qint64 length = TextFileLength(text);
+                if (length > MaxTextFileLength) {
+                    result.outcome = ConflictMergeResult::Outcome::TooLong;
+                    result.length = length;
+                    return result;
+                }
+                // Never over a change we have not seen.
+                if (BytesIfThere(subjectPath) != subjectBefore)
+                    continue;
+                WriteTextFileOrThrow(subjectPath, text, SubjectFileEncoding);
+            }
+            // A copy that changed meanwhile is merged again: what was added stays added.
+            if (Files::ReadWholeFile(copyPath) != copyBefore)
+                continue;
+            MoveCopyToRemoved(dataDirectory, copyName);
+            result.outcome = ConflictMergeResult::Outcome::Merged;
+            result.added = merged.added;
+            return result;
+        }
+    } catch (const VorrelError &) {
+        // Left as it is, for the next look at the folder.
+    }
+    return result;
+}
+
+QString ConflictMergeMessage(const QString &copyName, const ConflictMergeResult &result)
+{
+    switch (result.outcome) {
+    case ConflictMergeResult::Outcome::Merged:
+        if (result.added == 0)
+            return QString();
+        return result.added == 1
+            ? QStringLiteral("1 link from another computer was added to %1.").arg(result.subjectName)
+            : QStringLiteral("%1 links from another computer were added to %2.")
+                  .arg(result.added)
+                  .arg(result.subjectName);
+    case ConflictMergeResult::Outcome::TooLong:
+        return QStringLiteral(
+            "Another computer saved a second version of %1 as \"%2\". Its links were not added to "
+            "%1: together they would be %3 bytes long, more than the 32000 bytes a subject file "
+            "may hold.\r\n\r\nThe second version stays in the data folder. Move some links from "
+            "%1 into another subject file; they are then added at once.")
+            .arg(result.subjectName, copyName)
+            .arg(result.length);
+    case ConflictMergeResult::Outcome::Failed:
+        break;
+    }
+    return QString();
+}

@@ -1,0 +1,304 @@
+#include "subjectfixture.h"
+#include "subjects/collection.h"
+#include "subjects/conflictcopies.h"
+#include "subjects/datadirectory.h"
+#include "subjects/subjectoperations.h"
+#include "subjects/threewaymerge.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+// The collection of subject files as other programs change it: conflict copies of sync
+// tools merged, the current file followed through a rename, the watcher's news.
+class TestCollection : public QObject {
+    Q_OBJECT
+
+private slots:
+    void conflictCopyNames_data();
+    void conflictCopyNames();
+    void conflictCopiesAreNoSubjects();
+    void mergeRules_data();
+    void mergeRules();
+    void threeWayMerge_data();
+    void threeWayMerge();
+    void renameFollowed_data();
+    void renameFollowed();
+    void watcherSeesEveryKindOfWrite();
+};
+
+void TestCollection::conflictCopyNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("subject");
+    QTest::newRow("Syncthing") << "NEWS.sync-conflict-20261214-032203-2F6QZKS.URL"
+                               << "NEWS.URL";
+    QTest::newRow("Syncthing, other letter case")
+        << "news.SYNC-CONFLICT-20261214-032203-2f6qzks.url"
+        << "news.url";
+    QTest::newRow("Syncthing, a name with dots and blanks")
+        << "My. Links.sync-conflict-20261214-032203-ABCDEFG.URL"
+        << "My. Links.URL";
+    QTest::newRow("Nextcloud/ownCloud") << "NEWS (conflicted copy 2026-12-14 032203).URL"
+                                        << "NEWS.URL";
+    QTest::newRow("Nextcloud, other letter case")
+        << "News (Conflicted Copy 2026-12-14 032203).Url"
+        << "News.Url";
+    QTest::newRow("Dropbox") << "NEWS (Anna's conflicted copy 2026-12-14).URL"
+                             << "NEWS.URL";
+    QTest::newRow("Dropbox, numbered") << "NEWS (Anna's conflicted copy 2026-12-14) (1).URL"
+                                       << "NEWS.URL";
+    QTest::newRow("a copy of a copy")
+        << "NEWS.sync-conflict-20261214-032203-AAAAAAA.sync-conflict-20261214-040000-BBBBBBB.URL"
+        << "NEWS.URL";
+    QTest::newRow("a subject file") << "NEWS.URL"
+                                    << "";
+    QTest::newRow("a subject named like one, without date")
+        << "NEWS.sync-conflict.URL"
+        << "";
+    QTest::newRow("a subject about conflicted copies")
+        << "conflicted copy notes.URL"
+        << "";
+    QTest::newRow("not a subject file") << "NEWS.sync-conflict-20261214-032203-2F6QZKS.txt"
+                                        << "";
+}
+
+void TestCollection::conflictCopyNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, subject);
+    QCOMPARE(ConflictCopySubject(name), subject);
+    QCOMPARE(IsConflictCopyName(name), !subject.isEmpty());
+}
+
+void TestCollection::conflictCopiesAreNoSubjects()
+{
+    SubjectFixture f;
+    f.lay({ "NEWS.URL=a", "NEWS.sync-conflict-20261214-032203-2F6QZKS.URL=b",
+        "news (conflicted copy 2026-12-14 032203).url=c", "SPORT.URL=d" });
+    QCOMPARE(ListSubjectNames(f.state.dataDirectory), QStringList({ "NEWS", "SPORT" }));
+}
+
+void TestCollection::mergeRules_data()
+{
+    QTest::addColumn<QStringList>("files"); // laid out before the look
+    QTest::addColumn<QString>("subject"); // the subject's file afterwards
+    QTest::addColumn<QByteArray>("merged"); // its bytes afterwards
+    QTest::addColumn<QStringList>("dataAfter"); // the data directory afterwards
+    QTest::addColumn<QStringList>("removedAfter"); // REMOVED afterwards
+    QTest::addColumn<QString>("message");
+
+    const QString sync = QStringLiteral("NEWS.sync-conflict-20261214-032203-2F6QZKS.URL");
+    QTest::newRow("lines appended in their order")
+        << QStringList({ "NEWS.URL=a,A\r\nb,B\r\n", sync + "=a,A\r\nc,C\r\nd,D\r\n" })
+        << "NEWS.URL" << QByteArray("a,A\r\nb,B\r\nc,C\r\nd,D\r\n") << QStringList({ "NEWS.URL", "REMOVED/" })
+        << QStringList({ sync }) << "2 links from another computer were added to NEWS.";
+    QTest::newRow("duplicates compared without blanks around them")
+        << QStringList({ "NEWS.URL=a,A\r\n b,B \r\n", sync + "=  a,A\r\nb,B\r\nc,C\r\nc,C\r\n" })
+        << "NEWS.URL" << QByteArray("a,A\r\n b,B \r\nc,C\r\n") << QStringList({ "NEWS.URL", "REMOVED/" })
+        << QStringList({ sync }) << "1 link from another computer was added to NEWS.";
+    QTest::newRow("trailing empty lines and blank lines")
+        << QStringList({ "NEWS.URL=a,A\r\n\r\n  \r\n", sync + "=\r\nc,C\r\n   \r\n\r\n" })
+        << "NEWS.URL" << QByteArray("a,A\r\nc,C\r\n") << QStringList({ "NEWS.URL", "REMOVED/" })
+        << QStringList({ sync }) << "1 link from another computer was added to NEWS.";
+    QTest::newRow("nothing new: subject untouched, copy retired quietly")
+        << QStringList({ "NEWS.URL=a,A\nb,B\n", sync + "=b,B\r\n" }) << "NEWS.URL"
+        << QByteArray("a,A\nb,B\n") << QStringList({ "NEWS.URL", "REMOVED/" }) << QStringList({ sync })
+        << "";
+    QTest::newRow("LF-only subject")
+        << QStringList({ "NEWS.URL=a,A\nb,B\n", sync + "=c,C\n" }) << "NEWS.URL"
+        << QByteArray("a,A\r\nb,B\r\nc,C\r\n") << QStringList({ "NEWS.URL", "REMOVED/" })
+        << QStringList({ sync }) << "1 link from another computer was added to NEWS.";
+    QTest::newRow("copy named in small letters")
+        << QStringList({ "NEWS.URL=a,A\r\n", "news (conflicted copy 2026-12-14 032203).url=c,C\r\n" })
+        << "NEWS.URL" << QByteArray("a,A\r\nc,C\r\n") << QStringList({ "NEWS.URL", "REMOVED/" })
+        << QStringList({ "news (conflicted copy 2026-12-14 032203).url" })
+        << "1 link from another computer was added to NEWS.";
+    QTest::newRow("Dropbox copy of a subject stored in small letters")
+        << QStringList({ "news.url=a,A\r\n", "NEWS (Anna's conflicted copy 2026-12-14).URL=c,C\r\n" })
+        << "news.url" << QByteArray("a,A\r\nc,C\r\n") << QStringList({ "REMOVED/", "news.url" })
+        << QStringList({ "NEWS (Anna's conflicted copy 2026-12-14).URL" })
+        << "1 link from another computer was added to news.";
+    QTest::newRow("a removed copy of that name stays")
+        << QStringList({ "NEWS.URL=a,A\r\n", sync + "=c,C\r\n", "REMOVED/" + sync + "=older" })
+        << "NEWS.URL" << QByteArray("a,A\r\nc,C\r\n") << QStringList({ "NEWS.URL", "REMOVED/" })
+        << QStringList({ sync.chopped(4) + "-2.URL", sync })
+        << "1 link from another computer was added to NEWS.";
+    QTest::newRow("subject gone: made from the copy")
+        << QStringList({ sync + "=c,C\r\n" }) << "NEWS.URL" << QByteArray("c,C\r\n")
+        << QStringList({ "NEWS.URL", "REMOVED/" }) << QStringList({ sync })
+        << "1 link from another computer was added to NEWS.";
+    const QByteArray nearlyFull = QByteArray(31990, 'x') + "\r\n";
+    QTest::newRow("32000 bytes exactly is merged")
+        << QStringList({ "NEWS.URL=" + QString::fromLatin1(QByteArray(31990, 'x')), sync + "=c,C,12" })
+        << "NEWS.URL" << nearlyFull + "c,C,12\r\n" << QStringList({ "NEWS.URL", "REMOVED/" })
+        << QStringList({ sync }) << "1 link from another computer was added to NEWS.";
+    QTest::newRow("past 32000 bytes: not merged, copy stays")
+        << QStringList({ "NEWS.URL=" + QString::fromLatin1(QByteArray(31990, 'x')), sync + "=c,C,123" })
+        << "NEWS.URL" << QByteArray(31990, 'x') << QStringList({ "NEWS.URL", sync }) << QStringList()
+        << QStringLiteral("Another computer saved a second version of NEWS as \"%1\". Its links were "
+                          "not added to NEWS: together they would be 32001 bytes long, more than "
+                          "the 32000 bytes a subject file may hold.\r\n\r\nThe second version stays "
+                          "in the data folder. Move some links from NEWS into another subject file; "
+                          "they are then added at once.")
+               .arg(sync);
+}
+
+void TestCollection::mergeRules()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, subject);
+    QFETCH(QByteArray, merged);
+    QFETCH(QStringList, dataAfter);
+    QFETCH(QStringList, removedAfter);
+    QFETCH(QString, message);
+    SubjectFixture f;
+    for (const QString &file : files) {
+        const QString name = file.section(QLatin1Char('='), 0, 0);
+        if (name.contains(QLatin1Char('/')))
+            QDir().mkpath(f.data(name.section(QLatin1Char('/'), 0, 0)));
+        f.write(f.data(name), file.section(QLatin1Char('='), 1).toUtf8());
+    }
+    SubjectCollection collection(f.state, f.ui);
+    collection.watchDataDirectory();
+    QCOMPARE(f.read(f.data(subject)), merged);
+    QCOMPARE(f.entries(f.state.dataDirectory), dataAfter);
+    QCOMPARE(f.entries(f.data("REMOVED")), removedAfter);
+    QCOMPARE(f.ui.messageTexts(), message.isEmpty() ? QStringList() : QStringList(message));
+    // Told once: looking again changes nothing and says nothing.
+    collection.scanNow();
+    QCOMPARE(f.read(f.data(subject)), merged);
+    QCOMPARE(f.ui.messages.size(), message.isEmpty() ? 0 : 1);
+}
+
+void TestCollection::threeWayMerge_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("theirs");
+    QTest::addColumn<QString>("mine");
+    QTest::addColumn<QString>("merged"); // mine kept where they clash
+    QTest::addColumn<int>("clashes");
+    QTest::addColumn<QString>("theirsKept"); // theirs kept where they clash
+
+    QTest::newRow("added on disk, edited in the viewer")
+        << "a,A\r\nb,B\r\n" << "a,A\r\nb,B\r\nc,C\r\n" << "a,A\r\nb,Better\r\n"
+        << "a,A\r\nb,Better\r\nc,C" << 0 << "a,A\r\nb,Better\r\nc,C";
+    QTest::newRow("first line edited, one added on disk")
+        << "a,A\r\nb,B\r\n" << "a,A\r\nb,B\r\nr,R\r\n" << "ca,A\r\nb,B\r\n"
+        << "ca,A\r\nb,B\r\nr,R" << 0 << "ca,A\r\nb,B\r\nr,R";
+    QTest::newRow("both added at the end: both kept")
+        << "a,A\r\n" << "a,A\r\nc,C\r\n" << "a,A\r\nd,D"
+        << "a,A\r\nc,C\r\nd,D" << 0 << "a,A\r\nc,C\r\nd,D";
+    QTest::newRow("removed on disk, another edited in the viewer")
+        << "a,A\r\nb,B\r\nc,C\r\n" << "a,A\r\nc,C\r\n" << "a,A\r\nb,B\r\nc,See\r\n"
+        << "a,A\r\nc,See" << 0 << "a,A\r\nc,See";
+    QTest::newRow("the same change on both sides")
+        << "a,A\r\nb,B\r\n" << "a,A\r\nb,X\r\n" << "a,A\r\nb,X\r\n"
+        << "a,A\r\nb,X" << 0 << "a,A\r\nb,X";
+    QTest::newRow("the same line changed both ways")
+        << "a,A\r\nb,B\r\nc,C\r\n" << "a,A\r\nb,Theirs\r\nc,C\r\nd,D\r\n" << "a,A\r\nb,Mine\r\nc,C\r\n"
+        << "a,A\r\nb,Mine\r\nc,C\r\nd,D" << 1 << "a,A\r\nb,Theirs\r\nc,C\r\nd,D";
+    QTest::newRow("changed on disk, removed in the viewer")
+        << "a,A\r\nb,B\r\n" << "a,A\r\nb,Theirs\r\n" << "a,A\r\n"
+        << "a,A" << 1 << "a,A\r\nb,Theirs";
+    QTest::newRow("nothing changed on disk")
+        << "a,A\r\n" << "a,A\r\n" << "x,X\r\n"
+        << "x,X" << 0 << "x,X";
+}
+
+void TestCollection::threeWayMerge()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, theirs);
+    QFETCH(QString, mine);
+    QFETCH(QString, merged);
+    QFETCH(int, clashes);
+    QFETCH(QString, theirsKept);
+    const ThreeWayMerge merge = MergeThreeWayText(base, theirs, mine);
+    QCOMPARE(merge.clashes.size(), clashes);
+    QCOMPARE(JoinLines(merge.resolved(true)), merged);
+    QCOMPARE(JoinLines(merge.resolved(false)), theirsKept);
+}
+
+void TestCollection::renameFollowed_data()
+{
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QByteArray>("newContent");
+    QTest::addColumn<QString>("current"); // CurrentFileName's file afterwards
+    QTest::addColumn<QStringList>("titles");
+
+    QTest::newRow("renamed") << "WORLD.url" << QByteArray("a,A\r\n") << "WORLD.URL"
+                             << QStringList({ "WORLD" });
+    QTest::newRow("removed, another file made") << "WORLD.URL" << QByteArray("b,B\r\n")
+                                                << "NEWS.URL" << QStringList();
+    QTest::newRow("renamed into a conflict copy's name")
+        << "NEWS.sync-conflict-20261214-032203-2F6QZKS.URL" << QByteArray("a,A\r\n") << "NEWS.URL"
+        << QStringList();
+}
+
+void TestCollection::renameFollowed()
+{
+    QFETCH(QString, newName);
+    QFETCH(QByteArray, newContent);
+    QFETCH(QString, current);
+    QFETCH(QStringList, titles);
+    SubjectFixture f;
+    f.lay({ "NEWS.URL=a,A\r\n", "SPORT.URL=s,S\r\n" });
+    f.state.currentFileName = SubjectFilePath(f.state, "NEWS");
+    SubjectCollection collection(f.state, f.ui);
+    collection.watchDataDirectory();
+    QSignalSpy renamed(&collection, &SubjectCollection::currentFileRenamed);
+    QVERIFY(QFile::remove(f.data("NEWS.URL")));
+    f.write(f.data(newName), newContent);
+    collection.scanNow();
+    QCOMPARE(f.state.currentFileName, f.data(current));
+    QCOMPARE(f.ui.titles, titles);
+    QCOMPARE(renamed.size(), titles.size());
+}
+
+void TestCollection::watcherSeesEveryKindOfWrite()
+{
+    SubjectFixture f;
+    f.lay({ "NEWS.URL=a,A\r\n" });
+    SubjectCollection collection(f.state, f.ui);
+    collection.setDelay(50);
+    collection.watchDataDirectory();
+    QSignalSpy subjects(&collection, &SubjectCollection::subjectsChanged);
+    QSignalSpy files(&collection, &SubjectCollection::filesChanged);
+
+    // A new file.
+    f.write(f.data("SPORT.URL"), "s,S\r\n");
+    QVERIFY(subjects.wait());
+    // Appended to in place.
+    files.clear();
+    {
+        QFile file(f.data("NEWS.URL"));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("b,B\r\n");
+    }
+    QTRY_VERIFY(!files.isEmpty());
+    QCOMPARE(files.constLast().at(0).toStringList(), QStringList(f.data("NEWS.URL")));
+    // Replaced by rename, twice: the second must be seen too.
+    for (const QByteArray &content : { QByteArray("c,C\r\n"), QByteArray("d,D\r\n") }) {
+        files.clear();
+        f.write(f.data(".tmp"), content);
+        QVERIFY(QFile::rename(f.data(".tmp"), f.data("NEWS.URL.part")));
+        QVERIFY(::rename(QFile::encodeName(f.data("NEWS.URL.part")).constData(),
+                    QFile::encodeName(f.data("NEWS.URL")).constData())
+            == 0);
+        QTRY_VERIFY(!files.isEmpty());
+        QVERIFY(files.constLast().at(0).toStringList().contains(f.data("NEWS.URL")));
+    }
+    // A conflict copy arriving is merged as soon as it is seen.
+    f.write(f.data("NEWS.sync-conflict-20261214-032203-2F6QZKS.URL"), "e,E\r\n");
+    QTRY_COMPARE(f.read(f.data("NEWS.URL")), QByteArray("d,D\r\ne,E\r\n"));
+    QCOMPARE(f.ui.messageTexts(),
+        QStringList("1 link from another computer was added to NEWS."));
+    // Removed.
+    subjects.clear();
+    QVERIFY(QFile::remove(f.data("SPORT.URL")));
+    QVERIFY(subjects.wait());
+    QCOMPARE(ListSubjectNames(f.state.dataDirectory), QStringList("NEWS"));
+}
+
+QTEST_GUILESS_MAIN(TestCollection)
+#include "tst_collection.moc"
