@@ -2,6 +2,7 @@
 
 #include "capture/capturedialog.h"
 #include "capture/capturesteps.h"
+#include "capture/takeback.h"
 #include "common/appstate.h"
 #include "common/failuretrap.h"
 
@@ -14,6 +15,22 @@ void Capture(AppState &state, UserInterface &ui, QWidget *parent)
         return;
     trap.run([&] {
         CaptureDialog dialog(state, ui, parent);
+        dialog.exec();
+    });
+    trap.run([&] { FileCapture(state, ui); });
+}
+
+void TakeBackCapture(AppState &state, UserInterface &ui, QWidget *parent)
+{
+    FailureTrap trap(ui);
+    bool taken = false;
+    trap.run([&] { taken = TakeBackLastCapture(state, ui); });
+    if (!taken)
+        return;
+    const QString description = state.captureText;
+    trap.run([&] {
+        CaptureDialog dialog(state, ui, parent);
+        dialog.setDescription(description);
         dialog.exec();
     });
     trap.run([&] { FileCapture(state, ui); });

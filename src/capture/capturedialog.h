@@ -15,6 +15,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class QCheckBox;
+class TitleFetch;
 
 // frmInquire, "URL Vorrel": the user checks the URL, types its description, picks the
 // date option and the subject file. OK (or a choice in the list) records the capture in
@@ -30,6 +32,12 @@ public:
     void setClock(CaptureClock clock);
     // The conversation "Browse URL Now" holds with the browser (a fake in tests).
     void setConversation(std::unique_ptr<BrowserConversation> conversation);
+    // The description box's text when the dialog opens again for an entry taken back;
+    // the page's title is then not fetched.
+    void setDescription(const QString &text);
+    // The fetch of the page's title; present once the dialog has been painted with the
+    // suggestion on, for tests to set its limits.
+    TitleFetch *titleFetch() const { return m_titleFetch; }
 
 public slots:
     void reject() override;
@@ -37,6 +45,7 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildControls();
@@ -50,6 +59,10 @@ private:
     void cmdSelectBrowserClick();
     void cmdBrowseURLNowClick();
     int selectedDateOption() const;
+    void addTitleSuggestion();
+    void startTitleSuggestion();
+    void chkSuggestTitleClick(bool checked);
+    void putTitle(const QString &title);
 
     AppState &m_state;
     UserInterface &m_ui;
@@ -72,4 +85,11 @@ private:
     QPushButton *m_cmdnew = nullptr;
     QPushButton *m_cmdOK = nullptr;
     QTimer *m_timer1 = nullptr;
+
+    QCheckBox *m_chkSuggestTitle = nullptr;
+    TitleFetch *m_titleFetch = nullptr;
+    // The user has changed the description: a title arriving now is dropped.
+    bool m_descriptionTyped = false;
+    bool m_puttingTitle = false;
+    bool m_painted = false;
 };

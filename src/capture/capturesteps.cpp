@@ -85,8 +85,9 @@ void FileCapture(AppState &state, UserInterface &ui)
 {
     if (TrimBlanks(state.captureUrl).isEmpty())
         return;
-    AppendEntry(
-        state, ui, MakeEntryLine(state.captureUrl, state.captureText, state.captureDateStamp));
+    const QString line = MakeEntryLine(state.captureUrl, state.captureText, state.captureDateStamp);
+    if (AppendEntry(state, ui, line))
+        state.lastCapture = { WriteBackPath(state), line, state.captureUrl, state.captureText };
 }
 
 int FindSubjectFile(const AppState &state, const QStringList &names, const QString &path)

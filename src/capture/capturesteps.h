@@ -27,7 +27,8 @@ void ShowNoFileInListMessage(UserInterface &ui);
 // capture.
 bool BeginCapture(AppState &state, UserInterface &ui);
 
-// The step after the dialog: files the entry under capture, unless its URL is empty.
+// The step after the dialog: files the entry under capture, unless its URL is empty, and
+// remembers it for "Take back last capture".
 void FileCapture(AppState &state, UserInterface &ui);
 
 // The position in a list of subject names of the file at `path`: the name exactly as

@@ -88,14 +88,14 @@ bool EntryFitsFile(const AppState &state, UserInterface &ui, const QString &entr
     return false;
 }
 
-void AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine)
+bool AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine)
 {
     // The file was given up when it could not be loaded in full: writing our text over
     // it would lose what it holds.
     if (state.currentFileName.isEmpty() || !EntryFitsFile(state, ui, entryLine))
-        return;
+        return false;
     state.currentFileText = TextAfterAppend(state.currentFileText, entryLine);
-    WriteTextFile(ui, WriteBackPath(state), state.currentFileText, SubjectFileEncoding);
+    return WriteTextFile(ui, WriteBackPath(state), state.currentFileText, SubjectFileEncoding);
 }
 
 std::optional<FiledEntry> ReadEntryLine(const QString &line)

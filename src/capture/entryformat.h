@@ -32,7 +32,8 @@ bool EntryFitsFile(const AppState &state, UserInterface &ui, const QString &entr
 // Appends the line to CurrentFileText and rewrites CurrentFileName with the whole text.
 // Nothing is written, and CurrentFileText stays as it was, while there is no current
 // file (it was given up on loading) or when the entry does not fit (EntryFitsFile).
-void AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine);
+// True when the file was written.
+bool AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine);
 
 // ---- Reading entries back ------------------------------------------------------------
 

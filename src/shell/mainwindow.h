@@ -58,6 +58,8 @@ private:
     void runHandler(const std::function<void()> &action);
 
     void paste();
+    void addTakeBack();
+    void takeBack();
     void openFileList();
     void findLinks();
     void view();
@@ -82,4 +84,5 @@ private:
     QPushButton *m_helpButton;
     QMenu *m_helpMenu;
     QAction *m_alwaysOnTop;
+    QAction *m_takeBack = nullptr;
 };
