@@ -14,6 +14,7 @@
 #include "subjects/filelistwindow.h"
 #include "subjects/formlook.h"
 #include "ui/qtuserinterface.h"
+#include "web/linkcheckwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -230,6 +231,14 @@ void MainWindow::takeBack()
 void MainWindow::openFileList()
 {
     FileListWindow window(m_state, m_ui, this);
+    connect(&window, &FileListWindow::checkLinksRequested, this,
+        [this, &window](const QStringList &subjects) { checkLinks(subjects, &window); });
+    window.exec();
+}
+
+void MainWindow::checkLinks(const QStringList &subjects, QWidget *over)
+{
+    LinkCheckWindow window(m_state, m_ui, subjects, over);
     window.exec();
 }
 

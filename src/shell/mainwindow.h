@@ -61,6 +61,7 @@ private:
     void addTakeBack();
     void takeBack();
     void openFileList();
+    void checkLinks(const QStringList &subjects, QWidget *over);
     void findLinks();
     void view();
     void createPage();

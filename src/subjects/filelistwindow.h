@@ -5,6 +5,7 @@
 struct AppState;
 class FailureTrap;
 class QAction;
+class QMenu;
 class QListWidget;
 class QPushButton;
 class UserInterface;
@@ -30,11 +31,17 @@ public slots:
     void ExportSelectedBookmarks();
     void ImportBookmarkFile();
 
+signals:
+    // "CHECK LINKS..." and "CHECK ALL LINKS...": the links of these subject files are to
+    // be checked, in a window over this one.
+    void checkLinksRequested(const QStringList &subjects);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FillList(FailureTrap &trap);
+    void addLinkCheckItems(QMenu *menu);
     // The selected entry; empty when nothing is selected.
     QString SelectedName() const;
     // Runs a handler body with failures trapped and reported once at its end.
