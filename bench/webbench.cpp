@@ -31,8 +31,10 @@ public:
     {
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             std::printf("first paint after %.2f ms\n", double(clock.nsecsElapsed()) / 1e6);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            // The process ends at the first paint: what the dialog does after it (the
+            // title's fetch starts then) is not part of the figure.
             qApp->removeEventFilter(this);
+            QCoreApplication::exit(0);
         }
         return false;
     }
