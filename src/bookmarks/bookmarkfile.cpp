@@ -1,13 +1,17 @@
 #include "bookmarks/bookmarkfile.h"
 
 #include "common/common.h"
+#include "common/urlscheme.h"
 #include "platform/codec.h"
 #include "platform/files.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <cstring>
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -80,10 +84,12 @@ QString CleanUrl(const QString &href)
     return url.mid(start, end - start);
 }
 
+// Decided on the address as a browser reads it: libxml2 leaves some references
+// (&colon;, &Tab;) as they are, and a page hands them to the browser, which does not.
 bool IsUnsafeUrl(const QString &url)
 {
-    return url.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive)
-        || url.startsWith(QLatin1String("data:"), Qt::CaseInsensitive);
+    const QString scheme = UrlSchemeAsBrowserReads(url);
+    return scheme == u"javascript" || scheme == u"data" || scheme == u"vbscript";
 }
 
 qint64 ReadAddDate(const QString &value)
@@ -121,6 +127,9 @@ struct BookmarkReader::Parser {
 
     htmlParserCtxtPtr ctxt = nullptr;
     TextEncoding encoding = TextEncoding::Utf8;
+    // UTF-8 goes to libxml2 with every bad byte replaced: given one, libxml2 switches the
+    // rest of the file to another character set.
+    QStringDecoder utf8{ QStringDecoder::Utf8 };
     // Bytes not yet given to libxml2: the parser gets pieces that end after a ">".
     // libxml2 2.9's HTML push parser waits for the end of the input, holding all of
     // it, once a tag has been cut between two pieces.
@@ -139,6 +148,7 @@ struct BookmarkReader::Parser {
     QString pendingFolder;
     bool hasPendingFolder = false;
     bool inFolderName = false;
+    bool inHeading = false; // the file's <H1>, before any list
     bool inLink = false;
     bool linkCut = false;
     Bookmark link;
@@ -220,6 +230,10 @@ struct BookmarkReader::Parser {
         if (isLink || isFolderName || isList || IsName(name, "dt") || IsName(name, "dd")) {
             endLink();
             endFolderName();
+            if (inHeading) {
+                inHeading = false;
+                text.clear();
+            }
         }
         if (isLink) {
             inLink = true;
@@ -237,6 +251,9 @@ struct BookmarkReader::Parser {
             }
         } else if (isFolderName) {
             inFolderName = true;
+        } else if (IsName(name, "h1") && levels.empty() && !inLink && !inFolderName) {
+            inHeading = true;
+            text.clear();
         } else if (isList) {
             // The list after a folder's name is that folder; any other list belongs to
             // the one around it. The outermost list is outside any folder.
@@ -258,6 +275,15 @@ struct BookmarkReader::Parser {
             endLink();
         } else if (IsName(name, "h3")) {
             endFolderName();
+        } else if (IsName(name, "h1") && inHeading) {
+            inHeading = false;
+            // "Bookmarks" is the format's own heading; a browser that names its root
+            // there ("Bookmarks Menu") says what the links in no folder are.
+            const QString heading = TrimBlanks(CleanTitle(text)).toString();
+            if (heading.compare(QLatin1String("Bookmarks"), Qt::CaseInsensitive) != 0
+                && !cutByEnd(heading))
+                content.rootName = heading;
+            text.clear();
         } else if (IsName(name, "dl")) {
             endLink();
             endFolderName();
@@ -273,7 +299,7 @@ struct BookmarkReader::Parser {
 
     void characters(const xmlChar *chars, int length)
     {
-        if ((inLink || inFolderName) && text.size() < MaxCollectedText)
+        if ((inLink || inFolderName || inHeading) && text.size() < MaxCollectedText)
             text.append(QString::fromUtf8(reinterpret_cast<const char *>(chars), length));
     }
 
@@ -343,7 +369,10 @@ void BookmarkReader::add(QByteArrayView bytes)
             DecodeTextTo(TextEncoding::Windows1252, bytes, text.data()) - text.constData());
         d->pending.append(text.toUtf8());
     } else {
-        d->pending.append(bytes.data(), bytes.size());
+        const QString text = d->utf8.decode(bytes);
+        if (d->utf8.hasError())
+            d->content.replacedBytes = true;
+        d->pending.append(text.toUtf8());
     }
     if (!d->started)
         d->start();
@@ -378,11 +407,86 @@ BookmarkFileContent BookmarkReader::finish()
     return content;
 }
 
+namespace {
+
+// The character set a META tag near the start declares, when it is one we can read.
+std::optional<TextEncoding> DeclaredEncoding(QByteArrayView start)
+{
+    static const QRegularExpression Meta(
+        QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_.:-]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = Meta.match(QString::fromLatin1(start));
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString name = match.captured(1).toLower();
+    if (name == u"utf-8" || name == u"utf8")
+        return TextEncoding::Utf8;
+    // As browsers read them: Latin-1 and ASCII labels mean Windows-1252.
+    for (const char *label : { "windows-1252", "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1",
+             "latin1", "l1", "us-ascii", "ascii", "iso_8859-1" }) {
+        if (name == QLatin1String(label))
+            return TextEncoding::Windows1252;
+    }
+    return std::nullopt;
+}
+
+// Counts the valid multi-byte UTF-8 sequences and the bytes that belong to none, over
+// pieces cut anywhere.
+class Utf8Count {
+public:
+    void add(QByteArrayView bytes)
+    {
+        for (const char ch : bytes) {
+            const uchar b = uchar(ch);
+            if (m_need > 0) {
+                if ((b & 0xC0) == 0x80) {
+                    if (--m_need == 0)
+                        ++valid;
+                    continue;
+                }
+                ++invalid;
+                m_need = 0;
+            }
+            if (b < 0x80)
+                continue;
+            if (b >= 0xC2 && b <= 0xDF)
+                m_need = 1;
+            else if (b >= 0xE0 && b <= 0xEF)
+                m_need = 2;
+            else if (b >= 0xF0 && b <= 0xF4)
+                m_need = 3;
+            else
+                ++invalid;
+        }
+    }
+    qint64 valid = 0;
+    qint64 invalid = 0;
+
+private:
+    int m_need = 0;
+};
+
+// As the file declares; without a declaration, UTF-8 when most of its non-ASCII bytes
+// read as UTF-8 (a bad byte is then replaced, not taken as a sign that the whole file is
+// something else), else Windows-1252.
+TextEncoding ChooseEncoding(QByteArrayView start, const Utf8Count &count)
+{
+    if (const std::optional<TextEncoding> declared = DeclaredEncoding(start))
+        return *declared;
+    return count.invalid == 0 || count.valid > count.invalid ? TextEncoding::Utf8
+                                                             : TextEncoding::Windows1252;
+}
+
+// How far into the file a META tag is looked for, as browsers do.
+constexpr qsizetype DeclarationScan = 4096;
+
+} // namespace
+
 BookmarkFileContent ReadBookmarks(QByteArrayView bytes)
 {
-    EncodingCheck check;
-    check.add(bytes);
-    BookmarkReader reader(check.encoding());
+    Utf8Count count;
+    count.add(bytes);
+    BookmarkReader reader(ChooseEncoding(bytes.first(std::min(bytes.size(), DeclarationScan)), count));
     reader.add(bytes);
     return reader.finish();
 }
@@ -391,13 +495,16 @@ BookmarkFileContent ReadBookmarkFile(const QString &path)
 {
     Files::InputFile file(path);
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
-    // First the character set, as every text file of the program is read: UTF-8 when
-    // the bytes are valid UTF-8, else Windows-1252. Then the links.
-    EncodingCheck check;
-    for (qint64 got; !check.isSettled() && (got = file.read(buffer.data(), buffer.size())) > 0;)
-        check.add(QByteArrayView(buffer.constData(), got));
+    // First the character set, then the links.
+    QByteArray start;
+    Utf8Count count;
+    for (qint64 got; (got = file.read(buffer.data(), buffer.size())) > 0;) {
+        if (start.size() < DeclarationScan)
+            start.append(buffer.constData(), std::min(got, DeclarationScan - start.size()));
+        count.add(QByteArrayView(buffer.constData(), got));
+    }
     file.rewind();
-    BookmarkReader reader(check.encoding());
+    BookmarkReader reader(ChooseEncoding(start, count));
     for (qint64 got; (got = file.read(buffer.data(), buffer.size())) > 0;)
         reader.add(QByteArrayView(buffer.constData(), got));
     return reader.finish();

@@ -32,6 +32,8 @@ struct BookmarkFileContent {
     bool isBookmarkFile = false; // the format's doctype, or links inside a <DL>
     bool truncated = false; // the input ended inside a list, a link or a tag
     int unsafeLinks = 0; // javascript: and data: links, left out
+    bool replacedBytes = false; // bytes that were not UTF-8 in a UTF-8 file, replaced by U+FFFD
+    QString rootName; // what the file's heading calls the links in no folder, if it says
     qsizetype linkCount() const;
 };
 
@@ -55,8 +57,9 @@ private:
     std::unique_ptr<Parser> d;
 };
 
-// The bytes of a whole file: UTF-8 when they are valid UTF-8, else Windows-1252, as the
-// program reads every text file (a META tag's character set is not followed).
+// The bytes of a whole file, in the character set its META tag declares; without one,
+// UTF-8 (bad bytes replaced) unless most of its bytes above ASCII are not UTF-8, then
+// Windows-1252.
 BookmarkFileContent ReadBookmarks(QByteArrayView bytes);
 
 // The same for the file at path, read piece by piece, twice: once for the encoding, once

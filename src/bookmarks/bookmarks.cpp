@@ -76,6 +76,37 @@ QString DecodeSubjectText(const QByteArray &bytes)
     return NormaliseLineBreaks(DecodeText(bytes));
 }
 
+// A file name may hold 255 bytes. The longest start of `name` that, as the subject file's
+// name (capitals, suffix, ".URL"), fits, cut between characters.
+QString CutToFileNameBytes(const QString &name, const QString &suffix)
+{
+    constexpr qsizetype MaxFileNameBytes = 255;
+    const qsizetype room
+        = MaxFileNameBytes - Files::UpperCaseName(suffix + QStringLiteral(".URL")).toUtf8().size();
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < name.size()) {
+        const qsizetype next
+            = end + (name.at(end).isHighSurrogate() && end + 1 < name.size() ? 2 : 1);
+        const qsizetype size = Files::UpperCaseName(name.mid(end, next - end)).toUtf8().size();
+        if (bytes + size > room)
+            break;
+        bytes += size;
+        end = next;
+    }
+    return end == name.size() ? name : name.left(end);
+}
+
+// A name as a summary line shows it: a folder name may be as long as a title.
+QString Elided(const QString &name)
+{
+    constexpr qsizetype MaxShown = 60;
+    if (name.size() <= MaxShown)
+        return name;
+    return name.left(name.at(MaxShown - 1).isHighSurrogate() ? MaxShown - 1 : MaxShown)
+        + QChar(0x2026);
+}
+
 bool IsAllowedInName(QChar c)
 {
     if (c.unicode() < 0x20 || c.unicode() == 0x7f)
@@ -184,9 +215,7 @@ QString MakeSubjectName(const QString &folderName)
     name.reserve(folderName.size());
     for (const QChar c : folderName)
         name.append(IsAllowedInName(c) ? c : QLatin1Char('_'));
-    constexpr qsizetype MaxLength = 100;
-    if (name.size() > MaxLength)
-        name.truncate(name.at(MaxLength - 1).isHighSurrogate() ? MaxLength - 1 : MaxLength);
+    name = CutToFileNameBytes(name, QString());
     qsizetype start = 0;
     qsizetype end = name.size();
     while (start < end && name.at(start) == QLatin1Char(' '))
@@ -222,17 +251,20 @@ public:
         size_t current = 0;
         QStringList overflowNames;
         for (const Bookmark *link : links) {
+            // What the file says, whatever the date option: an export read back gives the
+            // stamps it was made from (a date alone where the stamp held no time).
             QString dateText;
             if (link->addDate > 0)
-                dateText = DateStampText(m_state.dateTimeOption,
-                    QDateTime::fromSecsSinceEpoch(link->addDate), m_formats);
+                dateText
+                    = GeneralDateText(QDateTime::fromSecsSinceEpoch(link->addDate), m_formats);
             const QString line = MakeEntryLine(link->url, link->title, dateText);
-            // The URL as every reader will take it back from the line.
+            // The entry as every reader will take it back from the line.
             const std::optional<FiledEntry> entry = ReadEntryLine(line);
             if (!entry)
                 continue;
+            const QString key = EntryKey(*entry);
             if (std::any_of(chain.cbegin(), chain.cend(),
-                    [&](int i) { return m_urls[size_t(i)].contains(entry->url); })) {
+                    [&](int i) { return m_urls[size_t(i)].contains(key); })) {
                 ++plan.alreadyFiled;
                 continue;
             }
@@ -254,7 +286,7 @@ public:
             target.length += need;
             ++target.added;
             ++plan.links;
-            m_urls[size_t(chain[current])].insert(entry->url);
+            m_urls[size_t(chain[current])].insert(key);
         }
         if (!overflowNames.isEmpty())
             plan.overflows.append(plan.files.at(chain.front()).name + QStringLiteral(" → ")
@@ -264,9 +296,19 @@ public:
     ImportPlan plan;
 
 private:
+    // An entry is filed already when its URL and its text, date stamp aside, are: the
+    // same address under another text is another entry.
+    QString EntryKey(const FiledEntry &entry) const
+    {
+        return entry.url + QLatin1Char('\n') + SplitDateStamp(entry.text, m_formats).title;
+    }
+
     static QString Overflow(const QString &subject, int k)
     {
-        return k == 1 ? subject : subject + QLatin1Char('-') + QString::number(k);
+        if (k == 1)
+            return subject;
+        const QString suffix = QLatin1Char('-') + QString::number(k);
+        return CutToFileNameBytes(subject, suffix) + suffix;
     }
 
     // The plan's file for a subject name, read from disk the first time it is asked for.
@@ -286,7 +328,7 @@ private:
             f.original = Files::ReadWholeFile(path);
             const QString text = DecodeSubjectText(f.original);
             for (const FiledEntry &entry : ReadEntries(text))
-                urls.insert(entry.url);
+                urls.insert(EntryKey(entry));
             if (f.original.size() > MaxTextFileLength) {
                 // It cannot be loaded, so it is never rewritten: it takes no links.
                 f.length = f.original.size();
@@ -309,7 +351,7 @@ private:
     const AppState &m_state;
     const DateFormats &m_formats;
     QHash<QString, int> m_files;
-    std::vector<QSet<QString>> m_urls; // by file index: on disk and planned
+    std::vector<QSet<QString>> m_urls; // by file index: EntryKey of those on disk and planned
 };
 
 } // namespace
@@ -325,11 +367,14 @@ ImportPlan PlanImport(const AppState &state, const BookmarkFileContent &content,
     QHash<QString, QString> subjects;
     Planner planner(state, formats);
     for (const BookmarkFolder &folder : content.folders) {
-        const QString wanted = folder.outside ? fileSubject : folder.name;
+        const QString wanted = !folder.outside ? folder.name
+            : content.rootName.isEmpty()       ? fileSubject
+                                               : content.rootName;
         const QString subject = MakeSubjectName(wanted);
         if (subject != TrimBlanks(wanted)) {
             const QString change = QStringLiteral("\"%1\" → %2")
-                                       .arg(wanted, BaseName(SubjectFilePath(state, subject)));
+                                       .arg(Elided(wanted),
+                                           Elided(BaseName(SubjectFilePath(state, subject))));
             if (!planner.plan.renamed.contains(change))
                 planner.plan.renamed.append(change);
         }
@@ -347,11 +392,48 @@ ImportPlan PlanImport(const AppState &state, const BookmarkFileContent &content,
     }
     ImportPlan plan = std::move(planner.plan);
     plan.unsafeLinks = content.unsafeLinks;
+    plan.replacedBytes = content.replacedBytes;
     plan.files.erase(std::remove_if(plan.files.begin(), plan.files.end(),
                          [](const ImportFile &f) { return f.added == 0; }),
         plan.files.end());
     return plan;
 }
+
+namespace {
+
+// The first few lines of a list, then how many more there are.
+void AppendCut(QStringList &lines, const QStringList &items, const QString &more)
+{
+    constexpr qsizetype MaxLines = 5;
+    const qsizetype shown = items.size() > MaxLines ? MaxLines - 1 : items.size();
+    for (qsizetype i = 0; i < shown; ++i)
+        lines.append(items.at(i));
+    if (shown < items.size())
+        lines.append(more.arg(items.size() - shown));
+}
+
+// "Into NEWS, ART (new) and 7 more.": as many names as fit on about two lines.
+QString FileNamesLine(const QList<ImportFile> &files)
+{
+    constexpr qsizetype MaxNamesLength = 160;
+    QStringList names;
+    qsizetype length = 0;
+    for (const ImportFile &file : files) {
+        QString name = Elided(file.name);
+        if (!file.exists)
+            name += QStringLiteral(" (new)");
+        if (!names.isEmpty() && length + name.size() > MaxNamesLength)
+            break;
+        length += name.size() + 2;
+        names.append(name);
+    }
+    QString line = QStringLiteral("Into ") + names.join(QStringLiteral(", "));
+    if (names.size() < files.size())
+        line += QStringLiteral(" and %1 more").arg(files.size() - names.size());
+    return line + QLatin1Char('.');
+}
+
+} // namespace
 
 QString ImportSummary(const ImportPlan &plan)
 {
@@ -360,22 +442,35 @@ QString ImportSummary(const ImportPlan &plan)
                      .arg(Plural(plan.links, "link", "links"),
                          Plural(plan.files.size(), "subject file", "subject files"))
                      .arg(plan.alreadyFiled));
+    if (!plan.files.isEmpty())
+        lines.append(FileNamesLine(plan.files));
+    QStringList overflows;
     for (const QString &overflow : plan.overflows)
-        lines.append(QStringLiteral("Past %1 bytes: %2").arg(MaxTextFileLength).arg(overflow));
+        overflows.append(
+            QStringLiteral("Past %1 bytes: %2").arg(MaxTextFileLength).arg(Elided(overflow)));
+    AppendCut(lines, overflows,
+        QStringLiteral("… and %1 more subjects past ") + QString::number(MaxTextFileLength)
+            + QStringLiteral(" bytes."));
+    QStringList renamed;
     for (const QString &change : plan.renamed)
-        lines.append(QStringLiteral("Folder name made a file name: %1").arg(change));
+        renamed.append(QStringLiteral("Folder name made a file name: %1").arg(change));
+    AppendCut(lines, renamed, QStringLiteral("… and %1 more folder names made file names."));
     if (plan.unsafeLinks > 0)
         lines.append(QStringLiteral("%1 skipped (javascript: and data: links).")
                          .arg(Plural(plan.unsafeLinks, "link", "links")));
     if (plan.tooLong > 0)
         lines.append(QStringLiteral("%1 skipped (too long for a subject file).")
                          .arg(Plural(plan.tooLong, "link", "links")));
+    if (plan.replacedBytes)
+        lines.append(QStringLiteral("Some bytes of the bookmarks file are not UTF-8: each was "
+                                    "replaced by \"\uFFFD\"."));
     return lines.join(CrLf);
 }
 
 bool WriteImportPlan(AppState &state, UserInterface &ui, const ImportPlan &plan)
 {
     QStringList changed;
+    QStringList failed;
     bool currentWritten = false;
     const QString current
         = state.currentFileName.isEmpty() ? QString() : StoredPath(state, state.currentFileName);
@@ -396,8 +491,17 @@ bool WriteImportPlan(AppState &state, UserInterface &ui, const ImportPlan &plan)
             changed.append(file.name);
             continue;
         }
-        if (!WriteTextFile(ui, file.path, file.text, SubjectFileEncoding))
-            return false;
+        // One file that cannot be written (a name the file system refuses, a full disk)
+        // is no reason to leave the others unwritten.
+        try {
+            WriteTextFileOrThrow(file.path, file.text, SubjectFileEncoding);
+        } catch (const VorrelError &error) {
+            failed.append(QStringLiteral("%1 (Error: %2. %3)")
+                              .arg(Elided(file.name))
+                              .arg(error.number())
+                              .arg(ErrorDescription(error.number())));
+            continue;
+        }
         if (!current.isEmpty() && file.path == current)
             currentWritten = true;
     }
@@ -405,12 +509,27 @@ bool WriteImportPlan(AppState &state, UserInterface &ui, const ImportPlan &plan)
     // next write from memory would drop them.
     if (currentWritten)
         LoadCurrentFile(state, ui);
-    if (!changed.isEmpty())
+    if (!failed.isEmpty()) {
+        QStringList lines;
+        AppendCut(lines, failed, QStringLiteral("… and %1 more."));
+        ui.showMessage(UserInterface::Icon::Critical, Title,
+            QStringLiteral("These subject files could not be written; they are as they were:")
+                + CrLf + lines.join(CrLf));
+    }
+    if (!changed.isEmpty()) {
+        // As many names as a few lines hold.
+        constexpr qsizetype MaxNames = 10;
+        QStringList names;
+        for (const QString &name : changed.first(std::min(changed.size(), MaxNames)))
+            names.append(Elided(name));
+        if (changed.size() > MaxNames)
+            names.last() += QStringLiteral(" and %1 more").arg(changed.size() - MaxNames);
         ui.showMessage(UserInterface::Icon::Exclamation, Title,
             QStringLiteral("These subject files changed on disk during the import and were "
                            "left as they are: %1.")
-                .arg(changed.join(QStringLiteral(", "))));
-    return true;
+                .arg(names.join(QStringLiteral(", "))));
+    }
+    return failed.isEmpty();
 }
 
 bool ImportBookmarks(AppState &state, UserInterface &ui)

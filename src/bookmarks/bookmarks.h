@@ -40,7 +40,7 @@ void ExportBookmarks(AppState &state, UserInterface &ui, const QString &selected
 
 // A folder's name made into a subject name a file can carry: no "/", "\", control
 // characters or characters Windows refuses, no blanks or dots at the ends, not empty,
-// at most 100 characters.
+// and short enough that its file name (capitals and ".URL") takes at most 255 bytes.
 QString MakeSubjectName(const QString &folderName);
 
 // One subject file that receives links.
@@ -60,6 +60,7 @@ struct ImportPlan {
     int alreadyFiled = 0; // links whose URL the subject file holds already
     int unsafeLinks = 0; // javascript: and data: links
     int tooLong = 0; // links whose entry alone passes the size limit
+    bool replacedBytes = false; // the bookmarks file had bytes that are not UTF-8
     QStringList renamed; // "name" → NAME, for folder names that were changed
     QStringList overflows; // NAME → NAME-2, NAME-3
 };
@@ -70,11 +71,13 @@ struct ImportPlan {
 ImportPlan PlanImport(const AppState &state, const BookmarkFileContent &content,
     const QString &fileSubject, const DateFormats &formats);
 
-// "312 links in 9 subject files, 14 already filed." and what else the user should know.
+// "312 links in 9 subject files, 14 already filed.", the files by name, and what else
+// the user should know; every list cut after a few lines, so the box fits a screen.
 QString ImportSummary(const ImportPlan &plan);
 
 // Writes the planned files. A file changed on disk since the plan was made is left
-// alone. False when a write failed (already reported).
+// alone; a file that cannot be written does not stop the others, and the user is told
+// which were not written, and why. False when a write failed.
 bool WriteImportPlan(AppState &state, UserInterface &ui, const ImportPlan &plan);
 
 // "IMPORT BOOKMARKS...": asks for the file, reads it, shows the summary and, once the

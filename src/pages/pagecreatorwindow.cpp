@@ -12,6 +12,7 @@
 #include "subjects/datadirectory.h"
 #include "subjects/filedisplay.h"
 #include "subjects/formlook.h"
+#include "subjects/textboxmarks.h"
 #include "subjects/textfiles.h"
 
 #include <QCheckBox>
@@ -229,10 +230,7 @@ PageCreatorWindow::~PageCreatorWindow() = default;
 
 void ShowPageText(QPlainTextEdit *box, QString page)
 {
-    // The box keeps a copy of its own. Most pages go in as they are, the others are
-    // converted in their own memory: one more copy of a page of 100,000 entries, into
-    // fresh memory, took as long as building the page.
-    box->setPlainText(BoxReadsFileTextAsIs(page) ? page : BoxTextFromFileText(std::move(page)));
+    ShowTextInBox(box, std::move(page));
 }
 
 void PageCreatorWindow::setConversation(std::unique_ptr<BrowserConversation> conversation)
@@ -251,9 +249,9 @@ bool PageCreatorWindow::eventFilter(QObject *watched, QEvent *event)
 
 QString PageCreatorWindow::pageText() const
 {
-    // The raw text: toPlainText() would turn a no-break space into a blank and a few
-    // other characters into line breaks.
-    return TrimBlanks(FileTextFromBoxText(m_text1->document()->toRawText())).toString();
+    // Not toPlainText(): it would turn a no-break space into a blank and a few other
+    // characters into line breaks.
+    return TrimBlanks(TextFromBox(m_text1)).toString();
 }
 
 bool PageCreatorWindow::refuseEmptyPage(const QString &text)

@@ -2,6 +2,7 @@
 
 #include "common/common.h"
 #include "common/failuretrap.h"
+#include "common/urlscheme.h"
 #include "pages/listmarkup.h"
 #include "subjects/textlines.h"
 
@@ -107,6 +108,16 @@ void AppendHtmlLink(QString &out, QStringView url, QStringView text)
     while (
         !text.isEmpty() && (text.back() == QLatin1Char('\r') || text.back() == QLatin1Char('\n')))
         text = TrimBlanks(text.chopped(1));
+    // Only addresses that open a page or a mail become live links: a subject file may
+    // hold anything a clipboard or a bookmarks file gave it (javascript:, data:), and a
+    // browser reads the address with its character references decoded.
+    if (!IsLinkableUrl(url)) {
+        AppendEscaped(out, text, LinkTextReference);
+        out.append(u" (");
+        AppendEscaped(out, url, LinkTextReference);
+        out.append(u")");
+        return;
+    }
     out.append(u"<a href=\"");
     AppendEscaped(out, url, UrlReference);
     out.append(u"\">");

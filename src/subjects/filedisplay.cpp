@@ -75,7 +75,35 @@ QString DiskChangedQuestion(const ViewedFile &viewed, const QString &path)
                          "Cancel: return to editing.");
 }
 
-QString BoxTextFromFileText(QString fileText)
+QChar BoxStandIn(QChar original)
+{
+    switch (original.unicode()) {
+    case u'\n':
+        return LineFeedMark;
+    case u'\r':
+        return QChar(u'\u240D'); // SYMBOL FOR CARRIAGE RETURN
+    case QChar::LineSeparator:
+        return QChar(u'\u2424'); // SYMBOL FOR NEWLINE
+    case QChar::ParagraphSeparator:
+        return QChar(u'\u00B6'); // PILCROW SIGN
+    default:
+        return QChar(QChar::ReplacementCharacter); // U+FDD0, U+FDD1: no glyph of their own
+    }
+}
+
+namespace {
+
+// The characters a text box turns into a line break (or shows as one) when given them.
+bool NeedsStandIn(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == QChar::LineSeparator || u == QChar::ParagraphSeparator || u == 0xFDD0
+        || u == 0xFDD1;
+}
+
+} // namespace
+
+QString BoxTextFromFileText(QString fileText, std::vector<BoxMark> *marks)
 {
     // In place, through pointers: the box text is never longer than the file text, and a
     // page of 100,000 entries is 15 million characters, too many to append one by one or
@@ -84,14 +112,22 @@ QString BoxTextFromFileText(QString fileText)
     const QChar *in = begin;
     const QChar *const end = begin + fileText.size();
     QChar *out = begin;
+    const auto standIn = [&](QChar original) {
+        if (marks)
+            marks->push_back({ out - begin, original });
+        *out++ = BoxStandIn(original);
+    };
     while (in != end) {
         const QChar c = *in++;
         if (c == CarriageReturn) {
-            if (in != end && *in == LineFeed)
+            if (in != end && *in == LineFeed) {
                 ++in;
-            *out++ = LineFeed;
-        } else if (c == LineFeed) {
-            *out++ = LineFeedMark;
+                *out++ = LineFeed;
+            } else {
+                standIn(c);
+            }
+        } else if (c == LineFeed || NeedsStandIn(c)) {
+            standIn(c);
         } else {
             *out++ = c;
         }
@@ -102,10 +138,18 @@ QString BoxTextFromFileText(QString fileText)
 
 bool BoxReadsFileTextAsIs(QStringView fileText)
 {
-    for (qsizetype at = fileText.indexOf(LineFeed); at >= 0;
-         at = fileText.indexOf(LineFeed, at + 1)) {
-        if (at == 0 || fileText[at - 1] != CarriageReturn)
+    const qsizetype n = fileText.size();
+    const QChar *const text = fileText.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c.unicode() < 0x2028) {
+            if (c == LineFeed && (i == 0 || text[i - 1] != CarriageReturn))
+                return false;
+            if (c == CarriageReturn && (i + 1 == n || text[i + 1] != LineFeed))
+                return false;
+        } else if (NeedsStandIn(c)) {
             return false;
+        }
     }
     return true;
 }
@@ -122,8 +166,6 @@ QString FileTextFromBoxText(const QString &boxText)
         if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == LineFeed
             || c == CarriageReturn)
             text.append(QStringLiteral("\r\n"));
-        else if (c == LineFeedMark)
-            text.append(LineFeed);
         else
             text.append(c);
     }

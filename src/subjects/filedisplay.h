@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
+#include <vector>
 
 struct AppState;
 class UserInterface;
@@ -28,16 +30,27 @@ bool DiskChangedSinceViewed(const ViewedFile &viewed);
 // disk's version, Cancel returns to editing.
 QString DiskChangedQuestion(const ViewedFile &viewed, const QString &path);
 
-// A text box breaks lines with "\n"; the program's texts with CR LF. A lone LF inside a
-// line is shown as U+240A, so that it survives an edit and is written back as LF.
+// A text box breaks lines with "\n"; the program's texts with CR LF. A few characters a
+// text box cannot hold as themselves (it makes a line break of a lone LF or CR, U+2029,
+// U+FDD0 and U+FDD1, and shows U+2028 as one) are shown by a stand-in (U+240A, U+240D,
+// U+2424, U+00B6, U+FFFD), and `marks`, when given, records where each stand-in is and
+// what it stands for: the same symbol typed or read from a file is itself, so the box
+// must keep the record with the text (see textboxmarks.h).
 // Converts in place: a caller that moves its text in spares a copy.
-QString BoxTextFromFileText(QString fileText);
+struct BoxMark {
+    qsizetype at; // in the box's text
+    QChar original;
+};
+QString BoxTextFromFileText(QString fileText, std::vector<BoxMark> *marks = nullptr);
+// The stand-in that shows `original` in a text box.
+QChar BoxStandIn(QChar original);
 // Whether a text box given fileText itself holds what it would hold given
-// BoxTextFromFileText(fileText): it reads CR LF and a lone CR as one line break each, so
-// only a lone LF, which must show as its mark, needs the conversion.
+// BoxTextFromFileText(fileText): it reads CR LF as one line break, so only the characters
+// that need a stand-in need the conversion.
 bool BoxReadsFileTextAsIs(QStringView fileText);
-// Takes the raw text of a text box (paragraph and line separators, "\n"), keeping every
-// other character as it is (a no-break space stays one).
+// Takes the raw text of a text box without stand-ins (paragraph and line separators,
+// "\n", "\r": line breaks the user typed or pasted), keeping every other character as it
+// is (a no-break space stays one, and so does a U+240A typed or pasted).
 QString FileTextFromBoxText(const QString &boxText);
 
 // Writes the edited text to the viewed file and makes it CurrentFileText. A failure

@@ -5,6 +5,7 @@
 #include "common/userinterface.h"
 #include "common/windowhelpers.h"
 #include "subjects/formlook.h"
+#include "subjects/textboxmarks.h"
 
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -42,7 +43,7 @@ FileDisplayWindow::FileDisplayWindow(AppState &state, UserInterface &ui, QWidget
     // What is on disk now, not the text in memory: another program may have added to it.
     m_windowFile = m_state.currentFileName;
     m_viewed = ReadViewedFile(m_state, m_ui, m_windowFile);
-    m_text->setPlainText(BoxTextFromFileText(m_viewed.text));
+    ShowTextInBox(m_text, m_viewed.text);
     setWindowTitle(m_windowFile);
     // Only what the user does from here on counts as a change.
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] { m_textModified = true; });
@@ -63,7 +64,7 @@ void FileDisplayWindow::done(int result)
 
 bool FileDisplayWindow::writeBack()
 {
-    const QString fileText = FileTextFromBoxText(m_text->document()->toRawText());
+    const QString fileText = TextFromBox(m_text);
     if (DiskChangedSinceViewed(m_viewed)) {
         const UserInterface::Answer answer = m_ui.showMessage(UserInterface::Icon::Question,
             QStringLiteral("URL Vorrel 95"), DiskChangedQuestion(m_viewed, m_windowFile),

@@ -7,6 +7,8 @@
 #include "subjects/datadirectory.h"
 #include "subjects/subjectoperations.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString Title = QStringLiteral("URL Vorrel");
@@ -16,15 +18,18 @@ const QString Title = QStringLiteral("URL Vorrel");
 bool RefuseCurrentFile(const AppState &state, UserInterface &ui, const QString &path,
                        const QString &message)
 {
-    if (path != state.currentFileName)
+    // The file the current subject is read from, whatever the letter case of either name.
+    if (path != state.currentFileName
+        && (state.currentFileName.isEmpty()
+            || StoredPath(state, path) != StoredPath(state, state.currentFileName)))
         return false;
     ui.showMessage(UserInterface::Icon::Information, Title, message);
     return true;
 }
 
-} // namespace
-
-QStringList ReadFileList(AppState &state, FailureTrap &trap)
+// The data directory the list is read from, made again when it is unset or gone. False
+// (with the failure pending) when there is none.
+bool FindListedDirectory(AppState &state, FailureTrap &trap)
 {
     if (state.dataDirectory.isEmpty())
         RecreateDataDirectory(state);
@@ -33,12 +38,43 @@ QStringList ReadFileList(AppState &state, FailureTrap &trap)
         RecreateDataDirectory(state);
         if (!Files::DirectoryExists(state.dataDirectory)) {
             trap.setPending(ErrorNumber::PathNotFound);
-            return {};
+            return false;
         }
     }
+    return true;
+}
+
+} // namespace
+
+QStringList ReadFileList(AppState &state, FailureTrap &trap)
+{
+    if (!FindListedDirectory(state, trap))
+        return {};
     QStringList names;
     trap.run([&] { names = ListSubjectNames(state.dataDirectory); });
     return names;
+}
+
+QStringList ReadListedFiles(AppState &state, FailureTrap &trap)
+{
+    if (!FindListedDirectory(state, trap))
+        return {};
+    QStringList files;
+    trap.run([&] { files = ListSubjectFiles(state.dataDirectory); });
+    return files;
+}
+
+QString ListedFilePath(const AppState &state, const QString &storedFile)
+{
+    const QString stored = state.dataDirectory + storedFile;
+    const QString formed = SubjectFilePath(state, storedFile.chopped(std::min<qsizetype>(4, storedFile.size())));
+    return StoredPath(state, formed) == stored ? formed : stored;
+}
+
+void UseListedFile(AppState &state, UserInterface &ui, const QString &storedFile)
+{
+    state.currentFileName = ListedFilePath(state, storedFile);
+    LoadCurrentFile(state, ui);
 }
 
 void UseSubjectFile(AppState &state, UserInterface &ui, const QString &name)
@@ -80,9 +116,9 @@ bool CopyFileIntoDataDirectory(AppState &state, UserInterface &ui, FailureTrap &
     return true;
 }
 
-bool RenameListedFile(AppState &state, UserInterface &ui, const QString &name)
+bool RenameListedFile(AppState &state, UserInterface &ui, const QString &storedFile)
 {
-    const QString path = SubjectFilePath(state, name);
+    const QString path = ListedFilePath(state, storedFile);
     if (RefuseCurrentFile(state, ui, path,
             QStringLiteral("The file you want to rename is in use and cannot be "
                            "renamed at this time.")))
@@ -91,9 +127,11 @@ bool RenameListedFile(AppState &state, UserInterface &ui, const QString &name)
     return true;
 }
 
-bool RemoveListedFile(AppState &state, UserInterface &ui, const QString &name)
+bool RemoveListedFile(AppState &state, UserInterface &ui, const QString &storedFile)
 {
-    const QString path = SubjectFilePath(state, name);
+    const QString path = ListedFilePath(state, storedFile);
+    // The entry as shown in the list.
+    const QString name = storedFile.chopped(std::min<qsizetype>(4, storedFile.size()));
     if (RefuseCurrentFile(state, ui, path,
             QStringLiteral("The file you want to remove is in use and cannot be "
                            "removed.")))

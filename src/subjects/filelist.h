@@ -16,8 +16,21 @@ class UserInterface;
 // "data" folder first, without a message.
 QStringList ReadFileList(AppState &state, FailureTrap &trap);
 
+// The list's entries as the files they stand for: the stored file names (NEWS.URL,
+// news.url), in the list's order. Each entry keeps its file: two files whose names differ
+// only in letter case are two entries, each acting on its own file.
+QStringList ReadListedFiles(AppState &state, FailureTrap &trap);
+
+// The path a list entry's commands act on: SubjectFilePath of its name, as the program
+// forms every subject path, while that finds this very file; the stored name itself for
+// a file that another one, differing only in letter case, would shadow.
+QString ListedFilePath(const AppState &state, const QString &storedFile);
+
 // Makes the named subject the current file and loads it.
 void UseSubjectFile(AppState &state, UserInterface &ui, const QString &name);
+
+// Makes the listed file (its stored name) the current file and loads it.
+void UseListedFile(AppState &state, UserInterface &ui, const QString &storedFile);
 
 // Creates a new subject file with the name the user gives. True when a name was given,
 // so the list is to be read again.
@@ -27,10 +40,10 @@ bool AddNewSubjectFile(AppState &state, UserInterface &ui);
 // that name is taken there. True when a copy was tried, so the list is to be read again.
 bool CopyFileIntoDataDirectory(AppState &state, UserInterface &ui, FailureTrap &trap);
 
-// Renames the named subject unless it is the current file. True when the list is to be
-// read again.
-bool RenameListedFile(AppState &state, UserInterface &ui, const QString &name);
+// Renames the listed file (its stored name) unless it is the current file. True when the
+// list is to be read again.
+bool RenameListedFile(AppState &state, UserInterface &ui, const QString &storedFile);
 
-// After the user's confirmation moves the named subject into REMOVED, unless it is the
-// current file. True when the list is to be read again.
-bool RemoveListedFile(AppState &state, UserInterface &ui, const QString &name);
+// After the user's confirmation moves the listed file (its stored name) into REMOVED,
+// unless it is the current file. True when the list is to be read again.
+bool RemoveListedFile(AppState &state, UserInterface &ui, const QString &storedFile);

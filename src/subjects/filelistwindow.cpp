@@ -165,9 +165,12 @@ template <typename Body> void FileListWindow::Handle(Body &&body)
 void FileListWindow::FillList(FailureTrap &trap)
 {
     m_list->clear();
-    const QStringList names = ReadFileList(m_state, trap);
     // Already in order, letter case ignored; the widget's own sorting would not ignore it.
-    m_list->addItems(names);
+    // Each entry keeps the file it stands for: NEWS.URL and news.url are two entries.
+    for (const QString &file : ReadListedFiles(m_state, trap)) {
+        auto *item = new QListWidgetItem(file.chopped(4), m_list);
+        item->setData(Qt::UserRole, file);
+    }
     if (m_list->count() > 0)
         m_list->setCurrentRow(0);
     const bool any = m_list->count() > 0;
@@ -181,6 +184,12 @@ QString FileListWindow::SelectedName() const
     return item ? item->text() : QString();
 }
 
+QString FileListWindow::SelectedFile() const
+{
+    const QListWidgetItem *item = m_list->currentRow() >= 0 ? m_list->currentItem() : nullptr;
+    return item ? item->data(Qt::UserRole).toString() : QString();
+}
+
 void FileListWindow::RefreshFileList()
 {
     Handle([&](FailureTrap &trap) { FillList(trap); });
@@ -190,7 +199,7 @@ void FileListWindow::UseSelectedFile()
 {
     if (m_list->currentRow() < 0)
         return;
-    Handle([&](FailureTrap &) { UseSubjectFile(m_state, m_ui, SelectedName()); });
+    Handle([&](FailureTrap &) { UseListedFile(m_state, m_ui, SelectedFile()); });
     accept();
 }
 
@@ -215,7 +224,7 @@ void FileListWindow::RenameSelectedFile()
     if (m_list->currentRow() < 0)
         return;
     Handle([&](FailureTrap &trap) {
-        if (RenameListedFile(m_state, m_ui, SelectedName()))
+        if (RenameListedFile(m_state, m_ui, SelectedFile()))
             FillList(trap);
     });
 }
@@ -225,7 +234,7 @@ void FileListWindow::RemoveSelectedFile()
     if (m_list->currentRow() < 0)
         return;
     Handle([&](FailureTrap &trap) {
-        if (RemoveListedFile(m_state, m_ui, SelectedName()))
+        if (RemoveListedFile(m_state, m_ui, SelectedFile()))
             FillList(trap);
     });
 }

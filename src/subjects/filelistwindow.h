@@ -44,6 +44,8 @@ private:
     void addLinkCheckItems(QMenu *menu);
     // The selected entry; empty when nothing is selected.
     QString SelectedName() const;
+    // The stored file name of the selected entry (NEWS.URL, news.url); empty when none.
+    QString SelectedFile() const;
     // Runs a handler body with failures trapped and reported once at its end.
     template <typename Body> void Handle(Body &&body);
 

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -46,6 +47,10 @@ class TestBookmarkFile : public QObject {
 private slots:
     void readShapes_data();
     void readShapes();
+    void encodings_data();
+    void encodings();
+    void rootName_data();
+    void rootName();
     void readInPieces_data();
     void readInPieces();
     void notBookmarkFiles_data();
@@ -125,6 +130,16 @@ void TestBookmarkFile::readShapes_data()
               "<DT><A HREF=\"data:text/html,<b>x</b>\">d</A><DT><A "
               "HREF=\"https://ok.example/\">ok</A></DL><p>"
         << QStringLiteral("*: https://ok.example/|ok|0") << 3;
+    QTest::newRow("unsafe links spelt with references a browser decodes")
+        << Head
+            + "<DL><p><DT><A HREF=\"javascript&colon;alert(1)\">1</A>"
+              "<DT><A HREF=\"java&Tab;script:alert(2)\">2</A>"
+              "<DT><A HREF=\"java&NewLine;script:alert(3)\">3</A>"
+              "<DT><A HREF=\"&Tab;javascript:alert(4)\">4</A>"
+              "<DT><A HREF=\"&#x6A;avascript&#58alert(5)\">5</A>"
+              "<DT><A HREF=\"VBScript:x\">6</A>"
+              "<DT><A HREF=\"https://ok.example/a&colon;b\">ok</A></DL><p>"
+        << QStringLiteral("*: https://ok.example/a&colon;b|ok|0") << 6;
     QTest::newRow("links without an address are no links") << Head
             + "<DL><p><DT><A>none</A><DT><A HREF=\"\">empty</A><DT><A NAME=\"x\">anchor</A></DL><p>"
                                                            << QString() << 0;
@@ -166,6 +181,76 @@ void TestBookmarkFile::readShapes()
     QVERIFY(!content.truncated);
     QCOMPARE(Describe(content), expected);
     QCOMPARE(content.unsafeLinks, unsafe);
+}
+
+// The file's declared character set is followed; a bad byte in a UTF-8 file is replaced
+// alone and said, rather than taken as a sign that the whole file is Windows-1252.
+void TestBookmarkFile::encodings_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("replaced");
+    const QByteArray utf8 = "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">";
+    const QByteArray latin1 = "<meta charset='ISO-8859-1'>";
+    QTest::newRow("UTF-8 declared, one bad byte")
+        << utf8 << QByteArray("caf\xc3\xa9 \xff \xe6\x97\xa5") << QStringLiteral("café \uFFFD 日") << true;
+    QTest::newRow("nothing declared, mostly UTF-8, one bad byte")
+        << QByteArray() << QByteArray("caf\xc3\xa9 \xe6\x97\xa5 \xff") << QStringLiteral("café 日 \uFFFD")
+        << true;
+    QTest::newRow("nothing declared, single bytes")
+        << QByteArray() << QByteArray("caf\xe9 \x80") << QStringLiteral("café €") << false;
+    QTest::newRow("Latin-1 declared, read as a browser does")
+        << latin1 << QByteArray("caf\xc3\xa9 \x80") << QStringLiteral("cafÃ© €") << false;
+    QTest::newRow("UTF-8 declared and valid") << utf8 << QByteArray("caf\xc3\xa9")
+                                              << QStringLiteral("café") << false;
+}
+
+void TestBookmarkFile::encodings()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, title);
+    QFETCH(QString, expected);
+    QFETCH(bool, replaced);
+    QByteArray input = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n" + head
+        + "\n<DL><p>\n<DT><H3>F" + title + "</H3>\n<DL><p>\n";
+    for (int i = 0; i < 1000; ++i)
+        input += "<DT><A HREF=\"https://a.example/" + QByteArray::number(i) + "\">" + title
+            + "</A>\n";
+    input += "</DL><p>\n</DL><p>\n";
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("b.html"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(input);
+    file.close();
+    for (const BookmarkFileContent &content : { ReadBookmarks(input), ReadBookmarkFile(path) }) {
+        QCOMPARE(content.folders.size(), 1);
+        QCOMPARE(content.folders.at(0).name, QStringLiteral("F") + expected);
+        QCOMPARE(content.folders.at(0).links.size(), 1000);
+        QCOMPARE(content.folders.at(0).links.at(999).title, expected);
+        QCOMPARE(content.replacedBytes, replaced);
+    }
+}
+
+// What the file's heading calls the links in no folder, when it names them.
+void TestBookmarkFile::rootName_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("rootName");
+    QTest::newRow("the format's own heading") << Head + "<DL><p></DL><p>" << QString();
+    QTest::newRow("firefox shape") << Fixture("firefox-shape.html")
+                                   << QStringLiteral("Bookmarks Menu");
+    QTest::newRow("a heading inside the list is no root")
+        << QByteArray("<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><p><H1>Inner</H1></DL><p>")
+        << QString();
+}
+
+void TestBookmarkFile::rootName()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, rootName);
+    QCOMPARE(ReadBookmarks(input).rootName, rootName);
 }
 
 // Piece boundaries anywhere (inside a tag, an entity, a UTF-8 sequence) change nothing.

@@ -56,6 +56,7 @@ private slots:
     void splitDateStamp();
     void makeSubjectName_data();
     void makeSubjectName();
+    void roundTrip_data();
     void roundTrip();
     void importPlacesLinks();
     void importCancelled();
@@ -63,6 +64,10 @@ private slots:
     void importReloadsCurrentFile();
     void importLeavesFilesChangedMeanwhile();
     void importAddsToAFileStoredInLowerCase();
+    void importLooseLinksNamedByTheFile();
+    void importLongFolderNames();
+    void importWriteFailureSparesTheOthers();
+    void importSummaryIsCut();
     void badInput_data();
     void badInput();
     void truncatedAccepted();
@@ -130,9 +135,12 @@ void TestBookmarks::makeSubjectName_data()
                                                  << "Trip to Rome";
     QTest::newRow("nothing left") << " .. "
                                   << "Bookmarks";
-    QTest::newRow("long") << QString(150, QLatin1Char('x')) << QString(100, QLatin1Char('x'));
+    // A file name holds 255 bytes: the name in capitals, in UTF-8, and ".URL".
+    QTest::newRow("long") << QString(300, QLatin1Char('x')) << QString(251, QLatin1Char('x'));
     QTest::newRow("long, a pair at the cut")
-        << QString(99, QLatin1Char('x')) + QStringLiteral("😀😀") << QString(99, QLatin1Char('x'));
+        << QString(250, QLatin1Char('x')) + QStringLiteral("😀😀") << QString(250, QLatin1Char('x'));
+    QTest::newRow("long CJK, cut by bytes") << QString(100, QChar(0x65E5)) << QString(83, QChar(0x65E5));
+    QTest::newRow("capitals take more bytes") << QString(100, QChar(0x0250)) << QString(83, QChar(0x0250));
     QTest::newRow("unicode stays") << "日本 Ünïcödé"
                                    << "日本 Ünïcödé";
 }
@@ -145,9 +153,18 @@ void TestBookmarks::makeSubjectName()
 }
 
 // Export, then import into an empty data directory: the same subject files, byte for
-// byte, with the date option that wrote the stamps.
+// byte, whatever the date option in force when importing.
+void TestBookmarks::roundTrip_data()
+{
+    QTest::addColumn<int>("dateTimeOption");
+    QTest::newRow("date and time") << 0;
+    QTest::newRow("date only") << 1;
+    QTest::newRow("no date") << 2;
+}
+
 void TestBookmarks::roundTrip()
 {
+    QFETCH(int, dateTimeOption);
     const DateFormats formats = LocaleDateFormats();
     const QDateTime afternoon = QDateTime::fromSecsSinceEpoch(1700000000);
     const QDateTime midnight = QDateTime::fromSecsSinceEpoch(1699920000);
@@ -162,6 +179,8 @@ void TestBookmarks::roundTrip()
               GeneralDateText(afternoon, formats)),
             MakeEntryLine(
                 QStringLiteral("https://b.example/"), QString(), ShortDateText(midnight, formats)),
+            MakeEntryLine(QStringLiteral("https://a.example/?x=1&y=2"),
+                QStringLiteral("The same address, another text"), QString()),
             MakeEntryLine(QStringLiteral("https://c.example/\"q\""),
                 QStringLiteral("Commas, \"quotes\" and 日本 😀"), QString()),
             QStringLiteral("https://d.example/,Typed by hand   [not a date]"),
@@ -173,16 +192,16 @@ void TestBookmarks::roundTrip()
     from.ui.saveAnswers.enqueue(file);
     ExportBookmarks(from.state, from.ui);
     QCOMPARE(from.ui.messageTexts(),
-        QStringList{ QStringLiteral("6 links in 2 subject files written to \"%1\".").arg(file) });
+        QStringList{ QStringLiteral("7 links in 2 subject files written to \"%1\".").arg(file) });
 
     SubjectFixture to;
-    to.state.dateTimeOption = 0;
+    to.state.dateTimeOption = dateTimeOption;
     to.ui.openAnswers.enqueue(file);
     to.ui.answers.enqueue(Answer::Ok);
     QVERIFY(ImportBookmarks(to.state, to.ui));
     QCOMPARE(to.ui.messages.size(), 1);
     QVERIFY(to.ui.messages.at(0).text.startsWith(
-        QStringLiteral("6 links in 2 subject files, 0 already filed.")));
+        QStringLiteral("7 links in 2 subject files, 0 already filed.")));
     QCOMPARE(SubjectFixture::entries(to.state.dataDirectory),
         SubjectFixture::entries(from.state.dataDirectory));
     for (const char *name : { "NEWS.URL", "SPORT.URL" })
@@ -193,7 +212,7 @@ void TestBookmarks::roundTrip()
     to.ui.openAnswers.enqueue(file);
     QVERIFY(!ImportBookmarks(to.state, to.ui));
     QCOMPARE(to.ui.lastMessage().text,
-        QStringLiteral("No new links.\r\n\r\n0 links in 0 subject files, 6 already filed."));
+        QStringLiteral("No new links.\r\n\r\n0 links in 0 subject files, 7 already filed."));
     QCOMPARE(SubjectFixture::read(to.data(QStringLiteral("NEWS.URL"))),
         SubjectFixture::read(from.data(QStringLiteral("NEWS.URL"))));
 }
@@ -207,8 +226,10 @@ void TestBookmarks::importPlacesLinks()
     f.write(file,
         Bookmarks(
             Folder("News",
-                Link("https://a.example/", "A again")
+                Link("https://a.example/", "Already here")
                     + Link("https://b.example/", "B", "1700000000")
+                    + Link("https://b.example/", "B", "1700000000")
+                    // The same address under another text is another entry.
                     + Link("https://b.example/", "B twice") + Link("javascript:alert(1)", "script"))
             + Folder("a/b:c", Link("https://c.example/?p=1&amp;q=2", "C &amp; c"))
             // Folders of one name, letter case ignored, fill one subject file.
@@ -221,15 +242,17 @@ void TestBookmarks::importPlacesLinks()
     QCOMPARE(f.ui.messages.at(0).icon, Icon::Question);
     QCOMPARE(f.ui.messages.at(0).buttons, UserInterface::Buttons::OkCancel);
     QCOMPARE(f.ui.messages.at(0).text,
-        QStringLiteral("4 links in 3 subject files, 2 already filed.\r\n"
+        QStringLiteral("5 links in 3 subject files, 2 already filed.\r\n"
+                       "Into NEWS, A_B_C (new), MY BOOKMARKS (new).\r\n"
                        "Folder name made a file name: \"a/b:c\" → A_B_C\r\n"
                        "1 link skipped (javascript: and data: links).\r\n\r\n"
                        "Add these links to the subject files?"));
+    // The file's stamp whole, though the date option writes the date only.
     const QString date
-        = ShortDateText(QDateTime::fromSecsSinceEpoch(1700000000), LocaleDateFormats());
+        = GeneralDateText(QDateTime::fromSecsSinceEpoch(1700000000), LocaleDateFormats());
     QCOMPARE(f.read(f.data(QStringLiteral("NEWS.URL"))),
         QStringLiteral("https://a.example/,Already here\r\nhttps://b.example/,B   "
-                       "[%1]\r\nhttps://n.example/,N\r\n\r\n")
+                       "[%1]\r\nhttps://b.example/,B twice\r\nhttps://n.example/,N\r\n\r\n")
             .arg(date)
             .toUtf8());
     QCOMPARE(f.read(f.data(QStringLiteral("A_B_C.URL"))),
@@ -273,8 +296,9 @@ void TestBookmarks::importOverflows()
     QVERIFY(ImportBookmarks(f.state, f.ui));
     QCOMPARE(f.ui.messages.size(), 1);
     QVERIFY2(f.ui.messages.at(0).text.startsWith(
-                 QStringLiteral("600 links in 3 subject files, 0 already filed.\r\nPast 32000 "
-                                "bytes: NEWS → NEWS-2, NEWS-3\r\n")),
+                 QStringLiteral("600 links in 3 subject files, 0 already filed.\r\n"
+                                "Into NEWS, NEWS-2 (new), NEWS-3 (new).\r\n"
+                                "Past 32000 bytes: NEWS → NEWS-2, NEWS-3\r\n")),
         qPrintable(f.ui.messages.at(0).text));
     int entries = 0;
     for (const char *name : { "NEWS.URL", "NEWS-2.URL", "NEWS-3.URL" }) {
@@ -348,6 +372,86 @@ void TestBookmarks::importAddsToAFileStoredInLowerCase()
         SubjectFixture::entries(f.state.dataDirectory), QStringList{ QStringLiteral("news.url") });
     QCOMPARE(f.read(f.data(QStringLiteral("news.url"))),
         QByteArray("https://a.example/,A\r\nhttps://b.example/,B\r\n\r\n"));
+}
+
+// Links in no folder take the name the browser gave them, when the file says it.
+void TestBookmarks::importLooseLinksNamedByTheFile()
+{
+    SubjectFixture f;
+    const QString file = f.tmp.path() + QStringLiteral("/bookmarks_12_14_26.html");
+    f.write(file,
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks "
+        "Menu</H1>\n<DL><p>\n"
+            + Link("https://loose.example/", "Loose") + "</DL><p>\n");
+    f.ui.openAnswers.enqueue(file);
+    f.ui.answers.enqueue(Answer::Ok);
+    QVERIFY(ImportBookmarks(f.state, f.ui));
+    QVERIFY(f.ui.messages.at(0).text.contains(QStringLiteral("Into BOOKMARKS MENU (new).")));
+    QCOMPARE(SubjectFixture::entries(f.state.dataDirectory),
+        QStringList{ QStringLiteral("BOOKMARKS MENU.URL") });
+}
+
+// A folder name longer than a file name may be is cut by bytes, not characters, and the
+// folders around it are imported all the same.
+void TestBookmarks::importLongFolderNames()
+{
+    SubjectFixture f;
+    const QByteArray cjk = QString(120, QChar(0x65E5)).toUtf8();
+    const QString file = f.tmp.path() + QStringLiteral("/b.html");
+    f.write(file,
+        Bookmarks(Folder("A", Link("https://a.example/", "A"))
+            + Folder(cjk, Link("https://c.example/", "C"))
+            + Folder("B", Link("https://b.example/", "B"))));
+    f.ui.openAnswers.enqueue(file);
+    f.ui.answers.enqueue(Answer::Ok);
+    QVERIFY(ImportBookmarks(f.state, f.ui));
+    QCOMPARE(f.ui.messages.size(), 1);
+    const QString cut = QString(83, QChar(0x65E5)) + QStringLiteral(".URL");
+    QCOMPARE(SubjectFixture::entries(f.state.dataDirectory),
+        (QStringList{ QStringLiteral("A.URL"), QStringLiteral("B.URL"), cut }));
+    QCOMPARE(f.read(f.data(cut)), QByteArray("https://c.example/,C\r\n\r\n"));
+}
+
+// A subject file that cannot be written is named; the others are written.
+void TestBookmarks::importWriteFailureSparesTheOthers()
+{
+    SubjectFixture f;
+    f.lay({ QStringLiteral("NEWS.URL=https://a.example/,A\r\n") });
+    // Read-only counts for root too.
+    QVERIFY(QFile::setPermissions(f.data(QStringLiteral("NEWS.URL")), QFileDevice::ReadOwner));
+    const BookmarkFileContent content
+        = ReadBookmarks(Bookmarks(Folder("News", Link("https://b.example/", "B"))
+            + Folder("Art", Link("https://c.example/", "C"))));
+    const ImportPlan plan = PlanImport(f.state, content, QStringLiteral("b"), LocaleDateFormats());
+    QVERIFY(!WriteImportPlan(f.state, f.ui, plan));
+    QCOMPARE(f.read(f.data(QStringLiteral("NEWS.URL"))), QByteArray("https://a.example/,A\r\n"));
+    QCOMPARE(f.read(f.data(QStringLiteral("ART.URL"))), QByteArray("https://c.example/,C\r\n\r\n"));
+    QCOMPARE(f.ui.messageTexts(),
+        QStringList{ QStringLiteral("These subject files could not be written; they are as they "
+                                    "were:\r\nNEWS (Error: 70. Permission denied)") });
+    QCOMPARE(f.ui.lastMessage().icon, Icon::Critical);
+}
+
+// Hundreds of renamed folders and files make a summary of a few lines that still says
+// how many there are.
+void TestBookmarks::importSummaryIsCut()
+{
+    SubjectFixture f;
+    QByteArray folders;
+    for (int i = 0; i < 300; ++i)
+        folders += Folder("Folder " + QByteArray::number(i) + ": " + QByteArray(300, 'x'),
+            Link("https://a.example/" + QByteArray::number(i), "A"));
+    const ImportPlan plan = PlanImport(
+        f.state, ReadBookmarks(Bookmarks(folders)), QStringLiteral("b"), LocaleDateFormats());
+    QCOMPARE(plan.renamed.size(), 300);
+    const QStringList lines = ImportSummary(plan).split(CrLf);
+    QVERIFY2(lines.size() <= 8, qPrintable(lines.join(QLatin1Char('\n'))));
+    for (const QString &line : lines)
+        QVERIFY2(line.size() <= 240, qPrintable(line));
+    QCOMPARE(lines.at(0), QStringLiteral("300 links in 300 subject files, 0 already filed."));
+    QVERIFY(lines.at(1).startsWith(QStringLiteral("Into FOLDER 0_ XXX")));
+    QVERIFY(lines.at(1).endsWith(QStringLiteral(" and 298 more.")));
+    QCOMPARE(lines.last(), QStringLiteral("… and 296 more folder names made file names."));
 }
 
 void TestBookmarks::badInput_data()

@@ -6,6 +6,7 @@
 #include "pages/pagecreatorwindow.h"
 #include "platform/browserconversation.h"
 #include "scripteduserinterface.h"
+#include "subjects/textboxmarks.h"
 #include "testbrowsersupport.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ private slots:
     void save();
     void saveEmptyText();
     void saveKeepsTypedCharacters();
+    void saveKeepsCharactersThatAreNoLineBreaks();
     void enterSavesAndEscCloses();
     void listStyleAndSpacingAreSettings();
     void chooseBrowser_data();
@@ -409,7 +411,7 @@ void TestPageCreatorWindow::createWhenPreviewCannotBeWritten()
 void TestPageCreatorWindow::showPageText_data()
 {
     // The page as a file holds it, and the box's raw text: a paragraph separator per line
-    // break, a lone LF shown as its mark.
+    // break, a lone LF or CR and the separators shown as their marks.
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("raw");
 
@@ -423,14 +425,16 @@ void TestPageCreatorWindow::showPageText_data()
     QTest::newRow("lone LF first") << "\na\r\n" << mark + "a" + ps;
     QTest::newRow("lone LF after CR LF") << "a\r\n\nb"
                                          << "a" + ps + mark + "b";
+    const QString cr(QChar(0x240D));
     QTest::newRow("lone CR") << "a\rb\r\n"
-                             << "a" + ps + "b" + ps;
+                             << "a" + cr + "b" + ps;
     QTest::newRow("CR before CR LF") << "a\r\r\nb"
-                                     << "a" + ps + ps + "b";
+                                     << "a" + cr + ps + "b";
     QTest::newRow("CR last") << "a\r"
-                             << "a" + ps;
-    QTest::newRow("kept as typed")
-        << QStringLiteral("a\u00A0\u240A\u2028b") << QStringLiteral("a\u00A0\u240A\u2028b");
+                             << "a" + cr;
+    QTest::newRow("separators and noncharacters")
+        << QStringLiteral("a\u00A0\u240A\u2028b\u2029\uFDD0\uFDD1")
+        << QStringLiteral("a\u00A0\u240A\u2424b\u00B6\uFFFD\uFFFD");
     QTest::newRow("nothing") << ""
                              << "";
 }
@@ -446,6 +450,8 @@ void TestPageCreatorWindow::showPageText()
 
     QCOMPARE(text1->document()->toRawText(), raw);
     QCOMPARE(text1->blockCount(), int(raw.count(QChar::ParagraphSeparator)) + 1);
+    // The box gives back exactly the page it was given.
+    QCOMPARE(TextFromBox(text1), page);
 }
 
 void TestPageCreatorWindow::createShowsPageAtStartUnmodified()
@@ -560,6 +566,23 @@ void TestPageCreatorWindow::saveKeepsTypedCharacters()
         QByteArray("<HTML>a\xa0"
                    "b\r\n</HTML>\xa0\r\n"));
     QVERIFY(m_ui.messages.isEmpty());
+}
+
+// Characters the text box would make line breaks of, from the subject file and typed in
+// a heading, reach the saved page as the characters they are.
+void TestPageCreatorWindow::saveKeepsCharactersThatAreNoLineBreaks()
+{
+    writeFile(m_state.currentFileName,
+        QStringLiteral("http://a.example/,x\u2028y\u2029z\uFDD0\uFDD1\r\n").toUtf8());
+    find<QLineEdit>("txtHeading1")->setText(QStringLiteral("A\u2028B\rC"));
+    QTest::mouseClick(find<QPushButton>("cmdCreatePage"), Qt::LeftButton);
+    const QString path = m_dir->filePath(QStringLiteral("kept.htm"));
+    m_ui.saveAnswers.enqueue(path);
+    QTest::mouseClick(find<QPushButton>("cmdSave"), Qt::LeftButton);
+    const QByteArray saved = readFile(path);
+    QVERIFY2(saved.contains("<h1>A&#8232;B\rC</h1>\r\n"), saved.constData());
+    QVERIFY2(saved.contains(">x&#8232;y&#8233;z&#64976;&#64977;</a>\r\n"), saved.constData());
+    QCOMPARE(readFile(previewPath()), saved);
 }
 
 void TestPageCreatorWindow::enterSavesAndEscCloses()

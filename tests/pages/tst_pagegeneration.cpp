@@ -236,7 +236,7 @@ void TestPageGeneration::entries_data()
     QTest::newRow("data url split at its comma")
         << QByteArray("data:text/html,<script>alert(3)</script>\r\n")
         << QStringList{
-               "<LI><a href=\"data:text/html\">&lt;script&gt;alert(3)&lt;/script&gt;</a>"
+               "<LI>&lt;script&gt;alert(3)&lt;/script&gt; (data:text/html)"
            };
     QTest::newRow("LF ends a line in a file without CR")
         << QByteArray("u1,t1\nu2,t2\n\nu3\n")
@@ -599,6 +599,32 @@ void TestPageGeneration::makeHtmlLink_data()
         << "u"
         << "&# &#; &#12 &#x; &#123456789; &#\u0661;"
         << "<a href=\"u\">&amp;# &amp;#; &amp;#12 &amp;#x; &amp;#123456789; &amp;#\u0661;</a>";
+    QTest::newRow("javascript: written as text")
+        << "javascript:alert(1)"
+        << "<b>"
+        << "&lt;b&gt; (javascript:alert(1))";
+    QTest::newRow("javascript: spelt with references")
+        << "java&Tab;script&colon;alert(1)"
+        << "t"
+        << "t (java&amp;Tab;script&amp;colon;alert(1))";
+    QTest::newRow("javascript: behind a line break and numeric references")
+        << "&NewLine;JaVa&#x53;cript&#58alert(1)"
+        << "t"
+        << "t (&amp;NewLine;JaVa&#x53;cript&amp;#58alert(1))";
+    QTest::newRow("data: written as text") << " data:text/html,x"
+                                           << "t"
+                                           << "t ( data:text/html,x)";
+    QTest::newRow("mailto: a link") << "MAILTO:a@b.example"
+                                    << "t"
+                                    << "<a href=\"MAILTO:a@b.example\">t</a>";
+    QTest::newRow("ftp, file and no scheme links")
+        << "ftp://a/ file:///b ./c?x=d:e"
+        << "t"
+        << "<a href=\"ftp://a/ file:///b ./c?x=d:e\">t</a>";
+    QTest::newRow("&amp; is decoded once only")
+        << "https&amp;colon;//a/"
+        << "t"
+        << "<a href=\"https&amp;colon;//a/\">t</a>";
     QTest::newRow("other characters of the url untouched")
         << "http://a/?q=<x>&y='1' é"
         << "t"

@@ -20,6 +20,8 @@ private slots:
     void readFileListWithoutAnyFolder();
     void useSubjectFile();
     void useSubjectFileDeletedFromDisk();
+    void caseTwins_data();
+    void caseTwins();
     void copyIn_data();
     void copyIn();
     void renameListedFile();
@@ -118,6 +120,67 @@ void TestFileList::useSubjectFileDeletedFromDisk()
     QVERIFY(f.ui.messages.isEmpty());
 }
 
+// NEWS.URL and news.url side by side: two entries, and each command acts on the file its
+// entry came from. The current file, the command, the entry, and what follows.
+void TestFileList::caseTwins_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QString>("currentText");
+
+    const QStringList both{ "NEWS.URL=upper", "news.url=lower" };
+    QTest::newRow("use news") << "" << "use" << "news.url" << both << "lower\r\n";
+    QTest::newRow("use NEWS") << "" << "use" << "NEWS.URL" << both << "upper\r\n";
+    QTest::newRow("remove news while NEWS is current")
+        << "NEWS" << "remove" << "news.url"
+        << QStringList{ "NEWS.URL=upper", "REMOVED/", "REMOVED/news.url=lower" } << "";
+    QTest::newRow("remove NEWS while news is current")
+        << "news.url" << "remove" << "NEWS.URL"
+        << QStringList{ "REMOVED/", "REMOVED/NEWS.URL=upper", "news.url=lower" } << "";
+    QTest::newRow("news in use") << "news.url" << "remove" << "news.url" << both << "";
+    QTest::newRow("rename news") << "NEWS" << "rename" << "news.url"
+                                 << QStringList{ "NEWS.URL=upper", "Other.url=lower" } << "";
+    QTest::newRow("rename NEWS") << "" << "rename" << "NEWS.URL"
+                                 << QStringList{ "Other.URL=upper", "news.url=lower" } << "";
+}
+
+void TestFileList::caseTwins()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, command);
+    QFETCH(QString, entry);
+    QFETCH(QStringList, after);
+    QFETCH(QString, currentText);
+
+    SubjectFixture f;
+    f.lay({ "NEWS.URL=upper", "news.url=lower" });
+    FailureTrap trap(f.ui);
+    QCOMPARE(ReadListedFiles(f.state, trap), (QStringList{ "NEWS.URL", "news.url" }));
+    if (current == QLatin1String("NEWS"))
+        f.state.currentFileName = SubjectFilePath(f.state, current);
+    else if (!current.isEmpty())
+        UseListedFile(f.state, f.ui, current);
+    f.ui.answers.enqueue(Answer::Ok);
+    f.ui.nameAnswers.enqueue({ QStringLiteral("Other") });
+    if (command == QLatin1String("use")) {
+        UseListedFile(f.state, f.ui, entry);
+        QCOMPARE(f.state.currentFileText, currentText);
+        QCOMPARE(f.ui.titles.last(), entry.chopped(4));
+    } else if (command == QLatin1String("remove")) {
+        RemoveListedFile(f.state, f.ui, entry);
+    } else {
+        RenameListedFile(f.state, f.ui, entry);
+    }
+    QStringList actual;
+    SubjectFixture::collect(f.state.dataDirectory, QString(), actual);
+    QCOMPARE(actual, after);
+    if (QTest::currentDataTag() == QLatin1String("news in use"))
+        QCOMPARE(f.ui.lastMessage().text,
+            QStringLiteral("The file you want to remove is in use and cannot be removed."));
+}
+
 // The file chosen in the open dialog ("" cancelled; relative to an outside folder), the
 // files in the data directory before and after, the result and the message.
 void TestFileList::copyIn_data()
@@ -201,7 +264,7 @@ void TestFileList::renameListedFile()
     f.state.currentFileName = SubjectFilePath(f.state, QStringLiteral("news"));
 
     // The current file: a message and no dialog.
-    QVERIFY(!RenameListedFile(f.state, f.ui, QStringLiteral("NEWS")));
+    QVERIFY(!RenameListedFile(f.state, f.ui, QStringLiteral("NEWS.URL")));
     QCOMPARE(f.ui.messageTexts(),
         QStringList{ "The file you want to rename is in use and cannot be renamed at this time." });
     QCOMPARE(f.ui.lastMessage().icon, Icon::Information);
@@ -209,7 +272,7 @@ void TestFileList::renameListedFile()
     QVERIFY(f.ui.nameRequests.isEmpty());
 
     f.ui.nameAnswers.enqueue({ QStringLiteral("Games") });
-    QVERIFY(RenameListedFile(f.state, f.ui, QStringLiteral("SPORT")));
+    QVERIFY(RenameListedFile(f.state, f.ui, QStringLiteral("SPORT.URL")));
     QCOMPARE(f.ui.nameRequests.size(), 1);
     QCOMPARE(f.entries(f.state.dataDirectory), (QStringList{ "Games.URL", "NEWS.URL" }));
 }
@@ -244,7 +307,7 @@ void TestFileList::removeListedFile()
     f.state.currentFileName = SubjectFilePath(f.state, QStringLiteral("NEWS"));
     f.ui.answers.enqueue(answer);
 
-    QCOMPARE(RemoveListedFile(f.state, f.ui, name), refresh);
+    QCOMPARE(RemoveListedFile(f.state, f.ui, name + QStringLiteral(".url")), refresh);
 
     QCOMPARE(f.ui.messages.size(), 1);
     const auto &question = f.ui.messages.at(0);
@@ -267,56 +330,68 @@ void TestFileList::removeListedFile()
 
     // The current file is refused before any question.
     f.ui.messages.clear();
-    QVERIFY(!RemoveListedFile(f.state, f.ui, QStringLiteral("news")));
+    QVERIFY(!RemoveListedFile(f.state, f.ui, QStringLiteral("NEWS.URL")));
     QCOMPARE(f.ui.messageTexts(),
         QStringList{ "The file you want to remove is in use and cannot be removed." });
     QVERIFY(f.state.currentFileName == f.data("NEWS.URL") && QFile::exists(f.data("NEWS.URL")));
 }
 
-// The program's text, the text box's plain text, and what the box hands back (the raw
-// text uses paragraph separators between its lines).
+// The program's text, the text box's text with its stand-ins and where they are, and
+// what a box without stand-ins hands back (the raw text uses paragraph separators between
+// its lines).
 void TestFileList::boxText_data()
 {
     QTest::addColumn<QString>("fileText");
     QTest::addColumn<QString>("boxText");
+    QTest::addColumn<QList<int>>("marks");
     QTest::addColumn<QString>("rawBack");
     QTest::addColumn<QString>("fileBack");
 
     const QString ps(QChar::ParagraphSeparator);
+    const QList<int> none;
     QTest::newRow("lines") << "a\r\nb\r\n"
-                           << "a\nb\n"
-                           << "a" + ps + "b" + ps << "a\r\nb\r\n";
+                           << "a\nb\n" << none << "a" + ps + "b" + ps << "a\r\nb\r\n";
     QTest::newRow("empty file") << "\r\n"
-                                << "\n"
-                                << ps << "\r\n";
+                                << "\n" << none << ps << "\r\n";
     QTest::newRow("nothing") << ""
-                             << ""
-                             << ""
+                             << "" << none << ""
                              << "";
     QTest::newRow("no-break space kept")
-        << QStringLiteral("a\u00A0b\r\n") << QStringLiteral("a\u00A0b\n")
+        << QStringLiteral("a\u00A0b\r\n") << QStringLiteral("a\u00A0b\n") << none
         << QStringLiteral("a\u00A0b") + ps << QStringLiteral("a\u00A0b\r\n");
-    QTest::newRow("lone LF shown as a mark, written back as LF")
+    QTest::newRow("lone LF shown as a mark; a mark in the raw text is itself")
         << "a\nb\r\n"
-        << QStringLiteral("a\u240Ab\n") << QStringLiteral("a\u240Ab") + ps + "c"
-        << "a\nb\r\nc";
+        << QStringLiteral("a\u240Ab\n") << QList<int>{ 1 } << QStringLiteral("a\u240Ab") + ps + "c"
+        << QStringLiteral("a\u240Ab\r\nc");
+    QTest::newRow("separators, noncharacters and a lone CR shown as marks")
+        << QStringLiteral("\u2028a\u2029\uFDD0\uFDD1\rb")
+        << QStringLiteral("\u2424a\u00B6\uFFFD\uFFFD\u240Db") << QList<int>{ 0, 2, 3, 4, 5 }
+        << QString() << QString();
     QTest::newRow("pasted CR LF and lone CR are line breaks") << "a\r\n"
-                                                              << "a\n"
-                                                              << "a\r\nb\rc"
+                                                              << "a\n" << none << "a\r\nb\rc"
                                                               << "a\r\nb\r\nc";
-    QTest::newRow("line separator") << "a\r\n"
-                                    << "a\n"
-                                    << QStringLiteral("a") + QChar(QChar::LineSeparator) + "b"
-                                    << "a\r\nb";
+    QTest::newRow("line separator typed") << "a\r\n"
+                                          << "a\n" << none
+                                          << QStringLiteral("a") + QChar(QChar::LineSeparator) + "b"
+                                          << "a\r\nb";
 }
 
 void TestFileList::boxText()
 {
     QFETCH(QString, fileText);
     QFETCH(QString, boxText);
+    QFETCH(QList<int>, marks);
     QFETCH(QString, rawBack);
     QFETCH(QString, fileBack);
-    QCOMPARE(BoxTextFromFileText(fileText), boxText);
+    std::vector<BoxMark> found;
+    QCOMPARE(BoxTextFromFileText(fileText, &found), boxText);
+    QList<int> at;
+    for (const BoxMark &mark : found) {
+        at.append(int(mark.at));
+        QCOMPARE(BoxStandIn(mark.original), boxText.at(mark.at));
+    }
+    QCOMPARE(at, marks);
+    QCOMPARE(BoxReadsFileTextAsIs(fileText), boxText == QString(fileText).replace("\r\n", "\n"));
     QCOMPARE(FileTextFromBoxText(rawBack), fileBack);
 }
 

@@ -4,6 +4,7 @@
 // case lays out its files there and then fills the rest, so the failure comes from the
 // kernel (ENOSPC) on the very path a user's write takes.
 
+#include "bookmarks/bookmarks.h"
 #include "browser/browser.h"
 #include "capture/entryformat.h"
 #include "common/appstate.h"
@@ -62,6 +63,7 @@ private slots:
     void removeAcrossFileSystems();
     void removeOnTheSameFileSystem();
     void copyIn();
+    void bookmarkImport();
 
 private:
     // Fills the file system to the last byte: from here on no new block can be had.
@@ -281,6 +283,31 @@ void TestFullDisk::copyIn()
         QCOMPARE(Entries(m_data), QStringList()); // no half copy
         QFile::remove(m_disk + QStringLiteral("/filler"));
     }
+}
+
+// Bookmark import onto a full disk: every subject file it could not write is named, and
+// each is as it was.
+void TestFullDisk::bookmarkImport()
+{
+    ScriptedUserInterface m_ui;
+    const QByteArray old = SubjectBytes(300);
+    Write(m_data + QStringLiteral("ART.URL"), old);
+    const BookmarkFileContent content = ReadBookmarks(
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p>\n"
+        "<DT><H3>News</H3>\n<DL><p>\n<DT><A HREF=\"https://n.example/\">N</A>\n</DL><p>\n"
+        "<DT><H3>Art</H3>\n<DL><p>\n<DT><A HREF=\"https://a.example/\">A</A>\n</DL><p>\n"
+        "</DL><p>\n");
+    const ImportPlan plan = PlanImport(m_state, content, QStringLiteral("b"), LocaleDateFormats());
+    QCOMPARE(plan.files.size(), 2);
+    fill();
+    QVERIFY(!WriteImportPlan(m_state, m_ui, plan));
+    QCOMPARE(m_ui.messageTexts(),
+        QStringList{ QStringLiteral("These subject files could not be written; they are as they "
+                                    "were:\r\nNEWS (Error: 61. Disk full)\r\nART (Error: 61. "
+                                    "Disk full)") });
+    QCOMPARE(Read(m_data + QStringLiteral("ART.URL")), old);
+    QCOMPARE(Entries(m_data), QStringList{ QStringLiteral("ART.URL") });
+    QFile::remove(m_disk + QStringLiteral("/filler"));
 }
 
 QTEST_GUILESS_MAIN(TestFullDisk)

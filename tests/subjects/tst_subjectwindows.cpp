@@ -5,10 +5,12 @@
 #include "subjects/datadirectory.h"
 #include "subjects/filedisplaywindow.h"
 #include "subjects/filelistwindow.h"
+#include "subjects/textboxmarks.h"
 #include "ui/qtuserinterface.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -77,6 +79,7 @@ private slots:
     void exitChangesNothing_data();
     void exitChangesNothing();
     void inUseMessages();
+    void caseTwinsChooseTheirOwnFile();
     void renameShowsTheNewName();
     void fileDeletedWhileOpen();
     void dataDirectoryRemovedWhileOpen();
@@ -86,6 +89,9 @@ private slots:
     void viewerLayout();
     void viewerWritesOnlyAfterAChange_data();
     void viewerWritesOnlyAfterAChange();
+    void textBoxGivesBackItsText_data();
+    void textBoxGivesBackItsText();
+    void viewerKeepsCharactersThatAreNoLineBreaks();
     void viewerEscDoesNotClose();
     void viewerWriteFails();
     void viewerDiskChangedWhileOpen_data();
@@ -315,6 +321,20 @@ void TestSubjectWindows::inUseMessages()
     QCOMPARE(f.entries(f.state.dataDirectory), (QStringList{ "news.url", "sport.url" }));
 }
 
+// Case twins are two entries, each choosing its own file.
+void TestSubjectWindows::caseTwinsChooseTheirOwnFile()
+{
+    SubjectFixture f;
+    f.lay({ "NEWS.URL=upper", "news.url=lower" });
+    FileListWindow w(f.state, f.ui);
+    Show(&w);
+    QCOMPARE(Entries(&w), (QStringList{ "NEWS", "news" }));
+    Child<QListWidget>(&w, "List1")->setCurrentRow(1);
+    QTest::mouseClick(Child<QPushButton>(&w, "cmdUseSelectedFile"), Qt::LeftButton);
+    QCOMPARE(f.state.currentFileText, QStringLiteral("lower\r\n"));
+    QCOMPARE(f.ui.titles, QStringList{ "news" });
+}
+
 void TestSubjectWindows::renameShowsTheNewName()
 {
     SubjectFixture f;
@@ -531,6 +551,72 @@ void TestSubjectWindows::viewerWritesOnlyAfterAChange()
     QCOMPARE(f.read(f.data("NEWS.URL")), onDisk);
     QCOMPARE(f.state.currentFileText, inMemory);
     QVERIFY(f.ui.messages.isEmpty());
+}
+
+// A text in a text box and back, before and after an edit at its end: the characters the
+// box cannot hold as themselves come back as they were, and symbols that stand for
+// themselves stay symbols.
+void TestSubjectWindows::textBoxGivesBackItsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("lines") << "a\r\nb\r\n";
+    QTest::newRow("nothing") << "";
+    QTest::newRow("line and paragraph separators")
+        << QStringLiteral("u,a\u2028b\u2029c\r\nv,d\r\n");
+    QTest::newRow("noncharacters the box uses itself") << QStringLiteral("x\uFDD0y\uFDD1z\r\n");
+    QTest::newRow("lone CR and LF") << "a\rb\nc\r\r\nd\n";
+    QTest::newRow("a literal LF symbol beside a real LF")
+        << QStringLiteral("a\u240Ab\nc\u240A\r\n\u240A\n");
+    QTest::newRow("stand-in symbols for themselves")
+        << QStringLiteral("\u240D\r\u2424\u2028\u00B6\u2029\uFFFD\uFDD0\u00A0");
+}
+
+void TestSubjectWindows::textBoxGivesBackItsText()
+{
+    QFETCH(QString, text);
+    QPlainTextEdit box;
+    box.setPlainText(QStringLiteral("before"));
+    ShowTextInBox(&box, text);
+    QCOMPARE(TextFromBox(&box), text);
+    QVERIFY(!box.document()->isModified());
+    QVERIFY(!box.document()->isUndoAvailable());
+
+    // Typed at the end, a literal symbol stays one, even right after a stand-in.
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.moveCursor(QTextCursor::End);
+    // As a keyboard with these symbols types them (QTest knows Latin-1 keys only).
+    for (const QChar c : QStringLiteral("\u240A\u00B6x")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(&box, &press);
+    }
+    QCOMPARE(TextFromBox(&box), text + QStringLiteral("\u240A\u00B6x"));
+    QTest::keyClick(&box, Qt::Key_Return);
+    QCOMPARE(TextFromBox(&box), text + QStringLiteral("\u240A\u00B6x\r\n"));
+    // Undone, the text is what it was, stand-ins and all.
+    for (int i = 0; i < 4; ++i)
+        box.undo();
+    QCOMPARE(TextFromBox(&box), text);
+}
+
+// A viewer write-back keeps U+2028/U+2029 and literal symbols inside their entries: one
+// entry stays one line.
+void TestSubjectWindows::viewerKeepsCharactersThatAreNoLineBreaks()
+{
+    SubjectFixture f;
+    const QString lines = QStringLiteral(
+        "https://a.example/,Title\u2028javascript:alert(1)\u2029x\r\nhttps://b.example/,"
+        "\u240A and a real\nLF\r\n");
+    SetCurrentFile(f, lines.toUtf8(), lines);
+    FileDisplayWindow w(f.state, f.ui);
+    Show(&w);
+    auto *text = Child<QPlainTextEdit>(&w, "Text1");
+    QCOMPARE(text->blockCount(), 3);
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, QStringLiteral("c,C"));
+    Child<QAction>(&w, "mnuClose")->trigger();
+    QTRY_VERIFY(!w.isVisible());
+    QCOMPARE(f.read(f.data("NEWS.URL")), (lines + QStringLiteral("c,C\r\n")).toUtf8());
 }
 
 void TestSubjectWindows::viewerEscDoesNotClose()

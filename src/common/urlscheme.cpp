@@ -1,0 +1,108 @@
+#include "common/urlscheme.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool IsAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The character a reference at text[at] ("&...") stands for, and its length; 0 when it
+// is none. Only what can matter before a scheme's colon is known by name: libxml2 and
+// older parsers leave HTML5's &colon;, &Tab; and &NewLine; as they are, a browser does not.
+char32_t ReadReference(QStringView text, qsizetype at, qsizetype &length)
+{
+    const QStringView rest = text.sliced(at);
+    if (rest.size() > 2 && rest[1] == u'#') {
+        const bool hex = rest.size() > 3 && (rest[2] == u'x' || rest[2] == u'X');
+        qsizetype i = hex ? 3 : 2;
+        char32_t value = 0;
+        const qsizetype digits = i;
+        for (; i < rest.size(); ++i) {
+            const char16_t c = rest[i].unicode();
+            int digit = -1;
+            if (IsAsciiDigit(c))
+                digit = c - u'0';
+            else if (hex && c >= u'a' && c <= u'f')
+                digit = c - u'a' + 10;
+            else if (hex && c >= u'A' && c <= u'F')
+                digit = c - u'A' + 10;
+            if (digit < 0)
+                break;
+            value = std::min<char32_t>(value * (hex ? 16 : 10) + char32_t(digit), 0x110000);
+        }
+        if (i == digits)
+            return 0;
+        // The semicolon may be left out of a numeric reference.
+        length = i < rest.size() && rest[i] == u';' ? i + 1 : i;
+        return value == 0 || value > 0x10FFFF ? 0xFFFD : value;
+    }
+    static const struct {
+        QStringView name;
+        char32_t c;
+    } Names[] = { { u"&colon;", U':' }, { u"&Tab;", U'\t' }, { u"&NewLine;", U'\n' },
+        { u"&plus;", U'+' }, { u"&period;", U'.' }, { u"&amp;", U'&' }, { u"&AMP;", U'&' } };
+    for (const auto &n : Names) {
+        if (rest.startsWith(n.name)) {
+            length = n.name.size();
+            return n.c;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+QString UrlSchemeAsBrowserReads(QStringView href)
+{
+    // Only the start of the address matters: the scheme ends at its first colon.
+    QString decoded;
+    for (qsizetype i = 0; i < href.size() && decoded.size() < 64;) {
+        const QChar c = href[i];
+        if (c == u'&') {
+            qsizetype length = 0;
+            if (const char32_t r = ReadReference(href, i, length)) {
+                if (r < 0x10000)
+                    decoded.append(QChar(char16_t(r)));
+                else
+                    decoded.append(QChar(u'\uFFFD'));
+                i += length;
+                continue;
+            }
+        }
+        decoded.append(c);
+        ++i;
+    }
+    qsizetype start = 0;
+    while (start < decoded.size() && decoded[start].unicode() <= 0x20)
+        ++start;
+    QString scheme;
+    for (qsizetype i = start; i < decoded.size(); ++i) {
+        const char16_t c = decoded[i].unicode();
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            continue;
+        if (c == u':')
+            return scheme;
+        const bool allowed = scheme.isEmpty()
+            ? IsAsciiLetter(c)
+            : IsAsciiLetter(c) || IsAsciiDigit(c) || c == u'+' || c == u'-' || c == u'.';
+        if (!allowed)
+            return QString();
+        scheme.append(QChar(c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c));
+    }
+    return QString();
+}
+
+bool IsLinkableUrl(QStringView href)
+{
+    const QString scheme = UrlSchemeAsBrowserReads(href);
+    return scheme.isEmpty() || scheme == u"http" || scheme == u"https" || scheme == u"ftp"
+        || scheme == u"file" || scheme == u"mailto";
+}

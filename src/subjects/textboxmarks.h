@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QPlainTextEdit;
+
+// A program text in a multi-line text box and back, character for character. The box
+// would make line breaks of a lone LF or CR, U+2028, U+2029, U+FDD0 and U+FDD1; each is
+// shown by a stand-in symbol (BoxTextFromFileText) that carries what it stands for in
+// its character format, in a colour of its own. So a symbol that stands for itself (a
+// U+240A in a file, or typed) can never be taken for one, and edits elsewhere, undo and
+// redo leave the record where it belongs.
+
+// Replaces the box's text; nothing to undo, the document unmodified.
+void ShowTextInBox(QPlainTextEdit *box, QString text);
+
+// The box's text with CR LF line breaks and every stand-in its own character again; line
+// breaks the user typed or pasted are CR LF.
+QString TextFromBox(const QPlainTextEdit *box);
