@@ -6,18 +6,26 @@
 #include "common/appstate.h"
 #include "common/failuretrap.h"
 
-void Capture(AppState &state, UserInterface &ui, QWidget *parent)
+#include <QDialog>
+
+void Capture(AppState &state, UserInterface &ui, QWidget *parent, ClipboardTiming clipboard)
 {
     FailureTrap trap(ui);
     bool goOn = false;
-    trap.run([&] { goOn = BeginCapture(state, ui); });
+    const bool atOnce = clipboard == ClipboardTiming::AtOnce;
+    trap.run([&] { goOn = BeginCapture(state, ui, atOnce); });
     if (!goOn)
         return;
+    bool confirmed = false;
     trap.run([&] {
         CaptureDialog dialog(state, ui, parent);
-        dialog.exec();
+        if (!atOnce)
+            dialog.takeClipboardWhenActive();
+        // A dialog ended any other way (the program quitting under it) files nothing.
+        confirmed = dialog.exec() == QDialog::Accepted;
     });
-    trap.run([&] { FileCapture(state, ui); });
+    if (confirmed)
+        trap.run([&] { FileCapture(state, ui); });
 }
 
 void TakeBackCapture(AppState &state, UserInterface &ui, QWidget *parent)
@@ -28,10 +36,12 @@ void TakeBackCapture(AppState &state, UserInterface &ui, QWidget *parent)
     if (!taken)
         return;
     const QString description = state.captureText;
+    bool confirmed = false;
     trap.run([&] {
         CaptureDialog dialog(state, ui, parent);
         dialog.setDescription(description);
-        dialog.exec();
+        confirmed = dialog.exec() == QDialog::Accepted;
     });
-    trap.run([&] { FileCapture(state, ui); });
+    if (confirmed)
+        trap.run([&] { FileCapture(state, ui); });
 }

@@ -297,6 +297,40 @@ void CaptureDialog::showEvent(QShowEvent *event)
     }
 }
 
+void CaptureDialog::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // Every return to the dialog (from the browser, a message, another window) starts
+    // again at the description, as its first showing does.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        QTimer::singleShot(0, this, [this] { activated(); });
+}
+
+void CaptureDialog::activated()
+{
+    if (!isActiveWindow())
+        return;
+    if (m_clipboardPending) {
+        m_clipboardPending = false;
+        FailureTrap trap(m_ui);
+        bool taken = false;
+        trap.run([&] { taken = TakeClipboard(m_state, m_ui); });
+        if (!taken) {
+            reject();
+            return;
+        }
+        m_txtURL->setText(m_state.captureUrl);
+    }
+    if (m_okKeepsFocus) {
+        m_okKeepsFocus = false;
+        m_cmdOK->setFocus(Qt::ActiveWindowFocusReason);
+        return;
+    }
+    m_text1->setFocus(Qt::ActiveWindowFocusReason);
+    // The box may have had the focus already: no focus event then selects its text.
+    SelectAllText(m_text1);
+}
+
 bool CaptureDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
@@ -419,6 +453,8 @@ void CaptureDialog::cmdnewClick()
             m_list1->setCurrentIndex(index);
     }
     m_cmdOK->setFocus(Qt::OtherFocusReason);
+    // The name dialog has just closed: the return to the front it causes leaves OK alone.
+    m_okKeepsFocus = true;
     m_loading = false;
 }
 

@@ -38,6 +38,9 @@ public:
     // The fetch of the page's title; present once the dialog has been painted with the
     // suggestion on, for tests to set its limits.
     TitleFetch *titleFetch() const { return m_titleFetch; }
+    // The URL comes from the clipboard once the dialog is first active; an empty clipboard
+    // then says "No URL to paste!" and closes it.
+    void takeClipboardWhenActive() { m_clipboardPending = true; }
 
 public slots:
     void reject() override;
@@ -46,6 +49,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildControls();
@@ -63,6 +67,7 @@ private:
     void startTitleSuggestion();
     void chkSuggestTitleClick(bool checked);
     void putTitle(const QString &title);
+    void activated();
 
     AppState &m_state;
     UserInterface &m_ui;
@@ -71,6 +76,9 @@ private:
     // True while the program itself refills the list: its selection changes are no choice.
     bool m_loading = false;
     bool m_shownOnce = false;
+    bool m_clipboardPending = false;
+    // New... leaves the focus on OK; the dialog's return to the front must not undo that.
+    bool m_okKeepsFocus = false;
 
     QGroupBox *m_frame3D3 = nullptr;
     QLineEdit *m_txtURL = nullptr;

@@ -65,12 +65,22 @@ void ShowNoFileMessage(UserInterface &ui)
         ui, QStringLiteral("You can use the \"File...\" button to select a file."));
 }
 
-bool BeginCapture(AppState &state, UserInterface &ui)
+bool BeginCapture(AppState &state, UserInterface &ui, bool takeClipboard)
 {
     if (state.currentFileName.isEmpty()) {
         ShowNoFileMessage(ui);
         return false;
     }
+    if (!takeClipboard) {
+        state.captureUrl.clear();
+        state.captureText.clear();
+        return true;
+    }
+    return TakeClipboard(state, ui);
+}
+
+bool TakeClipboard(AppState &state, UserInterface &ui)
+{
     state.captureUrl = UrlFromClipboard(ui.clipboardText());
     if (state.captureUrl.isEmpty()) {
         ui.showMessage(UserInterface::Icon::Exclamation, QStringLiteral("URL VORREL"),

@@ -24,8 +24,13 @@ void ShowNoFileInListMessage(UserInterface &ui);
 
 // The steps before the dialog: checks for a current file, takes the clipboard text into
 // CaptureUrl and CaptureText. False, after telling the user why, when there is nothing to
-// capture.
-bool BeginCapture(AppState &state, UserInterface &ui);
+// capture. Without `takeClipboard` the capture starts empty and the clipboard is taken
+// later (TakeClipboard), once a window of the program has the focus.
+bool BeginCapture(AppState &state, UserInterface &ui, bool takeClipboard = true);
+
+// Takes the clipboard text into CaptureUrl and CaptureText; false, after "No URL to
+// paste!", when it holds none.
+bool TakeClipboard(AppState &state, UserInterface &ui);
 
 // The step after the dialog: files the entry under capture, unless its URL is empty, and
 // remembers it for "Take back last capture".

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <cerrno>
+#include <csignal>
 
 namespace {
 
@@ -70,4 +72,16 @@ InstanceLock::Result InstanceLock::tryLock()
         break;
     }
     return Result::Unavailable;
+}
+
+bool InstanceLock::HeldByAnotherProcess(const QString &path)
+{
+    QLockFile lock(path.isEmpty() ? DefaultPath() : path);
+    qint64 pid = 0;
+    QString host, application;
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0)
+        return false;
+    if (pid == QCoreApplication::applicationPid() || host != QSysInfo::machineHostName())
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }

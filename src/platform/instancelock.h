@@ -23,6 +23,10 @@ public:
     InstanceLock &operator=(const InstanceLock &) = delete;
 
     Result tryLock();
+
+    // Whether a live process other than this one holds the lock, looked at without taking
+    // it (taking it, even for a moment, could turn away a copy that is just starting).
+    static bool HeldByAnotherProcess(const QString &path = QString());
     QString path() const { return m_path; }
 
     // $XDG_RUNTIME_DIR/vorrel.lock (Qt's fallback runtime folder when that is unset).

@@ -1,5 +1,6 @@
 #include "shell/commandline.h"
 
+#include "platform/instancelock.h"
 #include "shell/startup.h"
 
 #include <QCommandLineParser>
@@ -89,6 +90,25 @@ bool AsksForHelpOrVersion(const QStringList &arguments)
     return false;
 }
 
+QByteArray PlatformToChoose(const QStringList &arguments, const QByteArray &qpaPlatform,
+    const QByteArray &waylandDisplay, const QByteArray &display)
+{
+    if (!qpaPlatform.isEmpty() || waylandDisplay.isEmpty() || display.isEmpty())
+        return {};
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        // Qt reads "-platform" and "--platform" alike.
+        if (argument == u"-platform" || argument == u"--platform")
+            return {};
+    }
+    return QByteArrayLiteral("xcb;wayland");
+}
+
+bool OnNativeWayland(const QString &platformName)
+{
+    return platformName.startsWith(QLatin1String("wayland"));
+}
+
 CommandChannel::~CommandChannel()
 {
     if (!m_listening)
@@ -116,8 +136,34 @@ bool CommandChannel::listen()
 
 void CommandChannel::Paste()
 {
+    if (m_refusing) {
+        // Nothing may start while the program ends; the caller learns why.
+        if (calledFromDBus())
+            sendErrorReply(QLatin1String(QuittingError),
+                QStringLiteral("URL Vorrel 95 is quitting; paste again once it has ended."));
+        return;
+    }
     emit pasteRequested();
 }
+
+namespace {
+
+QDBusMessage CallPaste(QDBusConnection &bus)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(CommandChannel::ServiceName),
+        QLatin1String(CommandChannel::ObjectPath), QLatin1String(CommandChannel::Interface),
+        QStringLiteral("Paste"));
+    return bus.call(call, QDBus::Block, 5000);
+}
+
+bool NobodyHasTheName(const QDBusMessage &reply)
+{
+    const QDBusError error(reply);
+    return error.type() == QDBusError::ServiceUnknown
+        || error.name() == u"org.freedesktop.DBus.Error.NameHasNoOwner";
+}
+
+} // namespace
 
 bool SendPasteCommand(int patienceMs)
 {
@@ -127,17 +173,30 @@ bool SendPasteCommand(int patienceMs)
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QLatin1String(CommandChannel::ServiceName), QLatin1String(CommandChannel::ObjectPath),
-            QLatin1String(CommandChannel::Interface), QStringLiteral("Paste"));
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+        const QDBusMessage reply = CallPaste(bus);
         if (reply.type() == QDBusMessage::ReplyMessage)
             return true;
-        const QDBusError error(reply);
-        const bool notYetThere = error.type() == QDBusError::ServiceUnknown
-            || error.name() == u"org.freedesktop.DBus.Error.NameHasNoOwner";
-        if (!notYetThere || waited.elapsed() >= patienceMs)
+        if (!NobodyHasTheName(reply) || waited.elapsed() >= patienceMs)
             return false;
         QThread::msleep(100);
     }
+}
+
+PasteHandOver HandPasteToRunningCopy(int patienceMs)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return PasteHandOver::Unreachable;
+    const QDBusMessage reply = CallPaste(bus);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return PasteHandOver::Delivered;
+    if (reply.errorName() == QLatin1String(CommandChannel::QuittingError))
+        return PasteHandOver::Refused;
+    if (!NobodyHasTheName(reply))
+        return PasteHandOver::Unreachable;
+    // Nobody answers: either no copy runs, or one is starting and has its lock but not yet
+    // its name.
+    if (!InstanceLock::HeldByAnotherProcess())
+        return PasteHandOver::NotRunning;
+    return SendPasteCommand(patienceMs) ? PasteHandOver::Delivered : PasteHandOver::Unreachable;
 }

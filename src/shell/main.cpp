@@ -1,9 +1,12 @@
+#include "platform/instancelock.h"
 #include "shell/commandline.h"
 #include "shell/program.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -23,6 +26,19 @@ int Answer(const CommandLine &command)
     return command.action == CommandLine::Action::Error ? 2 : 0;
 }
 
+// A core application, one call on the session bus, done.
+PasteHandOver HandOverPaste(int &argc, char **argv)
+{
+    QCoreApplication core(argc, argv);
+    SetNames();
+    const PasteHandOver handed = HandPasteToRunningCopy();
+    if (handed == PasteHandOver::Refused) {
+        std::fputs("vorrel: URL Vorrel 95 is quitting; paste again once it has ended.\n", stderr);
+        std::fflush(stderr);
+    }
+    return handed;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -36,8 +52,42 @@ int main(int argc, char *argv[])
         SetNames();
         return Answer(ParseCommandLine(arguments));
     }
+    // "vorrel --paste" to a running copy needs no window system; without a running copy
+    // this one starts and pastes.
+    if (ParseCommandLine(arguments).action == CommandLine::Action::Paste
+        && InstanceLock::HeldByAnotherProcess()) {
+        switch (HandOverPaste(argc, argv)) {
+        case PasteHandOver::Delivered:
+            return 0;
+        case PasteHandOver::Refused:
+            return 1;
+        case PasteHandOver::NotRunning:
+            // The other copy has just ended. A process that has had one application
+            // object does not serve the session bus from a second one: start afresh.
+            ::execv("/proc/self/exe", argv);
+            break;
+        case PasteHandOver::Unreachable: // the program says why, in a window
+            break;
+        }
+    }
 
-    QApplication app(argc, argv);
+    // X11 through XWayland where both are there, unless the user chose. Given as an
+    // argument, not in the environment: programs this one starts (the browser) get the
+    // environment the program was given.
+    const QByteArray platform = PlatformToChoose(arguments, qgetenv("QT_QPA_PLATFORM"),
+        qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY"));
+    static char platformOption[] = "-platform";
+    std::vector<char *> qtArguments(argv, argv + argc);
+    if (!platform.isEmpty()) {
+        static QByteArray platformValue;
+        platformValue = platform;
+        qtArguments.push_back(platformOption);
+        qtArguments.push_back(platformValue.data());
+    }
+    qtArguments.push_back(nullptr);
+    int qtArgc = int(qtArguments.size()) - 1;
+
+    QApplication app(qtArgc, qtArguments.data());
     SetNames();
     // The window system's own options (-platform, -display, ...) are gone from here.
     const CommandLine command = ParseCommandLine(QCoreApplication::arguments());

@@ -9,6 +9,7 @@
 #include "find/findwindow.h"
 #include "pages/pagecreatorwindow.h"
 #include "shell/aboutbox.h"
+#include "shell/commandline.h"
 #include "shell/startup.h"
 #include "subjects/filedisplaywindow.h"
 #include "subjects/filelistwindow.h"
@@ -75,6 +76,7 @@ public:
         m_window.activateWindow();
     }
     void closeHelp() override { m_window.m_help.quit(); }
+    bool positionIsOurs() const override { return !OnNativeWayland(QGuiApplication::platformName()); }
 
 private:
     QSizeF toTwips(QSizeF pixels) const
@@ -204,7 +206,15 @@ void MainWindow::runHandler(const std::function<void()> &action)
 
 void MainWindow::paste()
 {
-    Capture(m_state, m_ui, this);
+    capture(this, ClipboardTiming::AtOnce);
+}
+
+void MainWindow::capture(QWidget *parent, ClipboardTiming clipboard)
+{
+    // One capture at a time, however many pastes are asked for meanwhile.
+    m_capturing = true;
+    Capture(m_state, m_ui, parent, clipboard);
+    m_capturing = false;
 }
 
 void MainWindow::addTakeBack()
@@ -244,18 +254,61 @@ void MainWindow::checkLinks(const QStringList &subjects, QWidget *over)
 
 void MainWindow::pasteFromCommand()
 {
-    if (QWidget *open = QApplication::activeModalWidget()) {
-        open->raise();
-        open->activateWindow();
+    if (m_shutDown)
+        return;
+    QWidget *open = QApplication::activeModalWidget();
+    if (m_capturing || m_tellingToFinish) {
+        // The capture under way (or the word about what to finish) comes forward instead.
+        if (open)
+            BringForward(open);
         return;
     }
-    if (isMinimized())
+    if (open && !TakesCaptureOnTop(open)) {
+        BringForward(open);
+        tellToFinish(open);
+        return;
+    }
+    QWidget *parent = open ? open : this;
+    if (!open && isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
+    if (!open)
+        show();
+    // Without the focus some desktops refuse the clipboard.
+    BringForward(parent);
     QCoreApplication::processEvents();
-    runHandler([this] { paste(); });
+    if (m_shutDown || m_capturing)
+        return;
+    // A Wayland compositor hands the clipboard only to the window with the focus, and
+    // gives that focus when it likes: the dialog takes the clipboard once it has it.
+    const ClipboardTiming clipboard = OnNativeWayland(QGuiApplication::platformName())
+        ? ClipboardTiming::WhenDialogActive
+        : ClipboardTiming::AtOnce;
+    runHandler([this, parent, clipboard] { capture(parent, clipboard); });
+}
+
+bool MainWindow::TakesCaptureOnTop(const QWidget *window)
+{
+    // Windows the user looks things up in, not ones with work to finish.
+    return qobject_cast<const FindWindow *>(window)
+        || qobject_cast<const FileListWindow *>(window);
+}
+
+void MainWindow::BringForward(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MainWindow::tellToFinish(QWidget *open)
+{
+    m_tellingToFinish = true;
+    runHandler([this, open] {
+        m_ui.showMessage(UserInterface::Icon::Information, QStringLiteral("URL Vorrel 95"),
+            QStringLiteral("Finish with the window \"%1\" first, then paste again.")
+                .arg(open->windowTitle()));
+    });
+    m_tellingToFinish = false;
 }
 
 void MainWindow::findLinks()
@@ -321,7 +374,8 @@ void MainWindow::toggleAlwaysOnTop()
 
 void MainWindow::rememberPosition()
 {
-    RememberWindowPosition(m_state, m_frame->isNormalState(), m_frame->position());
+    if (m_frame->positionIsOurs())
+        RememberWindowPosition(m_state, m_frame->isNormalState(), m_frame->position());
 }
 
 void MainWindow::changeEvent(QEvent *event)

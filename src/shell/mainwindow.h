@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/capture.h"
 #include "platform/helpwindow.h"
 
 #include <QWidget>
@@ -28,8 +29,10 @@ public:
     void start();
 
     // "vorrel --paste": the bar comes forward and takes the focus (without it some
-    // desktops refuse the clipboard), then Paste runs as if pressed. While another window
-    // of the program is open, that window comes forward instead and nothing is pasted.
+    // desktops refuse the clipboard), then Paste runs as if pressed. Over Find Links or
+    // the list window the capture dialog opens on top of them; a capture under way comes
+    // forward; any other open dialog comes forward and the user is told to finish it
+    // first. Nothing while the program is ending.
     void pasteFromCommand();
 
     HelpEngine &help() { return m_help; }
@@ -60,6 +63,10 @@ private:
     void paste();
     void addTakeBack();
     void takeBack();
+    void capture(QWidget *parent, ClipboardTiming clipboard);
+    void tellToFinish(QWidget *open);
+    static bool TakesCaptureOnTop(const QWidget *window);
+    static void BringForward(QWidget *window);
     void openFileList();
     void checkLinks(const QStringList &subjects, QWidget *over);
     void findLinks();
@@ -76,6 +83,8 @@ private:
     std::unique_ptr<Frame> m_frame;
     HelpEngine m_help;
     bool m_shutDown = false;
+    bool m_capturing = false;
+    bool m_tellingToFinish = false;
 
     QPushButton *m_paste;
     QPushButton *m_files;

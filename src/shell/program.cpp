@@ -5,6 +5,7 @@
 #include "find/linkindexupdate.h"
 #include "platform/instancelock.h"
 #include "platform/settingsbackend.h"
+#include "settings/settings.h"
 #include "shell/aboutbox.h"
 #include "shell/commandline.h"
 #include "shell/mainwindow.h"
@@ -127,7 +128,11 @@ int RunProgram(QApplication &app, bool paste)
     state.linkIndex = std::make_shared<LinkIndex>();
 
     SettingsBackend store;
-    {
+    if (paste) {
+        // A start made to paste goes straight to the main window and its capture dialog.
+        LoadSettings(state, store);
+        state.startupDone = true;
+    } else {
         AboutBox splash(state, ui, &store);
         splash.exec();
         if (splash.endProgramRequested())
@@ -135,6 +140,8 @@ int RunProgram(QApplication &app, bool paste)
     }
 
     MainWindow window(state, ui, store);
+    // Once the program ends, a paste asked for on the bus gets an error and does nothing.
+    QObject::connect(&window, &MainWindow::shutDown, &commands, &CommandChannel::refuse);
     QObject::connect(
         &window, &MainWindow::shutDown, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 #ifndef QT_NO_SESSIONMANAGER

@@ -4,6 +4,7 @@ class QApplication;
 
 // The whole life of the program: refuses a second copy, shows the splash (which loads the
 // settings), starts the main window and runs until it is closed. Returns the exit code.
-// With paste, the program pastes once it has started; when a copy is running already,
-// that copy is told to paste instead and this one ends quietly.
+// With paste, the program starts without the splash and pastes as soon as its main window
+// is up; when a copy is running already, that copy is told to paste instead and this one
+// ends quietly.
 int RunProgram(QApplication &app, bool paste = false);

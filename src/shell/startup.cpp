@@ -116,12 +116,14 @@ void StartMainWindow(AppState &state, UserInterface &ui, MainWindowFrame &frame)
     trap.run([&] { ui.setMainWindowTitle(NoFileCaption()); });
     if (!state.currentFileName.isEmpty())
         trap.run([&] { LoadCurrentFile(state, ui); });
-    trap.run([&] {
-        frame.placeAt([left = state.windowLeftText, top = state.windowTopText](
-                          QSizeF screenSize, QSizeF windowSize) {
-            return MainWindowPosition(left, top, screenSize.width(), windowSize.width());
+    if (frame.positionIsOurs()) {
+        trap.run([&] {
+            frame.placeAt([left = state.windowLeftText, top = state.windowTopText](
+                              QSizeF screenSize, QSizeF windowSize) {
+                return MainWindowPosition(left, top, screenSize.width(), windowSize.width());
+            });
         });
-    });
+    }
     trap.run([&] { frame.setTopmost(state.alwaysOnTop != 0); });
     trap.run([&] { frame.show(); });
     if (state.dataDirectory.isEmpty())
@@ -141,7 +143,8 @@ void ShutDownMainWindow(AppState &state, SettingsBackend &store, MainWindowFrame
     } catch (...) {
     }
     try {
-        RememberWindowPosition(state, frame.isNormalState(), frame.position());
+        if (frame.positionIsOurs())
+            RememberWindowPosition(state, frame.isNormalState(), frame.position());
     } catch (...) {
     }
     try {

@@ -51,6 +51,9 @@ public:
     virtual void placeAt(const Placement &place) = 0;
     virtual void setTopmost(bool on) = 0;
     virtual void show() = 0;
+    // False where the window system places windows itself (a Wayland compositor): the
+    // position is then neither restored nor remembered, and the stored one stays.
+    virtual bool positionIsOurs() const { return true; }
     virtual void closeHelp() = 0;
 };
 

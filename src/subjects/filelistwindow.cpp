@@ -47,11 +47,11 @@ FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *pare
     addItem("mnuFind", QStringLiteral("&FIND..."), &FileListWindow::FindLinks)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     mnuFile->addSeparator();
-    addItem("mnuExportBookmarks", QStringLiteral("EXPORT BOOKMARKS..."),
+    addItem("mnuExportBookmarks", QStringLiteral("&EXPORT BOOKMARKS..."),
         &FileListWindow::ExportAllBookmarks);
-    addItem("mnuExportSelected", QStringLiteral("EXPORT SELECTED..."),
+    addItem("mnuExportSelected", QStringLiteral("EXPORT &SELECTED..."),
         &FileListWindow::ExportSelectedBookmarks);
-    addItem("mnuImportBookmarks", QStringLiteral("IMPORT BOOKMARKS..."),
+    addItem("mnuImportBookmarks", QStringLiteral("&IMPORT BOOKMARKS..."),
         &FileListWindow::ImportBookmarkFile);
     addLinkCheckItems(mnuFile);
 

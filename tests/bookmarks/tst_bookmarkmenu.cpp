@@ -34,9 +34,19 @@ void TestBookmarkMenu::menuItems()
             captions.append(action->objectName() + QLatin1Char('=') + action->text());
     }
     QCOMPARE(captions.mid(captions.indexOf(QStringLiteral("mnuFind=&FIND...")) + 1),
-        (QStringList{ QStringLiteral("mnuExportBookmarks=EXPORT BOOKMARKS..."),
-            QStringLiteral("mnuExportSelected=EXPORT SELECTED..."),
-            QStringLiteral("mnuImportBookmarks=IMPORT BOOKMARKS...") }));
+        (QStringList{ QStringLiteral("mnuExportBookmarks=&EXPORT BOOKMARKS..."),
+            QStringLiteral("mnuExportSelected=EXPORT &SELECTED..."),
+            QStringLiteral("mnuImportBookmarks=&IMPORT BOOKMARKS...") }));
+    // Every item of the menu has its own access key.
+    QStringList keys;
+    for (const QAction *action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        const QKeySequence key = QKeySequence::mnemonic(action->text());
+        QVERIFY2(!key.isEmpty(), qPrintable(action->text()));
+        QVERIFY2(!keys.contains(key.toString()), qPrintable(action->text()));
+        keys.append(key.toString());
+    }
     // With nothing selected there is nothing to export.
     w.findChild<QAction *>(QStringLiteral("mnuExportSelected"))->trigger();
     QVERIFY(f.ui.saveRequests.isEmpty() && f.ui.messages.isEmpty());

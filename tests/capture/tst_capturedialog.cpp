@@ -119,6 +119,10 @@ private slots:
     void megabyteClipboard();
     void nothingToPaste_data();
     void nothingToPaste();
+    void clipboardTakenOnceActive_data();
+    void clipboardTakenOnceActive();
+    void programEndingUnderDialogFilesNothing();
+    void focusBackToDescriptionOnEveryReturn();
     void browseUrlNowKeepsDialogOpen();
     void browseUrlNowWithoutBrowser();
     void selectBrowser_data();
@@ -879,6 +883,85 @@ void TestCaptureDialog::nothingToPaste()
     QCOMPARE(m_ui.messages.size(), 1);
     QCOMPARE(m_ui.lastMessage().title, title);
     QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), QByteArray());
+}
+
+void TestCaptureDialog::clipboardTakenOnceActive_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QByteArray>("filed");
+    QTest::newRow("a URL") << "http://w.example/\n" << QByteArray("\r\nhttp://w.example/,W\r\n\r\n");
+    QTest::newRow("nothing") << " \r\n" << QByteArray();
+}
+
+// Where the clipboard is given only to the window with the focus, the dialog opens first
+// and takes the clipboard once it is active; only a clipboard that is really empty then
+// says "No URL to paste!".
+void TestCaptureDialog::clipboardTakenOnceActive()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(QByteArray, filed);
+    m_state.dateTimeOption = 2;
+    m_ui.clipboard = clipboard;
+    bool seen = false;
+    WhenCaptureDialogShown(
+        this,
+        [&](CaptureDialog *d) {
+            QTRY_VERIFY(!d->isVisible() || !Child<QLineEdit>(d, "txtURL")->text().isEmpty());
+            if (!d->isVisible())
+                return;
+            QCOMPARE(Child<QLineEdit>(d, "txtURL")->text(), QStringLiteral("http://w.example/"));
+            QTRY_COMPARE(d->focusWidget(), Child<QPlainTextEdit>(d, "Text1"));
+            QTest::keyClicks(d->focusWidget(), QStringLiteral("W"));
+            QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+        },
+        &seen);
+    Capture(m_state, m_ui, nullptr, ClipboardTiming::WhenDialogActive);
+    QVERIFY(seen);
+    QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), filed);
+    if (filed.isEmpty()) {
+        QCOMPARE(m_ui.messages.size(), 1);
+        QCOMPARE(m_ui.lastMessage().text, QStringLiteral("No URL to paste!"));
+    } else {
+        QCOMPARE(m_ui.messages.size(), 0);
+    }
+}
+
+// The program ending (Quit, logging off) while the dialog is open ends its event loop:
+// that is no OK, so nothing is filed.
+void TestCaptureDialog::programEndingUnderDialogFilesNothing()
+{
+    runCapture([&](CaptureDialog *d) {
+        QTest::keyClicks(Child<QPlainTextEdit>(d, "Text1"), QStringLiteral("never confirmed"));
+        QCoreApplication::exit(0);
+    });
+    // The application's own loop clears the ending for the tests that follow.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), QByteArray());
+    QCOMPARE(m_ui.messages.size(), 0);
+}
+
+// Back from another window (the browser, a message), the focus is on the description with
+// its text selected, wherever it was before.
+void TestCaptureDialog::focusBackToDescriptionOnEveryReturn()
+{
+    auto d = openDialog();
+    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    auto *text1 = Child<QPlainTextEdit>(d.get(), "Text1");
+    QTRY_COMPARE(d->focusWidget(), text1);
+    QTest::keyClicks(text1, QStringLiteral("typed"));
+    for (int round = 0; round < 2; ++round) {
+        Child<QLineEdit>(d.get(), "txtURL")->setFocus();
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        other.close();
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        QTRY_COMPARE(d->focusWidget(), text1);
+        QCOMPARE(text1->textCursor().selectedText(), QStringLiteral("typed"));
+    }
 }
 
 void TestCaptureDialog::browseUrlNowKeepsDialogOpen()

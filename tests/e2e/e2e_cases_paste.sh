@@ -50,14 +50,85 @@ case_paste_starts_program() {
     printf '%s\n' 'http://example.com/cold-start' | xclip -selection clipboard -i
     start_vorrel --paste
     local pid=$last_pid
-    wait_for 30 has_window "$splash" || fail "no splash"
-    # The dialog comes once the splash has handed over to the main window.
-    ! has_window '^URL Vorrel$' || fail "capture dialog during the splash"
+    # A start made to paste shows no splash: the dialog comes as soon as the main window.
     wait_for 30 has_window '^URL Vorrel$' || fail "no capture dialog after start-up"
-    ! has_window "$splash" || fail "splash still shown with the capture dialog"
     has_window '^NEWS$' || fail "no main window behind the capture dialog"
+    ! grep -q '"Software for the World Wide Web"' <(xwininfo -root -tree) || fail "splash shown"
     file_capture_as 'Cold start'
     news_holds 'http://old.example/,Old entry\r\nhttp://example.com/cold-start,Cold start\r\n\r\n'
+    # The copy started to paste takes the next --paste like any running copy.
+    printf '%s\n' 'http://example.com/second' | xclip -selection clipboard -i
+    start_vorrel --paste
+    wait_exit "$last_pid" 30
+    [ "$exit_code" -eq 0 ] || fail "second --paste ended with $exit_code"
+    file_capture_as 'Second'
+    news_holds 'http://old.example/,Old entry\r\nhttp://example.com/cold-start,Cold start\r\nhttp://example.com/second,Second\r\n\r\n'
+    quit_with_keyboard '^NEWS$' "$pid"
+}
+
+# Ten Paste calls on the bus at once, as a script or a key held down would send them.
+paste_burst() {
+    local i
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+        dbus-send --session --print-reply --dest=org.vorrel.Vorrel95 / org.vorrel.Vorrel95.Paste \
+            >"$work/burst-$i.out" 2>&1 &
+    done
+}
+
+capture_dialogs() { xdotool search --name '^URL Vorrel$' 2>/dev/null | wc -l; }
+
+# Only the user's OK files an entry: a burst of pastes shows one capture dialog, and a
+# burst right after Quit files nothing and ends nothing badly.
+case_paste_burst() {
+    prepare_news
+    start_xvfb
+    start_vorrel
+    local pid=$last_pid
+    wait_for 30 has_window '^NEWS$' || fail "no main window with caption NEWS"
+    printf '%s\n' 'http://example.com/burst' | xclip -selection clipboard -i
+    paste_burst
+    wait_for 30 has_window '^URL Vorrel$' || fail "no capture dialog after a burst"
+    wait_for 30 sh -c "[ \$(ls '$work'/burst-*.out | wc -l) -eq 10 ] && ! pgrep -P $$ -x dbus-send >/dev/null" ||
+        fail "the bus calls were not answered"
+    sleep 1
+    [ "$(capture_dialogs)" -eq 1 ] || fail "$(capture_dialogs) capture dialogs after ten pastes"
+    focus '^URL Vorrel$'
+    xdotool key Escape
+    wait_for 30 sh -c '! xdotool search --name "^URL Vorrel$" >/dev/null 2>&1' ||
+        fail "capture dialog does not cancel"
+    sleep 1
+    ! has_window '^URL Vorrel$' || fail "a second capture dialog came after the first"
+    news_holds 'http://old.example/,Old entry\r\n'
+    # Quit, and a burst while the program ends.
+    focus '^NEWS$'
+    xdotool key alt+q
+    paste_burst
+    wait_exit "$pid" 30
+    [ "$exit_code" -eq 0 ] || fail "exit code $exit_code after Quit"
+    wait_for 30 sh -c "! pgrep -P $$ -x dbus-send >/dev/null" || fail "bus calls unanswered"
+    news_holds 'http://old.example/,Old entry\r\n'
+}
+
+# Find Links is a window to look things up in: --paste opens the capture dialog over it.
+case_paste_over_find_links() {
+    prepare_news
+    start_xvfb
+    start_vorrel
+    local pid=$last_pid
+    wait_for 30 has_window '^NEWS$' || fail "no main window with caption NEWS"
+    focus '^NEWS$'
+    xdotool key ctrl+f
+    wait_for 30 has_window '^Find Links$' || fail "no Find Links window"
+    printf '%s\n' 'http://example.com/over-find' | xclip -selection clipboard -i
+    start_vorrel --paste
+    wait_exit "$last_pid" 30
+    [ "$exit_code" -eq 0 ] || fail "vorrel --paste ended with $exit_code"
+    file_capture_as 'Over Find Links'
+    news_holds 'http://old.example/,Old entry\r\nhttp://example.com/over-find,Over Find Links\r\n\r\n'
+    has_window '^Find Links$' || fail "Find Links closed"
+    focus '^Find Links$'
+    xdotool key Escape
+    wait_for 30 sh -c '! xdotool search --name "^Find Links$" >/dev/null 2>&1' || fail "Find Links stays"
     quit_with_keyboard '^NEWS$' "$pid"
 }
 

@@ -2,12 +2,14 @@
 # End-to-end tests of the real program on a virtual X server of its own with a real window
 # manager (openbox, which frames every window with a title bar): started, driven with
 # xdotool and the clipboard (xclip, another process), and judged by the files it writes
-# and where its windows' frames are. Usage: e2e_shell.sh <case> <path to vorrel>. Runs inside run-test.sh, which
+# and where its windows' frames are. Usage: e2e_shell.sh <case> <path to vorrel> [<path to
+# the test browser>]. Runs inside run-test.sh, which
 # gives it its own XDG folders, HOME and session bus.
 set -u
 
 case_name=$1
 vorrel=$2
+testbrowser=${3:-}
 # The capture dialog asks for the title of a pasted web page through the system proxy
 # settings: here a port on this machine where nothing listens, so that no request of a
 # test ever leaves it. Cases with a server of their own point these at it.

@@ -16,8 +16,11 @@ private slots:
     void parse();
     void helpAndVersionNeedNoDisplay_data();
     void helpAndVersionNeedNoDisplay();
+    void platformChoice_data();
+    void platformChoice();
     void pasteReachesTheRunningCopy();
     void nobodyListening();
+    void endingCopyRefusesPaste();
 };
 
 void TestCommandLine::parse_data()
@@ -78,6 +81,44 @@ void TestCommandLine::helpAndVersionNeedNoDisplay()
     QCOMPARE(AsksForHelpOrVersion(arguments), early);
 }
 
+void TestCommandLine::platformChoice_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("qpaPlatform");
+    QTest::addColumn<QByteArray>("waylandDisplay");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("chosen");
+    const QStringList plain{ "vorrel" };
+    const QByteArray x11 = "xcb;wayland";
+    QTest::newRow("both displays") << plain << QByteArray() << QByteArray("wayland-0")
+                                   << QByteArray(":0") << x11;
+    QTest::newRow("both, to paste") << QStringList{ "vorrel", "--paste" } << QByteArray()
+                                    << QByteArray("wayland-0") << QByteArray(":1") << x11;
+    QTest::newRow("Wayland only") << plain << QByteArray() << QByteArray("wayland-0")
+                                  << QByteArray() << QByteArray();
+    QTest::newRow("X only") << plain << QByteArray() << QByteArray() << QByteArray(":0")
+                            << QByteArray();
+    QTest::newRow("the user's variable") << plain << QByteArray("wayland")
+                                         << QByteArray("wayland-0") << QByteArray(":0")
+                                         << QByteArray();
+    QTest::newRow("the user's -platform")
+        << QStringList{ "vorrel", "-platform", "wayland" } << QByteArray()
+        << QByteArray("wayland-0") << QByteArray(":0") << QByteArray();
+    QTest::newRow("the user's --platform")
+        << QStringList{ "vorrel", "--platform", "offscreen" } << QByteArray()
+        << QByteArray("wayland-0") << QByteArray(":0") << QByteArray();
+}
+
+void TestCommandLine::platformChoice()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, qpaPlatform);
+    QFETCH(QByteArray, waylandDisplay);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, chosen);
+    QCOMPARE(PlatformToChoose(arguments, qpaPlatform, waylandDisplay, display), chosen);
+}
+
 void TestCommandLine::pasteReachesTheRunningCopy()
 {
     CommandChannel channel;
@@ -98,6 +139,23 @@ void TestCommandLine::pasteReachesTheRunningCopy()
 void TestCommandLine::nobodyListening()
 {
     QVERIFY(!SendPasteCommand(300));
+    // No copy holds the lock either: this one is to start.
+    QCOMPARE(HandPasteToRunningCopy(300), PasteHandOver::NotRunning);
+}
+
+// A copy that is ending answers a paste with a bus error and does nothing with it.
+void TestCommandLine::endingCopyRefusesPaste()
+{
+    CommandChannel channel;
+    QVERIFY(channel.listen());
+    QSignalSpy pasted(&channel, &CommandChannel::pasteRequested);
+    channel.refuse();
+    std::atomic<int> handed{ -1 };
+    std::thread sender([&handed] { handed = int(HandPasteToRunningCopy(2000)); });
+    QTRY_VERIFY(handed != -1);
+    sender.join();
+    QCOMPARE(handed, int(PasteHandOver::Refused));
+    QCOMPARE(pasted.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -1,6 +1,8 @@
 #include "childcontrol.h"
 #include "common/appstate.h"
 #include "common/windowhelpers.h"
+#include "capture/capturedialog.h"
+#include "find/linkindex.h"
 #include "platform/helpwindow.h"
 #include "platform/settingsbackend.h"
 #include "scripteduserinterface.h"
@@ -56,6 +58,10 @@ private slots:
     void viewerAfterARestartShowsWhatWasTyped();
 
     void helpOpensAtContents();
+    void escapeClosesHelp();
+    void pasteFromCommandOverOpenWindows_data();
+    void pasteFromCommandOverOpenWindows();
+    void pasteFromCommandAfterShutdownDoesNothing();
     void helpPagesLinkOnlyToPagesThatExist();
 
 private:
@@ -557,6 +563,128 @@ void TestShellWindows::helpOpensAtContents()
     QCOMPARE(help->browser()->source(), HelpWindow::ContentsPage());
     engine.quit();
     QVERIFY(!engine.window());
+}
+
+void TestShellWindows::escapeClosesHelp()
+{
+    HelpEngine engine;
+    ShowHelpContents(engine);
+    HelpWindow *help = engine.window();
+    QVERIFY(QTest::qWaitForWindowActive(help));
+    QTest::keyClick(help->browser(), Qt::Key_Escape);
+    QTRY_VERIFY(!help->isVisible());
+}
+
+void TestShellWindows::pasteFromCommandOverOpenWindows_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<bool>("captureOnTop");
+    QTest::newRow("Find Links") << "find" << "frmFindLinks" << true;
+    QTest::newRow("the list window") << "cmdFiles" << "frmFileList" << true;
+    QTest::newRow("the viewer") << "cmdView" << "frmFileDisplay" << false;
+    QTest::newRow("the page creator") << "cmdCreatePage" << "frmAutoPageCreate" << false;
+}
+
+// "vorrel --paste" (the bus's Paste) with another window of the program open: over a window
+// the user looks things up in, the capture dialog opens on top of it, and a burst of
+// further pastes meanwhile stacks no second dialog and files nothing; over a window with
+// work to finish, that window stays in front and the user is told so in one line.
+void TestShellWindows::pasteFromCommandOverOpenWindows()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, open);
+    QFETCH(bool, captureOnTop);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    m_state.programDirectory = folder.path() + QLatin1Char('/');
+    m_state.dataDirectory = m_state.programDirectory + QStringLiteral("DATA/");
+    QVERIFY(QDir().mkpath(m_state.dataDirectory + QStringLiteral("REMOVED")));
+    m_state.currentFileName = m_state.dataDirectory + QStringLiteral("NEWS.URL");
+    {
+        QFile file(m_state.currentFileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("http://a.example/,A\r\n");
+    }
+    LoadCurrentFile(m_state, m_ui);
+    m_state.linkIndex = std::make_shared<LinkIndex>();
+    m_ui.clipboard = QStringLiteral("http://p.example/\n");
+    SettingsBackend store;
+    MainWindow window(m_state, m_ui, store);
+    window.setCaption(QStringLiteral("NEWS"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QString openSeen, captureParent;
+    int dialogsAfterBurst = -1;
+    bool stillOpen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto *capture = qobject_cast<CaptureDialog *>(modal)) {
+            poll.stop();
+            captureParent = capture->parentWidget() ? capture->parentWidget()->objectName() : "";
+            for (int i = 0; i < 10; ++i)
+                window.pasteFromCommand();
+            dialogsAfterBurst = 0;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                dialogsAfterBurst += qobject_cast<CaptureDialog *>(w) && w->isVisible() ? 1 : 0;
+            capture->reject();
+            return;
+        }
+        if (openSeen.isEmpty() && modal->objectName() == open) {
+            openSeen = modal->objectName();
+            // From outside this timer's own call, which does not come again while it runs.
+            QTimer::singleShot(0, modal, [&, modal] {
+                window.pasteFromCommand();
+                // The capture dialog, if any, has come and gone: the window is still open.
+                stillOpen = QApplication::activeModalWidget() == modal;
+                poll.stop();
+                modal->close();
+            });
+        }
+    });
+    poll.start();
+    if (button == QLatin1String("find"))
+        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    else
+        Child<QPushButton>(&window, qPrintable(button))->click();
+    poll.stop();
+    QCOMPARE(openSeen, open);
+    QVERIFY(stillOpen);
+    QFile file(m_state.currentFileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("http://a.example/,A\r\n"));
+    if (captureOnTop) {
+        QCOMPARE(captureParent, open);
+        QCOMPARE(dialogsAfterBurst, 1);
+        QVERIFY2(m_ui.messages.isEmpty(), qPrintable(m_ui.messageTexts().join(" | ")));
+    } else {
+        QVERIFY(captureParent.isEmpty());
+        QCOMPARE(m_ui.messageTexts().size(), 1);
+        QVERIFY2(m_ui.lastMessage().text.startsWith(QStringLiteral("Finish with the window \"")),
+            qPrintable(m_ui.lastMessage().text));
+        QVERIFY(!m_ui.lastMessage().text.contains(QLatin1Char('\n')));
+    }
+}
+
+void TestShellWindows::pasteFromCommandAfterShutdownDoesNothing()
+{
+    SettingsBackend store;
+    MainWindow window(m_state, m_ui, store);
+    m_state.currentFileName = QStringLiteral("/nowhere/NEWS.URL");
+    m_ui.clipboard = QStringLiteral("http://p.example/");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.close();
+    QVERIFY(!window.isVisible());
+    window.pasteFromCommand();
+    QVERIFY(!window.isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(m_ui.messages.isEmpty());
 }
 
 void TestShellWindows::helpPagesLinkOnlyToPagesThatExist()

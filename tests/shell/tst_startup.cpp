@@ -31,6 +31,7 @@ public:
             throw VorrelError(failTopmost);
     }
     void show() override { log << QStringLiteral("show"); }
+    bool positionIsOurs() const override { return ours; }
     void closeHelp() override
     {
         log << QStringLiteral("closeHelp");
@@ -42,6 +43,7 @@ public:
     bool normal = true;
     int failTopmost = 0;
     bool failCloseHelp = false;
+    bool ours = true;
     QStringList log;
 };
 
@@ -67,6 +69,7 @@ private slots:
     void shutDownWritesEverySetting();
     void shutDownWhileMinimisedKeepsLastNormalPosition();
     void shutDownWritesEvenWhenHelpFails();
+    void compositorPlacedWindowKeepsStoredPosition();
     void viewRefusedOnlyForNoFileCaption_data();
     void viewRefusedOnlyForNoFileCaption();
     void createPageChecks_data();
@@ -355,6 +358,26 @@ void TestStartup::shutDownWhileMinimisedKeepsLastNormalPosition()
     ShutDownMainWindow(m_state, store, frame);
     QCOMPARE(store.read(QStringLiteral("Window Left")), QStringLiteral("9000"));
     QCOMPARE(store.read(QStringLiteral("Window Top")), QStringLiteral("90"));
+}
+
+// On a Wayland compositor the window is placed by the compositor and its edges mean
+// nothing to other sessions: the position stored in an X11 session is neither applied nor
+// overwritten.
+void TestStartup::compositorPlacedWindowKeepsStoredPosition()
+{
+    m_state.windowLeftText = QStringLiteral("6000");
+    m_state.windowTopText = QStringLiteral("4500");
+    ScriptedUserInterface ui;
+    FakeFrame frame;
+    frame.ours = false;
+    frame.at = QPointF(-45, -450); // what such a window reports of itself
+    StartMainWindow(m_state, ui, frame);
+    QVERIFY(!frame.log.contains(QStringLiteral("move")));
+    QVERIFY(frame.log.contains(QStringLiteral("show")));
+    SettingsBackend store;
+    ShutDownMainWindow(m_state, store, frame);
+    QCOMPARE(store.read(QStringLiteral("Window Left")), QStringLiteral("6000"));
+    QCOMPARE(store.read(QStringLiteral("Window Top")), QStringLiteral("4500"));
 }
 
 void TestStartup::shutDownWritesEvenWhenHelpFails()

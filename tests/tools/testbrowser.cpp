@@ -20,6 +20,9 @@
 //                         exit            quit without replying
 //   TESTBROWSER_LIFETIME_MS  the process ends after this long (default 60000), so a test
 //                       that dies early leaves nothing running for long.
+//
+// The start record also holds the window-system variables it was given ("environment":
+// QT_QPA_PLATFORM, DISPLAY, WAYLAND_DISPLAY; absent ones left out).
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -128,8 +131,14 @@ int main(int argc, char **argv)
     g_logPath = qEnvironmentVariable("TESTBROWSER_LOG");
 
     QCoreApplication app(argc, argv);
+    QJsonObject environment;
+    for (const char *name : { "QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY" }) {
+        if (qEnvironmentVariableIsSet(name))
+            environment.insert(QLatin1String(name), qEnvironmentVariable(name));
+    }
     Record({ { QStringLiteral("event"), QStringLiteral("start") },
-        { QStringLiteral("arguments"), arguments } });
+        { QStringLiteral("arguments"), arguments },
+        { QStringLiteral("environment"), environment } });
 
     bool ok = false;
     int lifetime = qEnvironmentVariableIntValue("TESTBROWSER_LIFETIME_MS", &ok);
