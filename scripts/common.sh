@@ -2,7 +2,7 @@
 # installing the missing ones.
 
 BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev libxml2-dev)
-RUN_PACKAGES=(libqt6widgets6 libqt6dbus6 qt6-qpa-plugins qt6-wayland fonts-dejavu-core fonts-symbola
+RUN_PACKAGES=(libqt6widgets6 libqt6dbus6 libqt6network6 qt6-qpa-plugins qt6-wayland fonts-dejavu-core fonts-symbola
     xdg-utils libxml2)
 TEST_PACKAGES=(locales dbus xvfb xauth xclip xdotool x11-utils openbox desktop-file-utils util-linux
     passwd sway weston xwayland wl-clipboard wtype syncthing curl)

@@ -2,6 +2,7 @@
 
 #include "capture/capturedialog.h"
 #include "capture/capturesteps.h"
+#include "capture/takeback.h"
 #include "common/appstate.h"
 #include "common/failuretrap.h"
 
@@ -22,6 +23,23 @@ void Capture(AppState &state, UserInterface &ui, QWidget *parent, ClipboardTimin
         CaptureDialog dialog(state, ui, parent);
         if (!atOnce)
             dialog.takeClipboardWhenActive();
+        dialog.fileOnOk();
+        dialog.exec();
+    });
+}
+
+void TakeBackCapture(AppState &state, UserInterface &ui, QWidget *parent)
+{
+    FailureTrap trap(ui);
+    bool taken = false;
+    trap.run([&] { taken = TakeBackLastCapture(state, ui); });
+    if (!taken)
+        return;
+    const QString description = state.captureText;
+    // Filed on OK, as a capture is: a write the disk refuses keeps the dialog open.
+    trap.run([&] {
+        CaptureDialog dialog(state, ui, parent);
+        dialog.setDescription(description);
         dialog.fileOnOk();
         dialog.exec();
     });

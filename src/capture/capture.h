@@ -13,3 +13,7 @@ enum class ClipboardTiming { AtOnce, WhenDialogActive };
 // OK (or a choice in its list) files anything.
 void Capture(AppState &state, UserInterface &ui, QWidget *parent,
     ClipboardTiming clipboard = ClipboardTiming::AtOnce);
+
+// "Take back last capture": the entry just filed comes out of its file again, and the
+// capture dialog opens with its URL and description, to file it elsewhere.
+void TakeBackCapture(AppState &state, UserInterface &ui, QWidget *parent);

@@ -10,9 +10,13 @@
 #include "platform/browserconversation.h"
 #include "subjects/collection.h"
 #include "subjects/datadirectory.h"
+#include "subjects/filedisplay.h"
 #include "subjects/subjectoperations.h"
+#include "web/pagetitle.h"
+#include "web/titlefetch.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
 #include <QFrame>
@@ -66,6 +70,7 @@ CaptureDialog::CaptureDialog(AppState &state, UserInterface &ui, QWidget *parent
 {
     buildControls();
     addDuplicateHint();
+    addTitleSuggestion();
 
     // Load.
     PlaceForm(this);
@@ -213,6 +218,74 @@ void CaptureDialog::addDuplicateHint()
     GrowBelow(this, m_frame3D3, Twips(225, this));
     auto *hint = new DuplicateHintLine(m_state, m_txtURL, this, m_frame3D3);
     Place(hint, 135, 585, 6180, 225);
+}
+
+void CaptureDialog::addTitleSuggestion()
+{
+    // A line under the description box, inside its frame, which grows to hold it.
+    GrowBelow(this, m_frame3D1, Twips(240, this));
+    m_chkSuggestTitle = new QCheckBox(QStringLiteral("Suggest the page title"), m_frame3D1);
+    m_chkSuggestTitle->setObjectName(QStringLiteral("chkSuggestTitle"));
+    Place(m_chkSuggestTitle, 135, 1050, 3855, 240);
+    m_chkSuggestTitle->setChecked(m_state.suggestPageTitle != 0);
+    setTabOrder(m_optDateTime[2], m_chkSuggestTitle);
+    setTabOrder(m_chkSuggestTitle, m_cmdSelectBrowser);
+    connect(m_chkSuggestTitle, &QCheckBox::toggled, this,
+        [this](bool checked) { chkSuggestTitleClick(checked); });
+    connect(m_text1, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_puttingTitle)
+            m_descriptionTyped = true;
+    });
+}
+
+void CaptureDialog::setDescription(const QString &text)
+{
+    m_text1->setPlainText(BoxTextFromFileText(text));
+    m_descriptionTyped = true;
+}
+
+void CaptureDialog::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    // Only once the dialog is on the screen: the fetch must not hold up its opening.
+    if (!m_painted) {
+        m_painted = true;
+        QTimer::singleShot(0, this, [this] { startTitleSuggestion(); });
+    }
+}
+
+void CaptureDialog::startTitleSuggestion()
+{
+    if (m_state.suggestPageTitle == 0 || m_descriptionTyped || !m_painted)
+        return;
+    if (!m_titleFetch) {
+        m_titleFetch = new TitleFetch(this);
+        connect(m_titleFetch, &TitleFetch::titleFound, this, [this](const QString &title) { putTitle(title); });
+    }
+    if (!m_titleFetch->isRunning())
+        m_titleFetch->start(m_txtURL->text());
+}
+
+void CaptureDialog::putTitle(const QString &title)
+{
+    // Too late once the user has typed, or when the URL box names another page by now.
+    if (m_descriptionTyped || m_state.suggestPageTitle == 0
+        || WebAddress(m_txtURL->text()) != m_titleFetch->address())
+        return;
+    m_puttingTitle = true;
+    m_text1->setPlainText(title);
+    m_puttingTitle = false;
+    // Selected: typing replaces it, Enter files it.
+    SelectAllText(m_text1);
+}
+
+void CaptureDialog::chkSuggestTitleClick(bool checked)
+{
+    m_state.suggestPageTitle = checked ? -1 : 0;
+    if (!checked && m_titleFetch)
+        m_titleFetch->cancel();
+    else if (checked)
+        startTitleSuggestion();
 }
 
 void CaptureDialog::showEvent(QShowEvent *event)

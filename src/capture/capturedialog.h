@@ -15,6 +15,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class QCheckBox;
+class TitleFetch;
 
 // frmInquire, "URL Vorrel": the user checks the URL, types its description, picks the
 // date option and the subject file. OK (or a choice in the list) records the capture in
@@ -30,6 +32,12 @@ public:
     void setClock(CaptureClock clock);
     // The conversation "Browse URL Now" holds with the browser (a fake in tests).
     void setConversation(std::unique_ptr<BrowserConversation> conversation);
+    // The description box's text when the dialog opens again for an entry taken back;
+    // the page's title is then not fetched.
+    void setDescription(const QString &text);
+    // The fetch of the page's title; present once the dialog has been painted with the
+    // suggestion on, for tests to set its limits.
+    TitleFetch *titleFetch() const { return m_titleFetch; }
     // The URL comes from the clipboard once the dialog is first active; an empty clipboard
     // then says "No URL to paste!" and closes it.
     void takeClipboardWhenActive() { m_clipboardPending = true; }
@@ -43,6 +51,7 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -60,6 +69,10 @@ private:
     void cmdSelectBrowserClick();
     void cmdBrowseURLNowClick();
     int selectedDateOption() const;
+    void addTitleSuggestion();
+    void startTitleSuggestion();
+    void chkSuggestTitleClick(bool checked);
+    void putTitle(const QString &title);
     void activated();
     bool fileEntry();
 
@@ -88,4 +101,11 @@ private:
     QPushButton *m_cmdnew = nullptr;
     QPushButton *m_cmdOK = nullptr;
     QTimer *m_timer1 = nullptr;
+
+    QCheckBox *m_chkSuggestTitle = nullptr;
+    TitleFetch *m_titleFetch = nullptr;
+    // The user has changed the description: a title arriving now is dropped.
+    bool m_descriptionTyped = false;
+    bool m_puttingTitle = false;
+    bool m_painted = false;
 };

@@ -97,8 +97,11 @@ bool FileCapture(AppState &state, UserInterface &ui)
 {
     if (TrimBlanks(state.captureUrl).isEmpty())
         return true;
-    return AppendEntry(
-        state, ui, MakeEntryLine(state.captureUrl, state.captureText, state.captureDateStamp));
+    const QString line = MakeEntryLine(state.captureUrl, state.captureText, state.captureDateStamp);
+    if (!AppendEntry(state, ui, line))
+        return false;
+    state.lastCapture = { WriteBackPath(state), line, state.captureUrl, state.captureText };
+    return true;
 }
 
 int FindSubjectFile(const AppState &state, const QStringList &names, const QString &path)

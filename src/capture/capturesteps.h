@@ -35,8 +35,9 @@ bool BeginCapture(AppState &state, UserInterface &ui, bool takeClipboard = true)
 // paste!", when it holds none.
 bool TakeClipboard(AppState &state, UserInterface &ui);
 
-// The step after the dialog: files the entry under capture, unless its URL is empty.
-// False, after the user has been told why, when the entry was not written.
+// The step after the dialog: files the entry under capture, unless its URL is empty, and
+// remembers it for "Take back last capture". False, after the user has been told why,
+// when the entry was not written.
 bool FileCapture(AppState &state, UserInterface &ui);
 
 // The position in a list of subject names of the file at `path`: the name exactly as

@@ -64,14 +64,6 @@ QString MakeEntryLine(const QString &url, const QString &text, const QString &da
         + QLatin1Char(',') + entryText;
 }
 
-QString TextAfterAppend(const QString &fileText, const QString &entryLine)
-{
-    QString text = fileText;
-    if (!text.endsWith(CrLf))
-        text += CrLf;
-    return text + entryLine + CrLf;
-}
-
 bool EntryFitsFile(const AppState &state, UserInterface &ui, const QString &entryLine)
 {
     const qint64 length = TextFileLength(TextAfterAppend(state.currentFileText, entryLine));

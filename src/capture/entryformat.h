@@ -23,10 +23,6 @@ class UserInterface;
 // first comma.
 QString MakeEntryLine(const QString &url, const QString &text, const QString &dateTimeText);
 
-// The text with the entry line appended: a line break first unless it ends in one, the
-// line, a line break.
-QString TextAfterAppend(const QString &fileText, const QString &entryLine);
-
 // Whether CurrentFileName, rewritten with the entry appended, stays short enough to be
 // loaded again. When it would not, the user is told why (naming the file) and False is
 // returned.

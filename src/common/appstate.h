@@ -20,6 +20,9 @@ struct AppState {
     QString dataDirectory;    // DataDirectory: ends in the path separator
     qint16 dateTimeOption = 0;   // DateTimeOption: 0 date and time, 1 date, 2 none
     qint16 alwaysOnTop = 0;      // AlwaysOnTop
+    // The capture dialog fetches the page's title (-1 yes). On unless the settings say
+    // otherwise; off in a state made without them, which sends nothing anywhere.
+    qint16 suggestPageTitle = 0;
 
     // Live only while the program runs.
     QString currentFileText;  // CurrentFileText, lines ending in CR LF
@@ -33,6 +36,16 @@ struct AppState {
     bool browserNoDDE = false; // BrowserNoDDE: start the browser instead of talking to it
     QString currentPageFile;  // the HTML file last written for the page creator
     bool startupDone = false; // StartupDone
+
+    // The entry the last capture filed, for "Take back last capture"; no file when there
+    // is none to take back.
+    struct FiledCapture {
+        QString filePath;  // the file it was written to
+        QString entryLine; // the line as written
+        QString url;       // the URL and description as the user confirmed them
+        QString text;
+    };
+    FiledCapture lastCapture;
 
     // Where the default data directory is made: the per-user data folder, ending in
     // the path separator.

@@ -8,11 +8,13 @@
 
 namespace {
 
-// The nine keys, in the order both operations handle them.
+// The keys, in the order both operations handle them.
 struct SettingKey {
     const char *key;
     QString AppState::*text;
     qint16 AppState::*number;
+    // What an absent key reads as, where that is not empty.
+    const char *absent = nullptr;
 };
 
 const SettingKey Keys[] = {
@@ -25,6 +27,7 @@ const SettingKey Keys[] = {
     {"Data Directory", &AppState::dataDirectory, nullptr},
     {"Date and Time Option", nullptr, &AppState::dateTimeOption},
     {"Always on top", nullptr, &AppState::alwaysOnTop},
+    {"Suggest Page Title", nullptr, &AppState::suggestPageTitle, "-1"},
 };
 
 bool Ignored(QChar c)
@@ -37,7 +40,9 @@ bool Ignored(QChar c)
 void LoadSettings(AppState &state, const SettingsBackend &store)
 {
     for (const SettingKey &k : Keys) {
-        const QString text = store.read(QString::fromLatin1(k.key));
+        QString text = store.read(QString::fromLatin1(k.key));
+        if (text.isEmpty() && k.absent)
+            text = QString::fromLatin1(k.absent);
         if (k.text)
             state.*k.text = text;
         else

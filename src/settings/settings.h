@@ -5,10 +5,10 @@
 struct AppState;
 class SettingsBackend;
 
-// Reads the nine settings into the program state; absent keys give the defaults.
+// Reads the settings into the program state; absent keys give the defaults.
 void LoadSettings(AppState &state, const SettingsBackend &store);
 
-// Writes all nine settings. False when the store could not be written; the caller
+// Writes all the settings. False when the store could not be written; the caller
 // carries on regardless (the program must still end).
 bool SaveSettings(const AppState &state, SettingsBackend &store);
 

@@ -1,6 +1,7 @@
 #include "shell/mainwindow.h"
 
 #include "capture/capture.h"
+#include "capture/takeback.h"
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/failuretrap.h"
@@ -15,6 +16,7 @@
 #include "subjects/filedisplaywindow.h"
 #include "subjects/filelistwindow.h"
 #include "ui/qtuserinterface.h"
+#include "web/linkcheckwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -147,6 +149,8 @@ MainWindow::MainWindow(AppState &state, UserInterface &ui, SettingsBackend &stor
     connect(m_alwaysOnTop, &QAction::triggered, this,
         [this] { runHandler([this] { toggleAlwaysOnTop(); }); });
 
+    addTakeBack();
+
     if (auto *qtUi = dynamic_cast<QtUserInterface *>(&m_ui)) {
         connect(qtUi, &QtUserInterface::mainWindowTitleChanged, this, &MainWindow::setCaption);
         connect(qtUi, &QtUserInterface::viewButtonEnabled, this, &MainWindow::enableView);
@@ -195,6 +199,8 @@ void MainWindow::runHandler(const std::function<void()> &action)
             qWarning("Unexpected failure");
         }
     }
+    // A capture may just have been filed or taken back.
+    m_takeBack->setEnabled(CanTakeBackCapture(m_state));
     if (isActiveWindow())
         m_paste->setFocus();
 }
@@ -212,10 +218,39 @@ void MainWindow::capture(QWidget *parent, ClipboardTiming clipboard)
     m_capturing = false;
 }
 
+void MainWindow::addTakeBack()
+{
+    // Offered right after a capture: Ctrl+Z on the bar, and an item of the "?" menu.
+    m_helpMenu->addSeparator()->setObjectName(QStringLiteral("mnuhelpsep4"));
+    m_takeBack = m_helpMenu->addAction(QStringLiteral("Take back last capture"));
+    m_takeBack->setObjectName(QStringLiteral("mnuTakeBack"));
+    m_takeBack->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_takeBack->setShortcutContext(Qt::WindowShortcut);
+    m_takeBack->setEnabled(false);
+    // The menu is shown only as a popup: the bar itself must hold the shortcut.
+    addAction(m_takeBack);
+    connect(m_takeBack, &QAction::triggered, this, [this] { runHandler([this] { takeBack(); }); });
+}
+
+void MainWindow::takeBack()
+{
+    if (!CanTakeBackCapture(m_state))
+        return;
+    TakeBackCapture(m_state, m_ui, this);
+}
+
 void MainWindow::openFileList()
 {
     FileListWindow window(m_state, m_ui, this);
     ConnectFileListRequests(window, m_state, m_ui);
+    connect(&window, &FileListWindow::checkLinksRequested, this,
+        [this, &window](const QStringList &subjects) { checkLinks(subjects, &window); });
+    window.exec();
+}
+
+void MainWindow::checkLinks(const QStringList &subjects, QWidget *over)
+{
+    LinkCheckWindow window(m_state, m_ui, subjects, over);
     window.exec();
 }
 
@@ -316,6 +351,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 void MainWindow::showHelpPopup(const QPoint &globalPosition)
 {
     m_alwaysOnTop->setChecked(m_state.alwaysOnTop != 0);
+    m_takeBack->setEnabled(CanTakeBackCapture(m_state));
     m_helpMenu->exec(globalPosition);
 }
 

@@ -61,11 +61,14 @@ private:
     void runHandler(const std::function<void()> &action);
 
     void paste();
+    void addTakeBack();
+    void takeBack();
     void capture(QWidget *parent, ClipboardTiming clipboard);
     void tellToFinish(QWidget *open);
     static bool TakesCaptureOnTop(const QWidget *window);
     static void BringForward(QWidget *window);
     void openFileList();
+    void checkLinks(const QStringList &subjects, QWidget *over);
     void findLinks();
     void view();
     void createPage();
@@ -91,4 +94,5 @@ private:
     QPushButton *m_helpButton;
     QMenu *m_helpMenu;
     QAction *m_alwaysOnTop;
+    QAction *m_takeBack = nullptr;
 };

@@ -53,6 +53,7 @@ FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *pare
         &FileListWindow::ExportSelectedBookmarks);
     addItem("mnuImportBookmarks", QStringLiteral("&IMPORT BOOKMARKS..."),
         &FileListWindow::ImportBookmarkFile);
+    addLinkCheckItems(mnuFile);
 
     // The client area below the menu bar, laid out in twips.
     auto *client = new QWidget(this);
@@ -134,6 +135,26 @@ FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *pare
         m_cmdUseSelectedFile->setFocus();
     else
         m_list->setFocus();
+}
+
+void FileListWindow::addLinkCheckItems(QMenu *menu)
+{
+    menu->addSeparator();
+    QAction *selected = menu->addAction(QStringLiteral("CHECK &LINKS..."));
+    selected->setObjectName(QStringLiteral("mnuCheckLinks"));
+    connect(selected, &QAction::triggered, this, [this] {
+        if (m_list->currentRow() >= 0)
+            emit checkLinksRequested({ SelectedName() });
+    });
+    QAction *all = menu->addAction(QStringLiteral("CHECK &ALL LINKS..."));
+    all->setObjectName(QStringLiteral("mnuCheckAllLinks"));
+    connect(all, &QAction::triggered, this, [this] {
+        QStringList names;
+        for (int i = 0; i < m_list->count(); ++i)
+            names.append(m_list->item(i)->text());
+        if (!names.isEmpty())
+            emit checkLinksRequested(names);
+    });
 }
 
 template <typename Body> void FileListWindow::Handle(Body &&body)

@@ -5,6 +5,7 @@
 struct AppState;
 class FailureTrap;
 class QAction;
+class QMenu;
 class QListWidget;
 class QPushButton;
 class UserInterface;
@@ -38,6 +39,9 @@ signals:
     void exportBookmarksRequested(const QString &selectedName);
     // The list is refreshed by whoever imports, once subject files may have changed.
     void importBookmarksRequested();
+    // "CHECK LINKS..." and "CHECK ALL LINKS...": the links of these subject files are to
+    // be checked, in a window over this one.
+    void checkLinksRequested(const QStringList &subjects);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -48,6 +52,7 @@ private:
     // keeping the entry the user selected.
     void followCollection();
     void refreshFromDisk();
+    void addLinkCheckItems(QMenu *menu);
     // The selected entry; empty when nothing is selected.
     QString SelectedName() const;
     // The stored file name of the selected entry (NEWS.URL, news.url); empty when none.

@@ -64,3 +64,11 @@ QString SubjectFileText(QByteArrayView bytes)
         text.append(line).append(CrLf);
     return text;
 }
+
+QString TextAfterAppend(const QString &fileText, const QString &entryLine)
+{
+    QString text = fileText;
+    if (!text.endsWith(CrLf))
+        text += CrLf;
+    return text + entryLine + CrLf;
+}

@@ -50,3 +50,7 @@ QList<FiledEntry> ReadEntries(const QString &fileText);
 // A subject file's bytes, read before, as ReadTextFile would read the file: every line
 // followed by CR LF.
 QString SubjectFileText(QByteArrayView bytes);
+
+// The text with the entry line appended: a line break first unless it ends in one, the
+// line, a line break.
+QString TextAfterAppend(const QString &fileText, const QString &entryLine);

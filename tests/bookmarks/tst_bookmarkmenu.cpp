@@ -38,7 +38,9 @@ void TestBookmarkMenu::menuItems()
     QCOMPARE(captions.mid(captions.indexOf(QStringLiteral("mnuFind=&FIND...")) + 1),
         (QStringList{ QStringLiteral("mnuExportBookmarks=&EXPORT BOOKMARKS..."),
             QStringLiteral("mnuExportSelected=EXPORT &SELECTED..."),
-            QStringLiteral("mnuImportBookmarks=&IMPORT BOOKMARKS...") }));
+            QStringLiteral("mnuImportBookmarks=&IMPORT BOOKMARKS..."),
+            QStringLiteral("mnuCheckLinks=CHECK &LINKS..."),
+            QStringLiteral("mnuCheckAllLinks=CHECK &ALL LINKS...") }));
     // Every item of the menu has its own access key.
     QStringList keys;
     for (const QAction *action : menu->actions()) {

@@ -1128,17 +1128,17 @@ void TestCaptureDialog::tabOrder()
     QVERIFY(QTest::qWaitForWindowActive(d.get()));
     Child<QLineEdit>(d.get(), "txtURL")->setFocus();
     QStringList visited;
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < 12; ++i) {
         visited.append(QApplication::focusWidget()->objectName());
         // Coming to the URL box by Tab selects its whole text, ready to be replaced.
-        if (i == 9)
+        if (i == 10)
             QCOMPARE(Child<QLineEdit>(d.get(), "txtURL")->selectedText(),
                 QStringLiteral("http://x.example/page"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(visited,
         QStringList({ "txtURL", "Text1", "cmdOK", "cmdCancel", "list1", "cmdnew", "optDateTime0",
-            "cmdSelectBrowser", "cmdBrowseURLNow", "txtURL", "Text1" }));
+            "chkSuggestTitle", "cmdSelectBrowser", "cmdBrowseURLNow", "txtURL", "Text1" }));
 }
 
 void TestCaptureDialog::captionsFit()

@@ -153,21 +153,32 @@ void TestDuplicateHint::keepsTheLayout()
     // Everything below the frame moved down together, by the room the line takes.
     const int room = frame->height() - Twips(690, frame);
     QVERIFY(room >= line->height());
-    QCOMPARE(dialog.height(), Twips(3615, &dialog) + room);
-    const QList<QPair<const char *, QRect>> below = {
-        { "cmdSelectBrowser", QRect(135, 855, 1410, 330) },
-        { "cmdBrowseURLNow", QRect(4860, 855, 1725, 330) },
-        { "Frame3D1", QRect(135, 1395, 6450, 1140) },
-        { "cmdCancel", QRect(135, 3015, 1140, 330) },
-        { "Frame3D2", QRect(1530, 2745, 5055, 735) },
+    // The description frame grows in turn for the title suggestion's check box.
+    auto *description = dialog.findChild<QGroupBox *>(QStringLiteral("Frame3D1"));
+    QVERIFY(description);
+    const int suggestion = description->height() - Twips(1140, description);
+    QVERIFY(suggestion >= 0);
+    QCOMPARE(dialog.height(), Twips(3615, &dialog) + room + suggestion);
+    struct Below {
+        const char *name;
+        QRect twips;
+        int moved;
+        int grown;
+    };
+    const QList<Below> below = {
+        { "cmdSelectBrowser", QRect(135, 855, 1410, 330), room, 0 },
+        { "cmdBrowseURLNow", QRect(4860, 855, 1725, 330), room, 0 },
+        { "Frame3D1", QRect(135, 1395, 6450, 1140), room, suggestion },
+        { "cmdCancel", QRect(135, 3015, 1140, 330), room + suggestion, 0 },
+        { "Frame3D2", QRect(1530, 2745, 5055, 735), room + suggestion, 0 },
     };
     for (const auto &control : below) {
-        auto *widget = dialog.findChild<QWidget *>(QLatin1String(control.first));
-        QVERIFY2(widget, control.first);
-        const QRect twips = control.second;
+        auto *widget = dialog.findChild<QWidget *>(QLatin1String(control.name));
+        QVERIFY2(widget, control.name);
+        const QRect twips = control.twips;
         QCOMPARE(widget->geometry(),
-            QRect(Twips(twips.x(), widget), Twips(twips.y(), widget) + room,
-                Twips(twips.width(), widget), Twips(twips.height(), widget)));
+            QRect(Twips(twips.x(), widget), Twips(twips.y(), widget) + control.moved,
+                Twips(twips.width(), widget), Twips(twips.height(), widget) + control.grown));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -134,7 +135,11 @@ void TestWindowHelpers::saveDialogAsksBeforeReplacing()
                 return;
             }
             picked = true;
-            dialog->selectFile(path);
+            // Typed into the name box: selecting an existing file depends on the dialog
+            // having listed its folder yet, which it does in the background.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(QFileInfo(path).fileName());
             // Queued, so that a question it asks runs in the event loop, not in here.
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         }

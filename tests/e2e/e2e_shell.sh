@@ -10,6 +10,11 @@ set -u
 case_name=$1
 vorrel=$2
 testbrowser=${3:-}
+# The capture dialog asks for the title of a pasted web page through the system proxy
+# settings: here a port on this machine where nothing listens, so that no request of a
+# test ever leaves it. Cases with a server of their own point these at it.
+export http_proxy=http://127.0.0.1:9/ https_proxy=http://127.0.0.1:9/
+unset HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorrel-e2e.XXXXXX") || exit 1
 xvfb_pid=
 started=()

@@ -26,6 +26,7 @@ private slots:
     void storedTextsOfTheFile();
     void handEditedFile();
     void unwritableStoreDoesNotStopShutdown();
+    void titleSuggestionOnUntilTurnedOff();
 
 private:
     QString settingsFile() const { return SettingsBackend().fileName(); }
@@ -231,6 +232,24 @@ void TestSettings::unwritableStoreDoesNotStopShutdown()
         QVERIFY(!SaveSettings(state, store));
     }
     QVERIFY(QDir().rmdir(path));
+}
+
+void TestSettings::titleSuggestionOnUntilTurnedOff()
+{
+    // Absent (the first run, or settings of an older version): on.
+    AppState first;
+    LoadSettings(first, SettingsBackend());
+    QCOMPARE(first.suggestPageTitle, qint16(-1));
+    // Turned off, it stays off at the next start.
+    first.suggestPageTitle = 0;
+    {
+        SettingsBackend store;
+        QVERIFY(SaveSettings(first, store));
+    }
+    AppState next;
+    LoadSettings(next, SettingsBackend());
+    QCOMPARE(next.suggestPageTitle, qint16(0));
+    QCOMPARE(SettingsBackend().read(QStringLiteral("Suggest Page Title")), QStringLiteral(" 0"));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

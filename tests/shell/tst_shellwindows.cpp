@@ -262,7 +262,8 @@ void TestShellWindows::mainWindowTabOrderAndSize()
         items << action->objectName() + QLatin1Char('=') + action->text();
     QCOMPARE(items,
         (QStringList{ "mnuHelpHelp=&Help", "mnuHelpSep1=", "mnuHelpAbout=&About URL Vorrel 95",
-            "mnuhelpsep3=", "mnuAlwaysOntop=Always on &top" }));
+            "mnuhelpsep3=", "mnuAlwaysOntop=Always on &top", "mnuhelpsep4=",
+            "mnuTakeBack=Take back last capture" }));
 }
 
 void TestShellWindows::captionAndViewFollowCurrentFile()

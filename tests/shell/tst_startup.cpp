@@ -333,7 +333,9 @@ void TestStartup::shutDownWritesEverySetting()
     QCOMPARE(ini.value(QStringLiteral("Window Top")).toString(), QStringLiteral("600"));
     QCOMPARE(ini.value(QStringLiteral("Always on top")).toString(), QStringLiteral("-1"));
     QCOMPARE(ini.value(QStringLiteral("File Name")).toString(), QStringLiteral("/data/NEWS.URL"));
-    QCOMPARE(ini.allKeys().size(), 9);
+    // The nine of the original program and the page title suggestion's.
+    QCOMPARE(ini.value(QStringLiteral("Suggest Page Title")).toString(), QStringLiteral(" 0"));
+    QCOMPARE(ini.allKeys().size(), 10);
 
     // And they come back at the next start.
     AppState next;

@@ -1,0 +1,244 @@
+#include "web/linkcheck.h"
+
+#include "web/pagetitle.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkRequest>
+#include <QSet>
+#include <QTimer>
+
+namespace {
+
+bool IsTemporaryRedirect(int status)
+{
+    return status == 302 || status == 303 || status == 307;
+}
+
+bool IsPermanentRedirect(int status)
+{
+    return status == 301 || status == 308;
+}
+
+// Answers with which a server says it will not do HEAD (or not for us), where GET may
+// still work.
+bool RefusesHead(int status, QNetworkReply::NetworkError error)
+{
+    if (status == 400 || status == 403 || status == 405 || status == 501)
+        return true;
+    return status == 0
+        && (error == QNetworkReply::RemoteHostClosedError
+            || error == QNetworkReply::ProtocolFailure);
+}
+
+} // namespace
+
+LinkVerdict JudgeAnswer(int status, QNetworkReply::NetworkError error, const QUrl &location)
+{
+    if (status >= 200 && status < 300)
+        return { LinkState::Working, {}, QStringLiteral("OK (%1)").arg(status) };
+    if (status == 404)
+        return { LinkState::Gone, {}, QStringLiteral("Not found (404)") };
+    if (status == 410)
+        return { LinkState::Gone, {}, QStringLiteral("Gone (410)") };
+    if (IsPermanentRedirect(status)) {
+        if (WebAddress(location.toString()).isValid())
+            return { LinkState::Moved, location.toString(QUrl::FullyEncoded),
+                QStringLiteral("Moved for good (%1)").arg(status) };
+        return { LinkState::Failing, {}, QStringLiteral("Moved, to no web address (%1)").arg(status) };
+    }
+    if (status >= 500)
+        return { LinkState::Failing, {}, QStringLiteral("Server error (%1)").arg(status) };
+    if (status >= 400)
+        return { LinkState::Failing, {}, QStringLiteral("Refused (%1)").arg(status) };
+    if (status >= 300)
+        return { LinkState::Failing, {}, QStringLiteral("Redirected too often (%1)").arg(status) };
+    if (status > 0)
+        return { LinkState::Working, {}, QStringLiteral("Answered (%1)").arg(status) };
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        return { LinkState::Gone, {}, QStringLiteral("No such host") };
+    case QNetworkReply::ConnectionRefusedError:
+        return { LinkState::Failing, {}, QStringLiteral("Connection refused") };
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return { LinkState::Failing, {}, QStringLiteral("No answer in time") };
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+        return { LinkState::Failing, {}, QStringLiteral("Secure connection failed") };
+    case QNetworkReply::RemoteHostClosedError:
+        return { LinkState::Failing, {}, QStringLiteral("Connection closed") };
+    default:
+        return { LinkState::Failing, {}, QStringLiteral("Network error (%1)").arg(int(error)) };
+    }
+}
+
+LinkChecker::LinkChecker(QObject *parent)
+    : QObject(parent)
+{
+}
+
+LinkChecker::~LinkChecker()
+{
+    m_running = false;
+    dropJobs();
+}
+
+void LinkChecker::dropJobs()
+{
+    const QList<Job *> jobs = m_jobs;
+    m_jobs.clear();
+    for (Job *job : jobs) {
+        if (job->reply) {
+            job->reply->disconnect(this);
+            job->reply->abort();
+            job->reply->deleteLater();
+        }
+        if (job->timer) {
+            job->timer->stop();
+            job->timer->deleteLater();
+        }
+        delete job;
+    }
+}
+
+int LinkChecker::start(const QStringList &addresses)
+{
+    cancel();
+    m_queue.clear();
+    QSet<QString> seen;
+    for (const QString &address : addresses) {
+        if (WebAddress(address).isValid() && !seen.contains(address)) {
+            seen.insert(address);
+            m_queue.append(address);
+        }
+    }
+    m_total = int(m_queue.size());
+    m_done = 0;
+    if (!m_manager) {
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+        m_manager = new QNetworkAccessManager(this);
+        m_manager->setStrictTransportSecurityEnabled(false);
+    }
+    m_running = true;
+    emit progress(0, m_total);
+    // Started from the event loop, so that a caller connects first and sees every signal.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_running)
+            return;
+        if (m_queue.isEmpty() && m_jobs.isEmpty()) {
+            m_running = false;
+            emit finished(false);
+            return;
+        }
+        startNext();
+    });
+    return m_total;
+}
+
+void LinkChecker::cancel()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_queue.clear();
+    dropJobs();
+    emit finished(true);
+}
+
+void LinkChecker::startNext()
+{
+    while (m_running && m_jobs.size() < m_limits.parallel && !m_queue.isEmpty()) {
+        auto *job = new Job;
+        job->address = m_queue.takeFirst();
+        job->url = WebAddress(job->address);
+        m_jobs.append(job);
+        send(job);
+    }
+}
+
+void LinkChecker::send(Job *job)
+{
+    QNetworkRequest request(job->url);
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(m_limits.timeoutMs);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkReply *reply = job->get ? m_manager->get(request) : m_manager->head(request);
+    job->reply = reply;
+    job->timedOut = false;
+    reply->setReadBufferSize(16 * 1024);
+    if (!job->timer) {
+        job->timer = new QTimer(this);
+        job->timer->setSingleShot(true);
+    }
+    job->timer->disconnect(this);
+    connect(job->timer, &QTimer::timeout, this, [this, job] {
+        job->timedOut = true;
+        if (job->reply)
+            job->reply->abort();
+    });
+    job->timer->start(m_limits.timeoutMs);
+    // A GET is wanted for its answer only: the page itself is not read.
+    if (job->get) {
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this, job] {
+            if (job->reply
+                && job->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+                answered(job);
+        });
+    }
+    connect(reply, &QNetworkReply::finished, this, [this, job] { answered(job); });
+}
+
+void LinkChecker::answered(Job *job)
+{
+    QNetworkReply *reply = job->reply;
+    if (!reply || !m_running)
+        return;
+    job->timer->stop();
+    job->reply = nullptr;
+    reply->disconnect(this);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError error
+        = job->timedOut ? QNetworkReply::TimeoutError : reply->error();
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    const QUrl location = target.isEmpty() ? QUrl() : reply->url().resolved(target);
+    if (reply->isRunning())
+        reply->abort();
+    reply->deleteLater();
+
+    if (!job->get && !job->timedOut && RefusesHead(status, error)) {
+        job->get = true;
+        send(job);
+        return;
+    }
+    if (IsTemporaryRedirect(status) || (IsPermanentRedirect(status) && job->hops > 0)) {
+        if (WebAddress(location.toString()).isValid() && job->hops < m_limits.maxRedirects) {
+            ++job->hops;
+            job->url = location;
+            send(job);
+            return;
+        }
+    }
+    done(job, JudgeAnswer(status, error, location));
+}
+
+void LinkChecker::done(Job *job, const LinkVerdict &verdict)
+{
+    m_jobs.removeOne(job);
+    const QString address = job->address;
+    job->timer->deleteLater();
+    delete job;
+    ++m_done;
+    emit checked(address, verdict);
+    if (!m_running)
+        return;
+    emit progress(m_done, m_total);
+    startNext();
+    if (m_jobs.isEmpty() && m_queue.isEmpty()) {
+        m_running = false;
+        emit finished(false);
+    }
+}

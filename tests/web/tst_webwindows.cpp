@@ -1,0 +1,329 @@
+// The capture dialog's title suggestion, taking back a capture, and the Check Links
+// window, on real widgets (offscreen) against a server of the test's own on 127.0.0.1.
+
+#include "capture/capture.h"
+#include "capture/capturedialog.h"
+#include "capture/capturesteps.h"
+#include "capture/takeback.h"
+#include "childcontrol.h"
+#include "common/appstate.h"
+#include "filebytes.h"
+#include "localhttpserver.h"
+#include "scripteduserinterface.h"
+#include "subjects/datadirectory.h"
+#include "web/deadlinks.h"
+#include "web/linkcheckwindow.h"
+#include "web/titlefetch.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+using Response = LocalHttpServer::Response;
+}
+
+class TestWebWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void titleSuggested();
+    void titleAfterTypingDropped();
+    void switchedOffSendsNothing();
+    void checkBoxTurnsItOffAndOn();
+    void notAWebAddressSendsNothing();
+    void takeBack_data();
+    void takeBack();
+    void takeBackWhenLineGone();
+    void takeBackReopensDialog();
+    void checkWindowRetiresChosenLinks();
+
+private:
+    QString data(const QString &name) const { return m_state.dataDirectory + name; }
+    std::unique_ptr<CaptureDialog> openDialog(const QString &url);
+
+    LocalHttpServer m_server;
+    QTemporaryDir m_dir;
+    AppState m_state;
+    ScriptedUserInterface m_ui;
+};
+
+void TestWebWindows::initTestCase()
+{
+    for (const char *name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
+             "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY" })
+        qunsetenv(name);
+    QVERIFY(m_server.listen());
+    m_server.route("/page", LocalHttpServer::Page("<title>The page &amp; its title</title>"));
+    Response late = LocalHttpServer::Page("<title>Late title</title>");
+    late.delayMs = 400;
+    m_server.route("/late", late);
+    Response gone = LocalHttpServer::Page("<title>Gone</title>");
+    gone.status = 404;
+    m_server.route("/gone", gone);
+}
+
+void TestWebWindows::init()
+{
+    QVERIFY(m_dir.isValid());
+    QDir(m_dir.path()).removeRecursively();
+    QVERIFY(QDir().mkpath(m_dir.path() + QStringLiteral("/DATA")));
+    m_state = AppState();
+    m_ui = ScriptedUserInterface();
+    m_state.dataDirectory = m_dir.path() + QStringLiteral("/DATA/");
+    m_state.dateTimeOption = 2;
+    m_state.suggestPageTitle = -1;
+    Write(data(QStringLiteral("NEWS.URL")), "http://old.example/,Old\r\n");
+    Write(data(QStringLiteral("SPORT.URL")), "");
+    m_state.currentFileName = data(QStringLiteral("NEWS.URL"));
+    LoadCurrentFile(m_state, m_ui);
+    m_server.requests.clear();
+    m_server.connections = 0;
+}
+
+void TestWebWindows::cleanup()
+{
+    while (QWidget *modal = QApplication::activeModalWidget())
+        modal->close();
+}
+
+std::unique_ptr<CaptureDialog> TestWebWindows::openDialog(const QString &url)
+{
+    m_state.captureUrl = url;
+    m_state.captureText = url;
+    auto dialog = std::make_unique<CaptureDialog>(m_state, m_ui);
+    dialog->show();
+    return dialog;
+}
+
+void TestWebWindows::titleSuggested()
+{
+    auto d = openDialog(m_server.url(QStringLiteral("/page")));
+    auto *text = Child<QPlainTextEdit>(d.get(), "Text1");
+    QTRY_COMPARE(text->toPlainText(), QStringLiteral("The page & its title"));
+    // Selected: what the user types replaces it.
+    QCOMPARE(text->textCursor().selectedText(), QStringLiteral("The page & its title"));
+    QCOMPARE(m_server.requests.size(), 1);
+    QCOMPARE(m_server.requests.first().method, QByteArray("GET"));
+    // No cookie or referrer goes along.
+    QVERIFY(m_server.requests.first().header("Cookie").isEmpty());
+    QVERIFY(m_server.requests.first().header("Referer").isEmpty());
+    // Enter files it.
+    QTest::keyClick(text, Qt::Key_Return);
+    QVERIFY(!d->isVisible());
+    FileCapture(m_state, m_ui);
+    QCOMPARE(Read(data(QStringLiteral("NEWS.URL"))),
+        "http://old.example/,Old\r\n" + m_server.url(QStringLiteral("/page")).toLatin1()
+            + ",The page & its title\r\n\r\n");
+}
+
+void TestWebWindows::titleAfterTypingDropped()
+{
+    auto d = openDialog(m_server.url(QStringLiteral("/late")));
+    auto *text = Child<QPlainTextEdit>(d.get(), "Text1");
+    QTRY_COMPARE(m_server.requests.size(), 1);
+    QTest::keyClicks(text, QStringLiteral("Mine"));
+    QSignalSpy finished(d->titleFetch(), &TitleFetch::finished);
+    QVERIFY(finished.wait(5000));
+    QTest::qWait(50);
+    QCOMPARE(text->toPlainText(), QStringLiteral("Mine"));
+}
+
+void TestWebWindows::switchedOffSendsNothing()
+{
+    m_state.suggestPageTitle = 0;
+    auto d = openDialog(m_server.url(QStringLiteral("/page")));
+    QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+    QTest::qWait(500);
+    QCOMPARE(m_server.connections, 0);
+    QCOMPARE(Child<QCheckBox>(d.get(), "chkSuggestTitle")->isChecked(), false);
+    QCOMPARE(Child<QPlainTextEdit>(d.get(), "Text1")->toPlainText(), QString());
+    QVERIFY(!d->titleFetch());
+}
+
+void TestWebWindows::checkBoxTurnsItOffAndOn()
+{
+    auto d = openDialog(m_server.url(QStringLiteral("/late")));
+    auto *box = Child<QCheckBox>(d.get(), "chkSuggestTitle");
+    QCOMPARE(box->text(), QStringLiteral("Suggest the page title"));
+    QVERIFY(box->isChecked());
+    QTRY_COMPARE(m_server.requests.size(), 1);
+    // Off while the page is on its way: no title, and the choice is remembered.
+    box->click();
+    QCOMPARE(m_state.suggestPageTitle, qint16(0));
+    QTest::qWait(700);
+    QCOMPARE(Child<QPlainTextEdit>(d.get(), "Text1")->toPlainText(), QString());
+    // On again, with nothing typed: fetched now.
+    box->click();
+    QCOMPARE(m_state.suggestPageTitle, qint16(-1));
+    QTRY_COMPARE(Child<QPlainTextEdit>(d.get(), "Text1")->toPlainText(), QStringLiteral("Late title"));
+}
+
+void TestWebWindows::notAWebAddressSendsNothing()
+{
+    // A failing page leaves the box alone, and addresses that are no web pages are not
+    // asked for.
+    auto gone = openDialog(m_server.url(QStringLiteral("/gone")));
+    QSignalSpy finished(gone->titleFetch() ? gone->titleFetch() : nullptr, &TitleFetch::finished);
+    QTRY_VERIFY(gone->titleFetch() && !gone->titleFetch()->isRunning() && !m_server.requests.isEmpty());
+    QCOMPARE(Child<QPlainTextEdit>(gone.get(), "Text1")->toPlainText(), QString());
+    gone.reset();
+    m_server.connections = 0;
+    auto d = openDialog(QStringLiteral("ftp://127.0.0.1:%1/page").arg(m_server.port()));
+    QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+    QTest::qWait(300);
+    QCOMPARE(m_server.connections, 0);
+}
+
+void TestWebWindows::takeBack_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("changedTo");
+    QTest::addColumn<QByteArray>("after");
+    // Filed, then the file as something else left it, then after taking back.
+    QTest::newRow("unchanged") << QByteArray() << QByteArray()
+                               << QByteArray("http://old.example/,Old\r\n\r\n");
+    QTest::newRow("lines added and edited since")
+        << QByteArray("http://old.example/,Old edited\r\nhttp://n.example/,Filed\r\nhttp://z.example/,Later\r\n")
+        << QByteArray() << QByteArray("http://old.example/,Old edited\r\nhttp://z.example/,Later\r\n");
+    QTest::newRow("the same line twice: the last goes")
+        << QByteArray("http://n.example/,Filed\r\nhttp://x.example/,X\r\nhttp://n.example/,Filed\r\n")
+        << QByteArray() << QByteArray("http://n.example/,Filed\r\nhttp://x.example/,X\r\n");
+}
+
+void TestWebWindows::takeBack()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    m_state.captureUrl = QStringLiteral("http://n.example/");
+    m_state.captureText = QStringLiteral("Filed");
+    m_state.captureDateStamp.clear();
+    FileCapture(m_state, m_ui);
+    QVERIFY(CanTakeBackCapture(m_state));
+    if (!before.isEmpty())
+        Write(data(QStringLiteral("NEWS.URL")), before);
+    m_state.captureUrl.clear();
+    m_state.captureText.clear();
+    QVERIFY(TakeBackLastCapture(m_state, m_ui));
+    QCOMPARE(Read(data(QStringLiteral("NEWS.URL"))), after);
+    QCOMPARE(m_state.captureUrl, QStringLiteral("http://n.example/"));
+    QCOMPARE(m_state.captureText, QStringLiteral("Filed"));
+    QVERIFY(!CanTakeBackCapture(m_state));
+    QCOMPARE(m_ui.messages.size(), 0);
+}
+
+void TestWebWindows::takeBackWhenLineGone()
+{
+    m_state.captureUrl = QStringLiteral("http://n.example/");
+    m_state.captureText = QStringLiteral("Filed");
+    FileCapture(m_state, m_ui);
+    const QByteArray edited = "http://old.example/,Old\r\nhttp://n.example/,Filed and edited\r\n";
+    Write(data(QStringLiteral("NEWS.URL")), edited);
+    QVERIFY(!TakeBackLastCapture(m_state, m_ui));
+    QCOMPARE(Read(data(QStringLiteral("NEWS.URL"))), edited);
+    QCOMPARE(m_ui.messages.size(), 1);
+    QCOMPARE(m_ui.lastMessage().text,
+        QStringLiteral("The entry filed last is no longer in NEWS, so there is nothing to take back."));
+    QVERIFY(!CanTakeBackCapture(m_state));
+}
+
+void TestWebWindows::takeBackReopensDialog()
+{
+    // The dialog opens again with the URL and description; the user files it elsewhere.
+    m_state.captureUrl = m_server.url(QStringLiteral("/page"));
+    m_state.captureText = QStringLiteral("Typed\r\nover two lines");
+    FileCapture(m_state, m_ui);
+    m_server.connections = 0;
+    bool seen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *d = qobject_cast<CaptureDialog *>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        seen = true;
+        QCOMPARE(Child<QLineEdit>(d, "txtURL")->text(), m_server.url(QStringLiteral("/page")));
+        QCOMPARE(Child<QPlainTextEdit>(d, "Text1")->toPlainText(), QStringLiteral("Typed\nover two lines"));
+        QTest::qWait(300);
+        // The description is the user's: no title is fetched for it.
+        QCOMPARE(m_server.connections, 0);
+        auto *list = d->findChild<QWidget *>(QStringLiteral("list1"));
+        QVERIFY(list);
+        d->findChild<QComboBox *>(QStringLiteral("list1"))->setCurrentIndex(1);
+        Child<QPushButton>(d, "cmdOK")->click();
+    });
+    TakeBackCapture(m_state, m_ui, nullptr);
+    QVERIFY(seen);
+    QCOMPARE(Read(data(QStringLiteral("NEWS.URL"))), QByteArray("http://old.example/,Old\r\n\r\n"));
+    QCOMPARE(Read(data(QStringLiteral("SPORT.URL"))),
+        "\r\n" + m_server.url(QStringLiteral("/page")).toLatin1() + ",Typed\r\nover two lines\r\n\r\n");
+}
+
+void TestWebWindows::checkWindowRetiresChosenLinks()
+{
+    LocalHttpServer::Response moved;
+    moved.status = 301;
+    moved.headers.append({ QByteArray("Location"), QByteArray("/page") });
+    m_server.route("/moved", moved);
+    const QByteArray news = "http://old.example/,Old\r\n";
+    Q_UNUSED(news);
+    const QString ok = m_server.url(QStringLiteral("/page"));
+    const QString gone = m_server.url(QStringLiteral("/gone"));
+    const QString movedUrl = m_server.url(QStringLiteral("/moved"));
+    Write(data(QStringLiteral("NEWS.URL")),
+        (ok + ",Fine\r\n" + gone + ",Dead one\r\nmailto:x@example.com,Mail\r\n" + movedUrl + ",Moved one\r\n")
+            .toLatin1());
+    LinkCheckWindow window(m_state, m_ui, { QStringLiteral("NEWS") });
+    window.show();
+    QSignalSpy finished(&window.checker(), &LinkChecker::finished);
+    QVERIFY(finished.wait(20000));
+    auto *results = Child<QTreeWidget>(&window, "lstResults");
+    QCOMPARE(results->topLevelItemCount(), 2);
+    QTreeWidgetItem *deadRow = nullptr;
+    QTreeWidgetItem *movedRow = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        QTreeWidgetItem *item = results->topLevelItem(i);
+        (item->text(0) == QLatin1String("Gone") ? deadRow : movedRow) = item;
+    }
+    QVERIFY(deadRow && movedRow);
+    QCOMPARE(deadRow->text(1), QStringLiteral("NEWS"));
+    QCOMPARE(deadRow->text(2), QStringLiteral("Dead one"));
+    QCOMPARE(movedRow->text(4), ok);
+    // Cancelled at the question: nothing changes.
+    deadRow->setSelected(true);
+    m_ui.answers.enqueue(UserInterface::Answer::Cancel);
+    Child<QPushButton>(&window, "cmdRetire")->click();
+    QCOMPARE(results->topLevelItemCount(), 2);
+    const QByteArray before = Read(data(QStringLiteral("NEWS.URL")));
+    // Confirmed: only that line goes, into REMOVED.
+    m_ui.answers.enqueue(UserInterface::Answer::Ok);
+    Child<QPushButton>(&window, "cmdRetire")->click();
+    QCOMPARE(results->topLevelItemCount(), 1);
+    QCOMPARE(Read(data(QStringLiteral("NEWS.URL"))),
+        QByteArray(before).replace((gone + ",Dead one\r\n").toLatin1(), ""));
+    QCOMPARE(Read(DeadLinksPath(m_state)), "\r\n" + (gone + ",Dead one\r\n\r\n").toLatin1());
+    // The moved one gets its new address.
+    results->clearSelection();
+    results->topLevelItem(0)->setSelected(true);
+    m_ui.answers.enqueue(UserInterface::Answer::Ok);
+    Child<QPushButton>(&window, "cmdReplace")->click();
+    QCOMPARE(results->topLevelItemCount(), 0);
+    QCOMPARE(Read(data(QStringLiteral("NEWS.URL"))),
+        (ok + ",Fine\r\nmailto:x@example.com,Mail\r\n" + ok + ",Moved one\r\n").toLatin1());
+    // Only web links were asked for.
+    for (const auto &request : m_server.requests)
+        QVERIFY(request.target.startsWith('/'));
+}
+
+QTEST_MAIN(TestWebWindows)
+#include "tst_webwindows.moc"
