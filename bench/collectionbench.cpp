@@ -33,7 +33,8 @@ int main(int argc, char **argv)
     state.dataDirectory = tmp.path() + QStringLiteral("/DATA/");
     QDir().mkpath(state.dataDirectory);
     for (int i = 0; i < existing; ++i) {
-        QFile file(state.dataDirectory + QStringLiteral("SUBJECT%1.URL").arg(i, 4, 10, QLatin1Char('0')));
+        QFile file(
+            state.dataDirectory + QStringLiteral("SUBJECT%1.URL").arg(i, 4, 10, QLatin1Char('0')));
         if (file.open(QIODevice::WriteOnly))
             file.write("http://example.com/,An example\r\n");
     }
@@ -77,8 +78,8 @@ int main(int argc, char **argv)
     std::sort(times.begin(), times.end());
     std::printf("file appears -> list window shows it (%d files there, %d rounds, deliberate "
                 "wait %d ms): median %.1f ms, fastest %.1f ms, slowest %.1f ms\n",
-        existing, rounds, SubjectCollection::DefaultDelay, times[times.size() / 2],
-        times.front(), times.back());
+        existing, rounds, SubjectCollection::DefaultDelay, times[times.size() / 2], times.front(),
+        times.back());
     state.collection = nullptr;
     return 0;
 }

@@ -15,9 +15,9 @@
 //   filebench [folder] [cycles]     folder: where to make the data directories (TMPDIR)
 
 #include "capture/entryformat.h"
-#include "consoleuserinterface.h"
 #include "common/appstate.h"
 #include "common/failuretrap.h"
+#include "consoleuserinterface.h"
 #include "platform/files.h"
 #include "subjects/datadirectory.h"
 #include "subjects/filelist.h"

@@ -92,9 +92,8 @@ int Check(int count)
         addresses.append(QStringLiteral("http://127.0.0.1:%1/link/%2").arg(port).arg(i));
     LinkChecker checker;
     int gone = 0;
-    QObject::connect(&checker, &LinkChecker::checked, [&](const QString &, const LinkVerdict &v) {
-        gone += v.state == LinkState::Gone;
-    });
+    QObject::connect(&checker, &LinkChecker::checked,
+        [&](const QString &, const LinkVerdict &v) { gone += v.state == LinkState::Gone; });
     QObject::connect(&checker, &LinkChecker::finished, qApp, &QCoreApplication::quit);
     QElapsedTimer clock;
     clock.start();
@@ -110,8 +109,8 @@ int Check(int count)
 
 int main(int argc, char **argv)
 {
-    for (const char *name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-             "all_proxy", "ALL_PROXY" })
+    for (const char *name :
+        { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
         qunsetenv(name);
     QApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();

@@ -486,7 +486,8 @@ BookmarkFileContent ReadBookmarks(QByteArrayView bytes)
 {
     Utf8Count count;
     count.add(bytes);
-    BookmarkReader reader(ChooseEncoding(bytes.first(std::min(bytes.size(), DeclarationScan)), count));
+    BookmarkReader reader(
+        ChooseEncoding(bytes.first(std::min(bytes.size(), DeclarationScan)), count));
     reader.add(bytes);
     return reader.finish();
 }

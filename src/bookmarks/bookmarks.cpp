@@ -243,8 +243,7 @@ public:
             // stamps it was made from (a date alone where the stamp held no time).
             QString dateText;
             if (link->addDate > 0)
-                dateText
-                    = GeneralDateText(QDateTime::fromSecsSinceEpoch(link->addDate), m_formats);
+                dateText = GeneralDateText(QDateTime::fromSecsSinceEpoch(link->addDate), m_formats);
             const QString line = MakeEntryLine(link->url, link->title, dateText);
             // The entry as every reader will take it back from the line.
             const std::optional<FiledEntry> entry = ReadEntryLine(line);
@@ -360,9 +359,9 @@ ImportPlan PlanImport(const AppState &state, const BookmarkFileContent &content,
                                                : content.rootName;
         const QString subject = MakeSubjectName(wanted);
         if (subject != TrimBlanks(wanted)) {
-            const QString change = QStringLiteral("\"%1\" → %2")
-                                       .arg(Elided(wanted),
-                                           Elided(BaseName(SubjectFilePath(state, subject))));
+            const QString change
+                = QStringLiteral("\"%1\" → %2")
+                      .arg(Elided(wanted), Elided(BaseName(SubjectFilePath(state, subject))));
             if (!planner.plan.renamed.contains(change))
                 planner.plan.renamed.append(change);
         }

@@ -16,11 +16,11 @@ void ChooseBrowser(AppState &state, UserInterface &ui);
 
 // Asks a running browser to come forward and open the URL. False when nobody answered.
 bool DDEOpenURL(AppState &state, UserInterface &ui, BrowserConversation &conversation,
-                const QString &url, const QString &serviceName);
+    const QString &url, const QString &serviceName);
 
 // Opens the URL in the browser: over the conversation, else by starting the browser.
 void BrowseURL(AppState &state, UserInterface &ui, BrowserConversation &conversation,
-               const QString &url, const QString &browserPath);
+    const QString &url, const QString &browserPath);
 
 // "&Browse URL Now" of the capture dialog and "Browse URL" of Find Links: asks for a
 // browser first when none is chosen, then opens the URL (blanks around it dropped) in it.
@@ -30,8 +30,8 @@ void BrowseUrlNow(
 
 // Writes the page text to the current page file and shows it in the browser. True when
 // the page creator should now close.
-bool ShowPageInBrowser(AppState &state, UserInterface &ui, BrowserConversation &conversation,
-                       const QString &pageText);
+bool ShowPageInBrowser(
+    AppState &state, UserInterface &ui, BrowserConversation &conversation, const QString &pageText);
 
 // The address under which a browser finds a page file: "file://localhost" + the absolute
 // path, with what a URL path cannot carry literally percent-encoded.

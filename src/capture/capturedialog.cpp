@@ -260,7 +260,8 @@ void CaptureDialog::startTitleSuggestion()
         return;
     if (!m_titleFetch) {
         m_titleFetch = new TitleFetch(this);
-        connect(m_titleFetch, &TitleFetch::titleFound, this, [this](const QString &title) { putTitle(title); });
+        connect(m_titleFetch, &TitleFetch::titleFound, this,
+            [this](const QString &title) { putTitle(title); });
     }
     if (!m_titleFetch->isRunning())
         m_titleFetch->start(m_txtURL->text());

@@ -60,8 +60,8 @@ QString MakeEntryLine(const QString &url, const QString &text, const QString &da
         entryText = trimmedUrl;
     if (!dateTimeText.isEmpty())
         entryText += QStringLiteral("   [") + dateTimeText + QLatin1Char(']');
-    return QString(trimmedUrl).replace(QLatin1Char(','), QStringLiteral("%2C"))
-        + QLatin1Char(',') + entryText;
+    return QString(trimmedUrl).replace(QLatin1Char(','), QStringLiteral("%2C")) + QLatin1Char(',')
+        + entryText;
 }
 
 bool EntryFitsFile(const AppState &state, UserInterface &ui, const QString &entryLine)

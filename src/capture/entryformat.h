@@ -7,13 +7,11 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <functional>
 #include <optional>
 
 struct AppState;
 class UserInterface;
-
 
 // ---- Writing an entry ----------------------------------------------------------------
 

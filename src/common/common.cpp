@@ -34,8 +34,8 @@ QString BaseName(const QString &path)
     return name;
 }
 
-QPointF PlaceFormPosition(double screenWidth, double screenHeight, double formWidth,
-                          double formHeight)
+QPointF PlaceFormPosition(
+    double screenWidth, double screenHeight, double formWidth, double formHeight)
 {
     return QPointF((screenWidth - formWidth) / 2, 0.85 * (screenHeight - formHeight) / 2);
 }
@@ -63,8 +63,8 @@ QString AskOpenFileName(UserInterface &ui, const QString &title, const QString &
     return ui.askOpenFileName(request);
 }
 
-QString AskSaveFileName(UserInterface &ui, const AppState &state, const QString &title,
-                        const QString &filter)
+QString AskSaveFileName(
+    UserInterface &ui, const AppState &state, const QString &title, const QString &filter)
 {
     UserInterface::FileDialogRequest request;
     request.filter = filter;

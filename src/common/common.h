@@ -25,8 +25,8 @@ QString BaseName(const QString &path);
 
 // Where PlaceForm puts a form of the given size: centred across the screen, 42.5 % of
 // the free height above it. All in the same unit.
-QPointF PlaceFormPosition(double screenWidth, double screenHeight, double formWidth,
-                          double formHeight);
+QPointF PlaceFormPosition(
+    double screenWidth, double screenHeight, double formWidth, double formHeight);
 
 // 1440 twips make an inch.
 double TwipsToPixels(double twips, double dotsPerInch);
@@ -34,5 +34,5 @@ double PixelsToTwips(double pixels, double dotsPerInch);
 
 // The common dialogs of the program; the empty string when the user cancelled.
 QString AskOpenFileName(UserInterface &ui, const QString &title, const QString &filter);
-QString AskSaveFileName(UserInterface &ui, const AppState &state, const QString &title,
-                        const QString &filter);
+QString AskSaveFileName(
+    UserInterface &ui, const AppState &state, const QString &title, const QString &filter);

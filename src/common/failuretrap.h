@@ -28,8 +28,7 @@ public:
     FailureTrap &operator=(const FailureTrap &) = delete;
 
     // Runs one step; false when it failed.
-    template<typename Step>
-    bool run(Step &&step)
+    template <typename Step> bool run(Step &&step)
     {
         try {
             std::forward<Step>(step)();

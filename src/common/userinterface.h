@@ -33,8 +33,8 @@ public:
     // Shows a message box and waits for the answer. `defaultAnswer` picks the default
     // button where the box has more than one.
     virtual Answer showMessage(Icon icon, const QString &title, const QString &text,
-                               Buttons buttons = Buttons::Ok,
-                               Answer defaultAnswer = Answer::Ok) = 0;
+        Buttons buttons = Buttons::Ok, Answer defaultAnswer = Answer::Ok)
+        = 0;
 
     // Empty when the user cancelled.
     virtual QString askOpenFileName(const FileDialogRequest &request) = 0;

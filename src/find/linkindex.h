@@ -26,8 +26,8 @@ public:
     void refresh(const QString &dataDirectory);
 
     // The entries whose URL (as stored, or with its escapes decoded) or text contains
-    // every word of the query (words apart by blanks), letter case and accents ignored; in the order of the subject file list,
-    // then of the file. An empty query finds nothing.
+    // every word of the query (words apart by blanks), letter case and accents ignored; in the
+    // order of the subject file list, then of the file. An empty query finds nothing.
     std::vector<Hit> find(QStringView query) const;
     // The same while the user types on: hits holds the earlier query's hits and is given
     // this one's. When every word of the earlier query lies within a word of this one,

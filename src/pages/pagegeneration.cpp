@@ -177,4 +177,3 @@ void BuildHtmlPage(UserInterface &ui, const QString &path, const PageOptions &op
         out(PageTail);
     });
 }
-

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <exception>
 
 // The program's failures are numbered, as the user sees them in "Error: N. text".

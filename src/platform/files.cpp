@@ -34,209 +34,216 @@ namespace {
         FailWith(err == ENOENT ? ENOTDIR : err);
     }
 
-int NumberOf(const QFileDevice &file, int savedErrno)
-{
-    if (savedErrno != 0)
-        return ErrorNumberFromErrno(savedErrno);
-    switch (file.error()) {
-    case QFileDevice::PermissionsError: return ErrorNumber::PermissionDenied;
-    case QFileDevice::OpenError: return ErrorNumber::FileNotFound;
-    case QFileDevice::ResourceError: return ErrorNumber::DiskFull;
-    case QFileDevice::RenameError: return ErrorNumber::PathFileAccessError;
-    default: return ErrorNumber::DeviceIoError;
-    }
-}
-
-[[noreturn]] void Fail(const QFileDevice &file, int savedErrno)
-{
-    throw VorrelError(NumberOf(file, savedErrno));
-}
-
-// stat(2), links followed; false when nothing (or a link to nothing) is there.
-bool StatOf(const QString &path, struct stat &st)
-{
-    return ::stat(Native(path).constData(), &st) == 0;
-}
-
-// Opens a regular file into `file`. O_NONBLOCK: opening a FIFO or a device must not hang
-// the program; anything but a regular file is then refused before it is read.
-void OpenRegularFile(const QString &path, int flags, QIODevice::OpenMode mode, QFile &file)
-{
-    const int fd = ::open(Native(path).constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        if (flags & O_CREAT)
-            FailCreating(errno);
-        FailWith(errno);
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw VorrelError(ErrorNumber::PathFileAccessError);
-    }
-    // Back to blocking reads and writes: for a regular file the flag changes nothing,
-    // but leave no surprise behind.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw VorrelError(ErrorNumber::DeviceIoError);
-    }
-}
-
-// Refuses an existing file the safe writer must not replace and gives the file that is
-// to be written: a link's target. `mode` gets the permission bits to keep, or -1 when
-// there is no file yet.
-QString WritableTarget(const QString &path, int &mode)
-{
-    mode = -1;
-    struct stat st;
-    if (::lstat(Native(path).constData(), &st) != 0) {
-        if (errno == ENOENT)
-            return path; // a new file
-        FailWith(errno);
-    }
-    QString target = path;
-    if (S_ISLNK(st.st_mode)) {
-        // A link to nothing would make us create a file wherever it points.
-        if (!StatOf(path, st))
-            throw VorrelError(ErrorNumber::FileNotFound);
-        target = QFileInfo(path).canonicalFilePath();
-    }
-    if (!S_ISREG(st.st_mode))
-        throw VorrelError(ErrorNumber::PathFileAccessError);
-    // Read-only means the owner's write bit, as the read-only attribute does, for root too.
-    if (!(st.st_mode & S_IWUSR))
-        throw VorrelError(ErrorNumber::PermissionDenied);
-    mode = int(st.st_mode & 07777);
-    return target;
-}
-
-WriteCalls &CurrentWriteCalls()
-{
-    static WriteCalls calls{ ::write, ::fdatasync };
-    return calls;
-}
-
-// The new content of a file, written beside it under a name of its own and renamed over
-// it only once every byte is on the disk. Every write and the one data sync are checked
-// (the sync is where some file systems first report a full disk or a lost write), so the
-// old file is never replaced by a short one. Destroyed before commit(), it removes what
-// it wrote and the old file stays as it was.
-class NewFile {
-public:
-    explicit NewFile(const QString &path)
+    int NumberOf(const QFileDevice &file, int savedErrno)
     {
-        int mode = -1;
-        m_target = Native(WritableTarget(path, mode));
-        // The temporary name is the file's own with a suffix, cut where a long name would
-        // pass the file system's 255 bytes.
-        constexpr qsizetype MaxStem = 255 - 7;
-        QByteArray stem = m_target;
-        const qsizetype nameStart = stem.lastIndexOf('/') + 1;
-        if (stem.size() - nameStart > MaxStem)
-            stem.truncate(nameStart + MaxStem);
-        // As the system creates a file (0666 less the umask), or with the old file's bits.
-        for (int attempt = 0; m_fd < 0; ++attempt) {
-            m_temporary = stem + '.' + RandomSuffix();
-            m_fd = ::open(m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (m_fd < 0 && (errno != EEXIST || attempt == 100))
+        if (savedErrno != 0)
+            return ErrorNumberFromErrno(savedErrno);
+        switch (file.error()) {
+        case QFileDevice::PermissionsError:
+            return ErrorNumber::PermissionDenied;
+        case QFileDevice::OpenError:
+            return ErrorNumber::FileNotFound;
+        case QFileDevice::ResourceError:
+            return ErrorNumber::DiskFull;
+        case QFileDevice::RenameError:
+            return ErrorNumber::PathFileAccessError;
+        default:
+            return ErrorNumber::DeviceIoError;
+        }
+    }
+
+    [[noreturn]] void Fail(const QFileDevice &file, int savedErrno)
+    {
+        throw VorrelError(NumberOf(file, savedErrno));
+    }
+
+    // stat(2), links followed; false when nothing (or a link to nothing) is there.
+    bool StatOf(const QString &path, struct stat &st)
+    {
+        return ::stat(Native(path).constData(), &st) == 0;
+    }
+
+    // Opens a regular file into `file`. O_NONBLOCK: opening a FIFO or a device must not hang
+    // the program; anything but a regular file is then refused before it is read.
+    void OpenRegularFile(const QString &path, int flags, QIODevice::OpenMode mode, QFile &file)
+    {
+        const int fd = ::open(Native(path).constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (flags & O_CREAT)
                 FailCreating(errno);
-        }
-        if (mode >= 0 && ::fchmod(m_fd, mode_t(mode)) != 0)
             FailWith(errno);
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            throw VorrelError(ErrorNumber::PathFileAccessError);
+        }
+        // Back to blocking reads and writes: for a regular file the flag changes nothing,
+        // but leave no surprise behind.
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            throw VorrelError(ErrorNumber::DeviceIoError);
+        }
     }
-    ~NewFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_temporary.isEmpty())
-            ::unlink(m_temporary.constData());
-    }
-    NewFile(const NewFile &) = delete;
-    NewFile &operator=(const NewFile &) = delete;
 
-    void write(const char *data, qint64 size)
+    // Refuses an existing file the safe writer must not replace and gives the file that is
+    // to be written: a link's target. `mode` gets the permission bits to keep, or -1 when
+    // there is no file yet.
+    QString WritableTarget(const QString &path, int &mode)
     {
-        // A write may take fewer bytes than it was given: the rest goes in the next one.
-        while (size > 0) {
-            const ssize_t written = CurrentWriteCalls().write(m_fd, data, size_t(size));
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                FailWith(errno);
+        mode = -1;
+        struct stat st;
+        if (::lstat(Native(path).constData(), &st) != 0) {
+            if (errno == ENOENT)
+                return path; // a new file
+            FailWith(errno);
+        }
+        QString target = path;
+        if (S_ISLNK(st.st_mode)) {
+            // A link to nothing would make us create a file wherever it points.
+            if (!StatOf(path, st))
+                throw VorrelError(ErrorNumber::FileNotFound);
+            target = QFileInfo(path).canonicalFilePath();
+        }
+        if (!S_ISREG(st.st_mode))
+            throw VorrelError(ErrorNumber::PathFileAccessError);
+        // Read-only means the owner's write bit, as the read-only attribute does, for root too.
+        if (!(st.st_mode & S_IWUSR))
+            throw VorrelError(ErrorNumber::PermissionDenied);
+        mode = int(st.st_mode & 07777);
+        return target;
+    }
+
+    WriteCalls &CurrentWriteCalls()
+    {
+        static WriteCalls calls{ ::write, ::fdatasync };
+        return calls;
+    }
+
+    // The new content of a file, written beside it under a name of its own and renamed over
+    // it only once every byte is on the disk. Every write and the one data sync are checked
+    // (the sync is where some file systems first report a full disk or a lost write), so the
+    // old file is never replaced by a short one. Destroyed before commit(), it removes what
+    // it wrote and the old file stays as it was.
+    class NewFile {
+    public:
+        explicit NewFile(const QString &path)
+        {
+            int mode = -1;
+            m_target = Native(WritableTarget(path, mode));
+            // The temporary name is the file's own with a suffix, cut where a long name would
+            // pass the file system's 255 bytes.
+            constexpr qsizetype MaxStem = 255 - 7;
+            QByteArray stem = m_target;
+            const qsizetype nameStart = stem.lastIndexOf('/') + 1;
+            if (stem.size() - nameStart > MaxStem)
+                stem.truncate(nameStart + MaxStem);
+            // As the system creates a file (0666 less the umask), or with the old file's bits.
+            for (int attempt = 0; m_fd < 0; ++attempt) {
+                m_temporary = stem + '.' + RandomSuffix();
+                m_fd = ::open(
+                    m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                if (m_fd < 0 && (errno != EEXIST || attempt == 100))
+                    FailCreating(errno);
             }
-            if (written == 0)
-                FailWith(ENOSPC);
-            data += written;
-            size -= written;
+            if (mode >= 0 && ::fchmod(m_fd, mode_t(mode)) != 0)
+                FailWith(errno);
         }
-    }
+        ~NewFile()
+        {
+            if (m_fd >= 0)
+                ::close(m_fd);
+            if (!m_temporary.isEmpty())
+                ::unlink(m_temporary.constData());
+        }
+        NewFile(const NewFile &) = delete;
+        NewFile &operator=(const NewFile &) = delete;
 
-    void commit()
+        void write(const char *data, qint64 size)
+        {
+            // A write may take fewer bytes than it was given: the rest goes in the next one.
+            while (size > 0) {
+                const ssize_t written = CurrentWriteCalls().write(m_fd, data, size_t(size));
+                if (written < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    FailWith(errno);
+                }
+                if (written == 0)
+                    FailWith(ENOSPC);
+                data += written;
+                size -= written;
+            }
+        }
+
+        void commit()
+        {
+            // A file system that cannot sync at all says so with EINVAL (or EROFS).
+            if (CurrentWriteCalls().sync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
+                FailWith(errno);
+            const int fd = std::exchange(m_fd, -1);
+            if (::close(fd) != 0 && errno != EINTR)
+                FailWith(errno);
+            if (::rename(m_temporary.constData(), m_target.constData()) != 0)
+                FailWith(errno);
+            m_temporary.clear();
+        }
+
+    private:
+        static QByteArray RandomSuffix()
+        {
+            static constexpr char Letters[]
+                = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+            QByteArray suffix(6, Qt::Uninitialized);
+            for (char &c : suffix)
+                c = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+            return suffix;
+        }
+
+        QByteArray m_target;
+        QByteArray m_temporary;
+        int m_fd = -1;
+    };
+
+    // Writes what `fill` puts into a NewFile over `path`.
+    template <typename Fill> void WriteThroughNewFile(const QString &path, Fill &&fill)
     {
-        // A file system that cannot sync at all says so with EINVAL (or EROFS).
-        if (CurrentWriteCalls().sync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
-            FailWith(errno);
-        const int fd = std::exchange(m_fd, -1);
-        if (::close(fd) != 0 && errno != EINTR)
-            FailWith(errno);
-        if (::rename(m_temporary.constData(), m_target.constData()) != 0)
-            FailWith(errno);
-        m_temporary.clear();
+        NewFile file(path);
+        fill(file);
+        file.commit();
     }
 
-private:
-    static QByteArray RandomSuffix()
+    // Whether two files hold the same bytes.
+    bool SameContent(const QString &a, const QString &b)
     {
-        static constexpr char Letters[]
-            = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        QByteArray suffix(6, Qt::Uninitialized);
-        for (char &c : suffix)
-            c = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
-        return suffix;
-    }
-
-    QByteArray m_target;
-    QByteArray m_temporary;
-    int m_fd = -1;
-};
-
-// Writes what `fill` puts into a NewFile over `path`.
-template <typename Fill> void WriteThroughNewFile(const QString &path, Fill &&fill)
-{
-    NewFile file(path);
-    fill(file);
-    file.commit();
-}
-
-// Whether two files hold the same bytes.
-bool SameContent(const QString &a, const QString &b)
-{
-    InputFile first(a);
-    InputFile second(b);
-    QByteArray one(64 * 1024, Qt::Uninitialized);
-    QByteArray two(64 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = first.read(one.data(), one.size());
-        qint64 other = 0;
-        while (other < got) {
-            const qint64 more = second.read(two.data() + other, got - other);
-            if (more == 0)
+        InputFile first(a);
+        InputFile second(b);
+        QByteArray one(64 * 1024, Qt::Uninitialized);
+        QByteArray two(64 * 1024, Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = first.read(one.data(), one.size());
+            qint64 other = 0;
+            while (other < got) {
+                const qint64 more = second.read(two.data() + other, got - other);
+                if (more == 0)
+                    return false;
+                other += more;
+            }
+            if (got == 0)
+                return second.read(two.data(), 1) == 0;
+            if (QByteArrayView(one.constData(), got) != QByteArrayView(two.constData(), got))
                 return false;
-            other += more;
         }
-        if (got == 0)
-            return second.read(two.data(), 1) == 0;
-        if (QByteArrayView(one.constData(), got) != QByteArrayView(two.constData(), got))
-            return false;
     }
-}
 
-bool SameFile(const QString &a, const QString &b)
-{
-    struct stat one, two;
-    return ::lstat(Native(a).constData(), &one) == 0 && ::lstat(Native(b).constData(), &two) == 0
-        && one.st_dev == two.st_dev && one.st_ino == two.st_ino;
-}
+    bool SameFile(const QString &a, const QString &b)
+    {
+        struct stat one, two;
+        return ::lstat(Native(a).constData(), &one) == 0
+            && ::lstat(Native(b).constData(), &two) == 0 && one.st_dev == two.st_dev
+            && one.st_ino == two.st_ino;
+    }
 
 } // namespace
 
@@ -400,7 +407,8 @@ ScopedWriteCalls::~ScopedWriteCalls()
 
 void WriteFileSafely(const QString &path, const QByteArray &content)
 {
-    WriteThroughNewFile(path, [&](NewFile &file) { file.write(content.constData(), content.size()); });
+    WriteThroughNewFile(
+        path, [&](NewFile &file) { file.write(content.constData(), content.size()); });
 }
 
 void WriteFileInPieces(const QString &path, const std::function<QByteArrayView()> &nextPiece)

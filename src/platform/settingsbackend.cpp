@@ -16,8 +16,8 @@ const QString Section = QStringLiteral("URL Vorrel 95");
 } // namespace
 
 SettingsBackend::SettingsBackend()
-    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                             Organization, Application))
+    : m_settings(std::make_unique<QSettings>(
+        QSettings::IniFormat, QSettings::UserScope, Organization, Application))
 {
 }
 

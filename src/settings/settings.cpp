@@ -18,16 +18,16 @@ struct SettingKey {
 };
 
 const SettingKey Keys[] = {
-    {"File Name", &AppState::currentFileName, nullptr},
-    {"Window Left", &AppState::windowLeftText, nullptr},
-    {"Window Top", &AppState::windowTopText, nullptr},
-    {"Browser", &AppState::browserPath, nullptr},
-    {"Numbered List", nullptr, &AppState::numberedListFlag},
-    {"Double Space", nullptr, &AppState::doubleSpaceFlag},
-    {"Data Directory", &AppState::dataDirectory, nullptr},
-    {"Date and Time Option", nullptr, &AppState::dateTimeOption},
-    {"Always on top", nullptr, &AppState::alwaysOnTop},
-    {"Suggest Page Title", nullptr, &AppState::suggestPageTitle, "-1"},
+    { "File Name", &AppState::currentFileName, nullptr },
+    { "Window Left", &AppState::windowLeftText, nullptr },
+    { "Window Top", &AppState::windowTopText, nullptr },
+    { "Browser", &AppState::browserPath, nullptr },
+    { "Numbered List", nullptr, &AppState::numberedListFlag },
+    { "Double Space", nullptr, &AppState::doubleSpaceFlag },
+    { "Data Directory", &AppState::dataDirectory, nullptr },
+    { "Date and Time Option", nullptr, &AppState::dateTimeOption },
+    { "Always on top", nullptr, &AppState::alwaysOnTop },
+    { "Suggest Page Title", nullptr, &AppState::suggestPageTitle, "-1" },
 };
 
 bool Ignored(QChar c)
@@ -53,8 +53,8 @@ void LoadSettings(AppState &state, const SettingsBackend &store)
 bool SaveSettings(const AppState &state, SettingsBackend &store)
 {
     for (const SettingKey &k : Keys) {
-        store.write(QString::fromLatin1(k.key),
-                    k.text ? state.*k.text : IntegerText(state.*k.number));
+        store.write(
+            QString::fromLatin1(k.key), k.text ? state.*k.text : IntegerText(state.*k.number));
     }
     return store.flush();
 }
@@ -75,7 +75,9 @@ double NumericValue(const QString &text)
     }
     qsizetype i = 0;
     const qsizetype n = s.size();
-    auto digit = [&](qsizetype at) { return at < n && s.at(at) >= QLatin1Char('0') && s.at(at) <= QLatin1Char('9'); };
+    auto digit = [&](qsizetype at) {
+        return at < n && s.at(at) >= QLatin1Char('0') && s.at(at) <= QLatin1Char('9');
+    };
     QString number;
     if (i < n && (s.at(i) == QLatin1Char('+') || s.at(i) == QLatin1Char('-')))
         number.append(s.at(i++));
@@ -112,7 +114,8 @@ double NumericValue(const QString &text)
 qint16 Integer16Value(const QString &text)
 {
     const double rounded = std::nearbyint(NumericValue(text));
-    if (rounded < std::numeric_limits<qint16>::min() || rounded > std::numeric_limits<qint16>::max())
+    if (rounded < std::numeric_limits<qint16>::min()
+        || rounded > std::numeric_limits<qint16>::max())
         return 0;
     return static_cast<qint16>(rounded);
 }

@@ -74,8 +74,8 @@ int main(int argc, char *argv[])
     // X11 through XWayland where both are there, unless the user chose. Given as an
     // argument, not in the environment: programs this one starts (the browser) get the
     // environment the program was given.
-    const QByteArray platform = PlatformToChoose(arguments, qgetenv("QT_QPA_PLATFORM"),
-        qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY"));
+    const QByteArray platform = PlatformToChoose(
+        arguments, qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY"));
     static char platformOption[] = "-platform";
     std::vector<char *> qtArguments(argv, argv + argc);
     if (!platform.isEmpty()) {

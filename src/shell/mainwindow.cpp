@@ -77,7 +77,10 @@ public:
         m_window.activateWindow();
     }
     void closeHelp() override { m_window.m_help.quit(); }
-    bool positionIsOurs() const override { return !OnNativeWayland(QGuiApplication::platformName()); }
+    bool positionIsOurs() const override
+    {
+        return !OnNativeWayland(QGuiApplication::platformName());
+    }
 
 private:
     QSizeF toTwips(QSizeF pixels) const
@@ -291,8 +294,7 @@ void MainWindow::pasteFromCommand()
 bool MainWindow::TakesCaptureOnTop(const QWidget *window)
 {
     // Windows the user looks things up in, not ones with work to finish.
-    return qobject_cast<const FindWindow *>(window)
-        || qobject_cast<const FileListWindow *>(window);
+    return qobject_cast<const FindWindow *>(window) || qobject_cast<const FileListWindow *>(window);
 }
 
 void MainWindow::BringForward(QWidget *window)

@@ -26,8 +26,8 @@ SubjectCollection::SubjectCollection(AppState &state, UserInterface &ui, QObject
     connect(m_timer, &QTimer::timeout, this, &SubjectCollection::scan);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
         &SubjectCollection::somethingChanged);
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, this,
-        &SubjectCollection::somethingChanged);
+    connect(
+        m_watcher, &QFileSystemWatcher::fileChanged, this, &SubjectCollection::somethingChanged);
 }
 
 SubjectCollection::~SubjectCollection() = default;

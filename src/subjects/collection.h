@@ -61,8 +61,8 @@ private:
     void scan();
     QHash<QString, Seen> lookAtFolder();
     void mergeConflictCopies(QStringList &notes);
-    QString followRename(const QHash<QString, Seen> &now, const QStringList &added,
-                         const QStringList &removed);
+    QString followRename(
+        const QHash<QString, Seen> &now, const QStringList &added, const QStringList &removed);
     void rememberCurrentFile();
     void tell(const QStringList &notes);
 

@@ -3,8 +3,8 @@
 #include "common/common.h"
 #include "platform/errors.h"
 #include "platform/files.h"
-#include "subjects/textfiles.h"
 #include "subjects/subjectfile.h"
+#include "subjects/textfiles.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -29,7 +29,8 @@ const QList<QRegularExpression> &ConflictPatterns()
             options),
         // Dropbox: NEWS (Anna's conflicted copy 2026-12-14).URL, perhaps numbered after.
         QRegularExpression(
-            QStringLiteral("^(.+) \\(.+ conflicted copy \\d{4}-\\d{2}-\\d{2}\\)( \\(\\d+\\))?(\\.url)$"),
+            QStringLiteral(
+                "^(.+) \\(.+ conflicted copy \\d{4}-\\d{2}-\\d{2}\\)( \\(\\d+\\))?(\\.url)$"),
             options),
     };
     return patterns;
@@ -143,7 +144,8 @@ ConflictMergeResult MergeConflictCopy(const QString &dataDirectory, const QStrin
             result.subjectName = found.chopped(4);
         // Another program may be writing either file: read again until both hold still.
         for (int attempt = 0; attempt < 5; ++attempt) {
-            const qint64 subjectSize = Files::PathExists(subjectPath) ? Files::FileSize(subjectPath) : 0;
+            const qint64 subjectSize
+                = Files::PathExists(subjectPath) ? Files::FileSize(subjectPath) : 0;
             const qint64 copySize = Files::FileSize(copyPath);
             if (subjectSize > MaxTextFileLength || copySize > MaxTextFileLength) {
                 result.outcome = ConflictMergeResult::Outcome::TooLong;
@@ -189,7 +191,8 @@ QString ConflictMergeMessage(const QString &copyName, const ConflictMergeResult 
         if (result.added == 0)
             return QString();
         return result.added == 1
-            ? QStringLiteral("1 link from another computer was added to %1.").arg(result.subjectName)
+            ? QStringLiteral("1 link from another computer was added to %1.")
+                  .arg(result.subjectName)
             : QStringLiteral("%1 links from another computer were added to %2.")
                   .arg(result.added)
                   .arg(result.subjectName);

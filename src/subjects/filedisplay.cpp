@@ -4,8 +4,8 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "subjects/datadirectory.h"
-#include "subjects/textfiles.h"
 #include "subjects/subjectfile.h"
+#include "subjects/textfiles.h"
 
 #include <QFileInfo>
 #include <optional>

@@ -12,9 +12,9 @@
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScrollBar>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 FileDisplayWindow::FileDisplayWindow(AppState &state, UserInterface &ui, QWidget *parent)
@@ -113,13 +113,13 @@ bool FileDisplayWindow::closeUnsavedAfterFailedWrite(int error)
         : QStringLiteral("The file %1 was not written.");
     const UserInterface::Cursor cursor = m_ui.cursor();
     m_ui.setCursor(UserInterface::Cursor::Default);
-    const UserInterface::Answer answer = m_ui.showMessage(UserInterface::Icon::Critical,
-        QStringLiteral("URL VORREL"),
-        ErrorReportText(error) + QStringLiteral("\r\n\r\n") + why.arg(m_windowFile)
-            + QStringLiteral("\r\n\r\nYes: close the viewer without saving; your changes are "
-                             "lost.\r\nNo: keep the viewer open, to copy your text or to "
-                             "close it again and try once more."),
-        UserInterface::Buttons::YesNo, UserInterface::Answer::No);
+    const UserInterface::Answer answer
+        = m_ui.showMessage(UserInterface::Icon::Critical, QStringLiteral("URL VORREL"),
+            ErrorReportText(error) + QStringLiteral("\r\n\r\n") + why.arg(m_windowFile)
+                + QStringLiteral("\r\n\r\nYes: close the viewer without saving; your changes are "
+                                 "lost.\r\nNo: keep the viewer open, to copy your text or to "
+                                 "close it again and try once more."),
+            UserInterface::Buttons::YesNo, UserInterface::Answer::No);
     m_ui.setCursor(cursor);
     return answer == UserInterface::Answer::Yes;
 }
@@ -158,7 +158,8 @@ QString DescribeClashes(const ThreeWayMerge &merge)
         parts.append(QStringLiteral("On disk:\r\n") + side(clash.theirs)
             + QStringLiteral("\r\nIn the viewer:\r\n") + side(clash.mine));
     if (merge.clashes.size() > MaxClashes)
-        parts.append(QStringLiteral("... and %1 more places.").arg(merge.clashes.size() - MaxClashes));
+        parts.append(
+            QStringLiteral("... and %1 more places.").arg(merge.clashes.size() - MaxClashes));
     return parts.join(QStringLiteral("\r\n\r\n"));
 }
 
@@ -239,10 +240,9 @@ void FileDisplayWindow::showNotice(const QString &text)
 
 FileDisplayWindow::WriteBackPlan FileDisplayWindow::askAboutUnseenDisk()
 {
-    const UserInterface::Answer answer
-        = m_ui.showMessage(UserInterface::Icon::Question, ViewerTitle,
-            DiskChangedQuestion(m_viewed, m_windowFile), UserInterface::Buttons::YesNoCancel,
-            UserInterface::Answer::Cancel);
+    const UserInterface::Answer answer = m_ui.showMessage(UserInterface::Icon::Question,
+        ViewerTitle, DiskChangedQuestion(m_viewed, m_windowFile),
+        UserInterface::Buttons::YesNoCancel, UserInterface::Answer::Cancel);
     if (answer == UserInterface::Answer::Yes)
         return WriteBackPlan::Write;
     return answer == UserInterface::Answer::No ? WriteBackPlan::CloseUnsaved
@@ -251,13 +251,13 @@ FileDisplayWindow::WriteBackPlan FileDisplayWindow::askAboutUnseenDisk()
 
 FileDisplayWindow::WriteBackPlan FileDisplayWindow::askAboutGoneFile()
 {
-    const UserInterface::Answer answer = m_ui.showMessage(UserInterface::Icon::Question,
-        ViewerTitle,
-        QStringLiteral("The file %1 is no longer on disk: another program removed or renamed "
-                       "it.\r\n\r\nYes: save your text under that name again.\r\n"
-                       "No: close without saving.\r\nCancel: return to editing.")
-            .arg(m_windowFile),
-        UserInterface::Buttons::YesNoCancel, UserInterface::Answer::Cancel);
+    const UserInterface::Answer answer
+        = m_ui.showMessage(UserInterface::Icon::Question, ViewerTitle,
+            QStringLiteral("The file %1 is no longer on disk: another program removed or renamed "
+                           "it.\r\n\r\nYes: save your text under that name again.\r\n"
+                           "No: close without saving.\r\nCancel: return to editing.")
+                .arg(m_windowFile),
+            UserInterface::Buttons::YesNoCancel, UserInterface::Answer::Cancel);
     if (answer == UserInterface::Answer::Yes)
         return WriteBackPlan::Write;
     return answer == UserInterface::Answer::No ? WriteBackPlan::CloseUnsaved

@@ -15,8 +15,8 @@ const QString Title = QStringLiteral("URL Vorrel");
 
 // The current subject file stays where it is: renaming or removing it would leave the
 // program holding a file that is gone. Says so and answers true for that file.
-bool RefuseCurrentFile(const AppState &state, UserInterface &ui, const QString &path,
-                       const QString &message)
+bool RefuseCurrentFile(
+    const AppState &state, UserInterface &ui, const QString &path, const QString &message)
 {
     // The file the current subject is read from, whatever the letter case of either name.
     if (path != state.currentFileName
@@ -67,7 +67,8 @@ QStringList ReadListedFiles(AppState &state, FailureTrap &trap)
 QString ListedFilePath(const AppState &state, const QString &storedFile)
 {
     const QString stored = state.dataDirectory + storedFile;
-    const QString formed = SubjectFilePath(state, storedFile.chopped(std::min<qsizetype>(4, storedFile.size())));
+    const QString formed
+        = SubjectFilePath(state, storedFile.chopped(std::min<qsizetype>(4, storedFile.size())));
     return StoredPath(state, formed) == stored ? formed : stored;
 }
 

@@ -25,7 +25,7 @@ FileNameDialog::FileNameDialog(QWidget *parent)
     m_txtFileName->setGeometry(Twips(135), Twips(315), Twips(3855), Twips(285));
 
     addButtons(m_txtFileName, QStringLiteral("cmdOk"), QRect(3555, 675, 435, 315),
-               QRect(2745, 675, 735, 315));
+        QRect(2745, 675, 735, 315));
 }
 
 QString FileNameDialog::fileName() const

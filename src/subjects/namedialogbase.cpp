@@ -22,8 +22,8 @@ NameDialogBase::NameDialogBase(QWidget *parent)
     ApplyFormLook(this);
 }
 
-void NameDialogBase::addButtons(QLineEdit *nameBox, const QString &okName, const QRect &okTwips,
-                                const QRect &cancelTwips)
+void NameDialogBase::addButtons(
+    QLineEdit *nameBox, const QString &okName, const QRect &okTwips, const QRect &cancelTwips)
 {
     m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));

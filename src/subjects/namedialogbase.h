@@ -21,8 +21,8 @@ protected:
 
     // Places the two buttons (geometry in twips) and puts them after the name box in the
     // tab order; the name box takes the focus.
-    void addButtons(QLineEdit *nameBox, const QString &okName, const QRect &okTwips,
-                    const QRect &cancelTwips);
+    void addButtons(
+        QLineEdit *nameBox, const QString &okName, const QRect &okTwips, const QRect &cancelTwips);
 
     void keyPressEvent(QKeyEvent *event) override;
 

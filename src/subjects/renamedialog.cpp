@@ -38,7 +38,7 @@ RenameDialog::RenameDialog(QWidget *parent)
     m_txtNewFileName->setGeometry(Twips(180), Twips(315), Twips(4830), Twips(285));
 
     addButtons(m_txtNewFileName, QStringLiteral("cmdOK"), QRect(4590, 2205, 735, 330),
-               QRect(180, 2205, 735, 330));
+        QRect(180, 2205, 735, 330));
 }
 
 void RenameDialog::setOldFileName(const QString &name)

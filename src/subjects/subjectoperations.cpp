@@ -142,8 +142,8 @@ QStringList ListSubjectFiles(const QString &dataDirectory)
     // By the names without ".url", letter case ignored; names equal but for letter case
     // in the order of their stored names.
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int order = QStringView(a).chopped(4).compare(
-            QStringView(b).chopped(4), Qt::CaseInsensitive);
+        const int order
+            = QStringView(a).chopped(4).compare(QStringView(b).chopped(4), Qt::CaseInsensitive);
         return order != 0 ? order < 0 : a < b;
     });
     return names;

@@ -30,9 +30,9 @@ TextFileContent ReadWholeTextFile(UserInterface &ui, const QString &path, ReadFo
         return {};
     if (!FitsLoadLimit(length)) {
         ui.showMessage(UserInterface::Icon::Critical, QStringLiteral("File Error"),
-                       QStringLiteral("Sorry...maximum allowable file length is just under 32K.\r\n\r\n"
-                                      "Your file (length = %1 bytes) is too big.")
-                           .arg(length));
+            QStringLiteral("Sorry...maximum allowable file length is just under 32K.\r\n\r\n"
+                           "Your file (length = %1 bytes) is too big.")
+                .arg(length));
         return {};
     }
     BusyCursor busy(ui);

@@ -8,7 +8,7 @@
 class UserInterface;
 
 struct TextFileContent {
-    QString text;          // every line followed by CR LF
+    QString text; // every line followed by CR LF
     bool complete = false; // false when the file failed to open or was too long
 };
 

@@ -37,7 +37,7 @@ public:
     bool readLine(QStringView &line);
 
 private:
-    struct InMemory {};
+    struct InMemory { };
     TextLineReader(InMemory, QString text);
     void fill();
 

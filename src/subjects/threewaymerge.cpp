@@ -72,7 +72,8 @@ struct Hunk {
 };
 
 // The changes that turn `base` into `other`, in base order, from the line matching.
-std::vector<Hunk> Hunks(const QStringList &base, const QStringList &other, const std::vector<int> &match)
+std::vector<Hunk> Hunks(
+    const QStringList &base, const QStringList &other, const std::vector<int> &match)
 {
     std::vector<Hunk> hunks;
     const int n = int(base.size());
@@ -178,8 +179,8 @@ ThreeWayMerge MergeThreeWay(
         const bool both = t < others.size() && m < ours.size();
         if (!both || !Overlap(others[t], ours[m])) {
             // One side's change alone: the earlier of the two next ones.
-            const bool theirsFirst = m >= ours.size()
-                || (t < others.size() && before(others[t], ours[m]));
+            const bool theirsFirst
+                = m >= ours.size() || (t < others.size() && before(others[t], ours[m]));
             const Hunk &hunk = theirsFirst ? others[t++] : ours[m++];
             settle(base.mid(at, hunk.start - at));
             settle(hunk.lines);

@@ -23,9 +23,8 @@ QWidget *QtUserInterface::DialogParent()
     return QApplication::activeWindow();
 }
 
-UserInterface::Answer QtUserInterface::showMessage(Icon icon, const QString &title,
-                                                   const QString &text, Buttons buttons,
-                                                   Answer defaultAnswer)
+UserInterface::Answer QtUserInterface::showMessage(
+    Icon icon, const QString &title, const QString &text, Buttons buttons, Answer defaultAnswer)
 {
     QMessageBox box(DialogParent());
     box.setWindowTitle(title);
@@ -34,17 +33,33 @@ UserInterface::Answer QtUserInterface::showMessage(Icon icon, const QString &tit
     // The program's messages break lines with CR LF; a label wants LF.
     box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     switch (icon) {
-    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
-    case Icon::Question: box.setIcon(QMessageBox::Question); break;
-    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case Icon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
     }
     QMessageBox::StandardButtons standard;
     switch (buttons) {
-    case Buttons::Ok: standard = QMessageBox::Ok; break;
-    case Buttons::OkCancel: standard = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case Buttons::YesNo: standard = QMessageBox::Yes | QMessageBox::No; break;
+    case Buttons::Ok:
+        standard = QMessageBox::Ok;
+        break;
+    case Buttons::OkCancel:
+        standard = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case Buttons::YesNo:
+        standard = QMessageBox::Yes | QMessageBox::No;
+        break;
     case Buttons::YesNoCancel:
         standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         break;
@@ -52,25 +67,33 @@ UserInterface::Answer QtUserInterface::showMessage(Icon icon, const QString &tit
     box.setStandardButtons(standard);
     const auto toStandard = [](Answer a) {
         switch (a) {
-        case Answer::Ok: return QMessageBox::Ok;
-        case Answer::Cancel: return QMessageBox::Cancel;
-        case Answer::Yes: return QMessageBox::Yes;
-        case Answer::No: return QMessageBox::No;
+        case Answer::Ok:
+            return QMessageBox::Ok;
+        case Answer::Cancel:
+            return QMessageBox::Cancel;
+        case Answer::Yes:
+            return QMessageBox::Yes;
+        case Answer::No:
+            return QMessageBox::No;
         }
         return QMessageBox::Ok;
     };
     if (standard.testFlag(toStandard(defaultAnswer)))
         box.setDefaultButton(toStandard(defaultAnswer));
     switch (box.exec()) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    case QMessageBox::Cancel: return Answer::Cancel;
-    case QMessageBox::Ok: return Answer::Ok;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    case QMessageBox::Ok:
+        return Answer::Ok;
     default:
         // Closed through the frame: whatever Esc would have chosen.
-        return buttons == Buttons::Ok ? Answer::Ok
-               : buttons == Buttons::YesNo ? Answer::No
-                                           : Answer::Cancel;
+        return buttons == Buttons::Ok   ? Answer::Ok
+            : buttons == Buttons::YesNo ? Answer::No
+                                        : Answer::Cancel;
     }
 }
 
@@ -138,15 +161,15 @@ QStringList QtUserInterface::NameFilters(const QString &filter)
                 pattern = QStringLiteral("*");
         }
         filters.append(parts.at(i) + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
-                       + QLatin1Char(')'));
+            + QLatin1Char(')'));
     }
     return filters;
 }
 
 namespace {
 
-QString RunFileDialog(QWidget *parent, const UserInterface::FileDialogRequest &request,
-                      QFileDialog::AcceptMode mode)
+QString RunFileDialog(
+    QWidget *parent, const UserInterface::FileDialogRequest &request, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(parent, request.title, request.initialDirectory);
     dialog.setAcceptMode(mode);

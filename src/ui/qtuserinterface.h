@@ -16,7 +16,7 @@ public:
     explicit QtUserInterface(QObject *parent = nullptr);
 
     Answer showMessage(Icon icon, const QString &title, const QString &text,
-                       Buttons buttons = Buttons::Ok, Answer defaultAnswer = Answer::Ok) override;
+        Buttons buttons = Buttons::Ok, Answer defaultAnswer = Answer::Ok) override;
     QString askOpenFileName(const FileDialogRequest &request) override;
     QString askSaveFileName(const FileDialogRequest &request) override;
     void askName(NameDialog dialog, QString &dialogFileName) override;

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // The lines of a text as ReadTextFile gives it (each followed by CR LF).
 QStringList SplitLines(const QString &text)
 {
@@ -178,11 +177,12 @@ QString StorableUrl(const QString &address)
     const QUrl url = WebAddress(address);
     if (!url.isValid())
         return QString();
-    return QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded)).replace(QLatin1Char(','), QStringLiteral("%2C"));
+    return QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded))
+        .replace(QLatin1Char(','), QStringLiteral("%2C"));
 }
 
-LinkChangeResult ReplaceLinkUrls(AppState &state, UserInterface &ui, const QList<FiledLink> &links,
-    const QStringList &newUrls)
+LinkChangeResult ReplaceLinkUrls(
+    AppState &state, UserInterface &ui, const QList<FiledLink> &links, const QStringList &newUrls)
 {
     LinkChangeResult result;
     QStringList order;

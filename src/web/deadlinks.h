@@ -15,8 +15,8 @@ class UserInterface;
 // One entry of a subject file, with the line it stands on.
 struct FiledLink {
     QString subject; // the subject name, as listed
-    QString path;    // the file
-    QString line;    // the whole line, as read
+    QString path; // the file
+    QString line; // the whole line, as read
     QString url;
     QString text;
 };
@@ -37,8 +37,8 @@ struct LinkChangeResult {
 };
 
 // Puts each link's new address (the same position in newUrls) in place of its URL.
-LinkChangeResult ReplaceLinkUrls(AppState &state, UserInterface &ui, const QList<FiledLink> &links,
-    const QStringList &newUrls);
+LinkChangeResult ReplaceLinkUrls(
+    AppState &state, UserInterface &ui, const QList<FiledLink> &links, const QStringList &newUrls);
 
 // Takes the links out of their subject files. Nothing is lost: each line is first added
 // to "DEAD LINKS.URL" in the REMOVED folder (continued in "DEAD LINKS 2.URL" and so on

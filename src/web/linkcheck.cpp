@@ -45,7 +45,8 @@ LinkVerdict JudgeAnswer(int status, QNetworkReply::NetworkError error, const QUr
         if (WebAddress(location.toString()).isValid())
             return { LinkState::Moved, location.toString(QUrl::FullyEncoded),
                 QStringLiteral("Moved for good (%1)").arg(status) };
-        return { LinkState::Failing, {}, QStringLiteral("Moved, to no web address (%1)").arg(status) };
+        return { LinkState::Failing, {},
+            QStringLiteral("Moved, to no web address (%1)").arg(status) };
     }
     if (status >= 500)
         return { LinkState::Failing, {}, QStringLiteral("Server error (%1)").arg(status) };

@@ -18,7 +18,7 @@ enum class LinkState { Working, Gone, Moved, Failing };
 struct LinkVerdict {
     LinkState state = LinkState::Working;
     QString newAddress; // for a link moved for good
-    QString detail;     // why, in a few words
+    QString detail; // why, in a few words
 };
 
 Q_DECLARE_METATYPE(LinkVerdict)
@@ -60,7 +60,7 @@ signals:
 private:
     struct Job {
         QString address; // as given
-        QUrl url;        // the hop being asked
+        QUrl url; // the hop being asked
         int hops = 0;
         bool get = false;
         bool timedOut = false;

@@ -16,7 +16,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 namespace {
@@ -83,7 +82,8 @@ LinkCheckWindow::LinkCheckWindow(
     m_cmdRetire->setObjectName(QStringLiteral("cmdRetire"));
     m_cmdClose = new QPushButton(QStringLiteral("C&lose"), this);
     m_cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    for (QPushButton *button : { m_cmdOpen, m_cmdReplace, m_cmdRetire, m_cmdClose, m_cmdCancelCheck })
+    for (QPushButton *button :
+        { m_cmdOpen, m_cmdReplace, m_cmdRetire, m_cmdClose, m_cmdCancelCheck })
         button->setAutoDefault(false);
 
     auto *layout = new QVBoxLayout(this);
@@ -175,9 +175,11 @@ void LinkCheckWindow::checkFinished(bool cancelled)
         moved += listed.verdict.state == LinkState::Moved;
         failing += listed.verdict.state == LinkState::Failing;
     }
-    const QString counts = QStringLiteral("%1 gone, %2 moved, %3 failing.").arg(gone).arg(moved).arg(failing);
+    const QString counts
+        = QStringLiteral("%1 gone, %2 moved, %3 failing.").arg(gone).arg(moved).arg(failing);
     if (cancelled)
-        m_lblProgress->setText(QStringLiteral("Check cancelled after %1: ").arg(Links(m_checkedCount)) + counts);
+        m_lblProgress->setText(
+            QStringLiteral("Check cancelled after %1: ").arg(Links(m_checkedCount)) + counts);
     else
         m_lblProgress->setText(QStringLiteral("%1 checked: ").arg(Links(m_checkedCount)) + counts);
     for (int c = 0; c < 4; ++c)
@@ -276,9 +278,8 @@ void LinkCheckWindow::dropRows(const QList<FiledLink> &changed)
 {
     for (int row = int(m_listed.size()) - 1; row >= 0; --row) {
         const FiledLink &link = m_links.at(m_listed.at(row).link);
-        const bool done = std::any_of(changed.begin(), changed.end(), [&](const FiledLink &c) {
-            return c.path == link.path && c.line == link.line;
-        });
+        const bool done = std::any_of(changed.begin(), changed.end(),
+            [&](const FiledLink &c) { return c.path == link.path && c.line == link.line; });
         if (done) {
             delete m_results->takeTopLevelItem(row);
             m_listed.removeAt(row);

@@ -22,8 +22,8 @@ class QTreeWidget;
 class LinkCheckWindow : public QDialog {
     Q_OBJECT
 public:
-    LinkCheckWindow(AppState &state, UserInterface &ui, const QStringList &subjects,
-        QWidget *parent = nullptr);
+    LinkCheckWindow(
+        AppState &state, UserInterface &ui, const QStringList &subjects, QWidget *parent = nullptr);
     ~LinkCheckWindow() override;
 
     LinkChecker &checker() { return *m_checker; }

@@ -2,10 +2,8 @@
 
 #include <QRegularExpression>
 #include <QStringDecoder>
-
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
-
 #include <memory>
 
 namespace {
@@ -138,9 +136,9 @@ QString DecodePage(QByteArrayView page, QByteArrayView headerCharset)
         if (name.isEmpty())
             continue;
         // Pages that say Latin-1 mean Windows-1252, as every browser reads them.
-        const QByteArray wanted
-            = (name == "iso-8859-1" || name == "latin1" || name == "us-ascii") ? QByteArray("windows-1252")
-                                                                             : name;
+        const QByteArray wanted = (name == "iso-8859-1" || name == "latin1" || name == "us-ascii")
+            ? QByteArray("windows-1252")
+            : name;
         QStringDecoder decoder(wanted.constData());
         if (decoder.isValid())
             return decoder.decode(page);

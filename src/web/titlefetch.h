@@ -18,7 +18,7 @@ class TitleFetch : public QObject {
     Q_OBJECT
 public:
     struct Limits {
-        int timeoutMs = 5000;        // for the whole fetch, redirects included
+        int timeoutMs = 5000; // for the whole fetch, redirects included
         qint64 maxBytes = 512 * 1024; // of the page, after any decompression
         int maxRedirects = 5;
     };

@@ -191,19 +191,21 @@ void TestBookmarkFile::encodings_data()
     QTest::addColumn<QByteArray>("title");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("replaced");
-    const QByteArray utf8 = "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">";
+    const QByteArray utf8
+        = "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">";
     const QByteArray latin1 = "<meta charset='ISO-8859-1'>";
     QTest::newRow("UTF-8 declared, one bad byte")
-        << utf8 << QByteArray("caf\xc3\xa9 \xff \xe6\x97\xa5") << QStringLiteral("café \uFFFD 日") << true;
-    QTest::newRow("nothing declared, mostly UTF-8, one bad byte")
-        << QByteArray() << QByteArray("caf\xc3\xa9 \xe6\x97\xa5 \xff") << QStringLiteral("café 日 \uFFFD")
+        << utf8 << QByteArray("caf\xc3\xa9 \xff \xe6\x97\xa5") << QStringLiteral("café \uFFFD 日")
         << true;
+    QTest::newRow("nothing declared, mostly UTF-8, one bad byte")
+        << QByteArray() << QByteArray("caf\xc3\xa9 \xe6\x97\xa5 \xff")
+        << QStringLiteral("café 日 \uFFFD") << true;
     QTest::newRow("nothing declared, single bytes")
         << QByteArray() << QByteArray("caf\xe9 \x80") << QStringLiteral("café €") << false;
     QTest::newRow("Latin-1 declared, read as a browser does")
         << latin1 << QByteArray("caf\xc3\xa9 \x80") << QStringLiteral("cafÃ© €") << false;
-    QTest::newRow("UTF-8 declared and valid") << utf8 << QByteArray("caf\xc3\xa9")
-                                              << QStringLiteral("café") << false;
+    QTest::newRow("UTF-8 declared and valid")
+        << utf8 << QByteArray("caf\xc3\xa9") << QStringLiteral("café") << false;
 }
 
 void TestBookmarkFile::encodings()
@@ -212,8 +214,8 @@ void TestBookmarkFile::encodings()
     QFETCH(QByteArray, title);
     QFETCH(QString, expected);
     QFETCH(bool, replaced);
-    QByteArray input = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n" + head
-        + "\n<DL><p>\n<DT><H3>F" + title + "</H3>\n<DL><p>\n";
+    QByteArray input = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n" + head + "\n<DL><p>\n<DT><H3>F"
+        + title + "</H3>\n<DL><p>\n";
     for (int i = 0; i < 1000; ++i)
         input += "<DT><A HREF=\"https://a.example/" + QByteArray::number(i) + "\">" + title
             + "</A>\n";
@@ -239,8 +241,8 @@ void TestBookmarkFile::rootName_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("rootName");
     QTest::newRow("the format's own heading") << Head + "<DL><p></DL><p>" << QString();
-    QTest::newRow("firefox shape") << Fixture("firefox-shape.html")
-                                   << QStringLiteral("Bookmarks Menu");
+    QTest::newRow("firefox shape")
+        << Fixture("firefox-shape.html") << QStringLiteral("Bookmarks Menu");
     QTest::newRow("a heading inside the list is no root")
         << QByteArray("<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><p><H1>Inner</H1></DL><p>")
         << QString();

@@ -144,8 +144,10 @@ void TestBookmarks::makeSubjectName_data()
     QTest::newRow("long") << QString(300, QLatin1Char('x')) << QString(251, QLatin1Char('x'));
     QTest::newRow("long, a pair at the cut")
         << QString(250, QLatin1Char('x')) + QStringLiteral("😀😀") << QString(250, QLatin1Char('x'));
-    QTest::newRow("long CJK, cut by bytes") << QString(100, QChar(0x65E5)) << QString(83, QChar(0x65E5));
-    QTest::newRow("capitals take more bytes") << QString(100, QChar(0x0250)) << QString(83, QChar(0x0250));
+    QTest::newRow("long CJK, cut by bytes")
+        << QString(100, QChar(0x65E5)) << QString(83, QChar(0x65E5));
+    QTest::newRow("capitals take more bytes")
+        << QString(100, QChar(0x0250)) << QString(83, QChar(0x0250));
     QTest::newRow("unicode stays") << "日本 Ünïcödé"
                                    << "日本 Ünïcödé";
 }
@@ -176,7 +178,8 @@ void TestBookmarks::roundTrip()
     SubjectFixture from;
     // Written as a capture writes them, in the program's own encoding.
     const auto lay = [&](const char *name, const QStringList &lines) {
-        QVERIFY(WriteTextFile(from.ui, from.data(QLatin1String(name)), lines.join(CrLf) + CrLf, SubjectFileEncoding));
+        QVERIFY(WriteTextFile(
+            from.ui, from.data(QLatin1String(name)), lines.join(CrLf) + CrLf, SubjectFileEncoding));
     };
     lay("NEWS.URL",
         { MakeEntryLine(QStringLiteral("https://a.example/?x=1&y=2"),
@@ -647,7 +650,8 @@ void TestBookmarks::importEscapesCommaInUrl()
     f.state.dateTimeOption = 2;
     const QString bookmarks = f.tmp.path() + QStringLiteral("/b.html");
     f.write(bookmarks,
-        Bookmarks(Folder("Maps", Link("https://www.google.com/maps/@52.5200,13.4050,14z", "Berlin"))));
+        Bookmarks(
+            Folder("Maps", Link("https://www.google.com/maps/@52.5200,13.4050,14z", "Berlin"))));
     f.ui.openAnswers.enqueue(bookmarks);
     f.ui.answers.enqueue(Answer::Ok);
     QVERIFY(ImportBookmarks(f.state, f.ui));

@@ -958,7 +958,8 @@ void TestCaptureDialog::clipboardTakenOnceActive_data()
 {
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QByteArray>("filed");
-    QTest::newRow("a URL") << "http://w.example/\n" << QByteArray("\r\nhttp://w.example/,W\r\n\r\n");
+    QTest::newRow("a URL") << "http://w.example/\n"
+                           << QByteArray("\r\nhttp://w.example/,W\r\n\r\n");
     QTest::newRow("nothing") << " \r\n" << QByteArray();
 }
 

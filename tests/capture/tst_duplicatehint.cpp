@@ -76,8 +76,8 @@ void TestDuplicateHint::namesTheFiles_data()
     QTest::newRow("two files") << "http://www.example.com/a" << 0 << "Already filed in NEWS, SPORT";
     QTest::newRow("one file") << "http://example.com/A/" << 0 << "Already filed in TRAVEL";
     QTest::newRow("none") << "http://example.com/b" << 0 << "";
-    QTest::newRow("https for http") << "https://example.com/a" << 0
-                                    << "Already filed in NEWS, SPORT";
+    QTest::newRow("https for http")
+        << "https://example.com/a" << 0 << "Already filed in NEWS, SPORT";
     QTest::newRow("more than three")
         << "http://example.com/a" << 3 << "Already filed in EXTRA0, EXTRA1, EXTRA2 and 2 more";
 }
@@ -101,8 +101,7 @@ void TestDuplicateHint::namesTheFiles()
 void TestDuplicateHint::readsFilesOfOtherPrograms()
 {
     write(QStringLiteral("LINUX.URL"), "x,X\nhttps://en.example.org/wiki/Caf%C3%A9,Y\n");
-    write(QStringLiteral("MARKED.URL"),
-        "\xef\xbb\xbfhttp://EN.example.org/wiki/Caf\xc3\xa9,Z\r\n");
+    write(QStringLiteral("MARKED.URL"), "\xef\xbb\xbfhttp://EN.example.org/wiki/Caf\xc3\xa9,Z\r\n");
     m_state.captureUrl = QString::fromUtf8("http://en.example.org/wiki/Caf\u00e9");
     CaptureDialog dialog(m_state, m_ui);
     dialog.show();

@@ -241,11 +241,12 @@ void TestEntryFormat::filingRewritesFile_data()
         << QByteArray("http://a/,caf\xe9\r\n") << "http://b/" << QString::fromUtf8("\u65e5\u672c")
         << QByteArray("http://a/,caf\xc3\xa9\r\nhttp://b/,\xe6\x97\xa5\xe6\x9c\xac\r\n\r\n");
     // Files written by other programs: each line stays a line of its own, the mark goes.
-    QTest::newRow("LF-only file")
-        << QByteArray("a,Alpha\nb,Beta\n") << "c"
-        << "C" << QByteArray("a,Alpha\r\nb,Beta\r\nc,C\r\n\r\n");
+    QTest::newRow("LF-only file") << QByteArray("a,Alpha\nb,Beta\n") << "c"
+                                  << "C" << QByteArray("a,Alpha\r\nb,Beta\r\nc,C\r\n\r\n");
     QTest::newRow("byte-order mark dropped")
-        << QByteArray("\xef\xbb\xbf" "a,Alpha\r\nb,Beta") << "c"
+        << QByteArray("\xef\xbb\xbf"
+                      "a,Alpha\r\nb,Beta")
+        << "c"
         << "C" << QByteArray("a,Alpha\r\nb,Beta\r\nc,C\r\n\r\n");
     QTest::newRow("line break typed in the description")
         << QByteArray() << "u"

@@ -26,13 +26,34 @@ void TestCommon::splitPath_data()
     QTest::addColumn<QString>("dir");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("ext");
-    QTest::newRow("subject file") << "/home/a/DATA/MYLINKS.URL" << "/home/a/DATA/" << "MYLINKS" << ".URL";
-    QTest::newRow("dot in folder only") << "/DIR.X/README" << "/DIR.X/" << "README" << ".";
-    QTest::newRow("two dots") << "PAGE.OLD.HTM" << "" << "PAGE.OLD" << ".HTM";
-    QTest::newRow("folder only") << "/home/DATA/" << "/home/DATA/" << "" << ".";
-    QTest::newRow("extension only") << ".url" << "" << "" << ".url";
-    QTest::newRow("empty") << "" << "" << "" << ".";
-    QTest::newRow("backslash is no separator here") << "a\\b.c" << "" << "a\\b" << ".c";
+    QTest::newRow("subject file") << "/home/a/DATA/MYLINKS.URL"
+                                  << "/home/a/DATA/"
+                                  << "MYLINKS"
+                                  << ".URL";
+    QTest::newRow("dot in folder only") << "/DIR.X/README"
+                                        << "/DIR.X/"
+                                        << "README"
+                                        << ".";
+    QTest::newRow("two dots") << "PAGE.OLD.HTM"
+                              << ""
+                              << "PAGE.OLD"
+                              << ".HTM";
+    QTest::newRow("folder only") << "/home/DATA/"
+                                 << "/home/DATA/"
+                                 << ""
+                                 << ".";
+    QTest::newRow("extension only") << ".url"
+                                    << ""
+                                    << ""
+                                    << ".url";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << ""
+                           << ".";
+    QTest::newRow("backslash is no separator here") << "a\\b.c"
+                                                    << ""
+                                                    << "a\\b"
+                                                    << ".c";
 }
 
 void TestCommon::splitPath()
@@ -80,14 +101,20 @@ void TestCommon::trapReportsLastFailureOnce()
     int stepsRun = 0;
     {
         FailureTrap trap(ui);
-        QVERIFY(!trap.run([&] { ++stepsRun; throw VorrelError(53); }));
+        QVERIFY(!trap.run([&] {
+            ++stepsRun;
+            throw VorrelError(53);
+        }));
         QVERIFY(trap.run([&] { ++stepsRun; }));
-        QVERIFY(!trap.run([&] { ++stepsRun; throw VorrelError(70); }));
+        QVERIFY(!trap.run([&] {
+            ++stepsRun;
+            throw VorrelError(70);
+        }));
         QCOMPARE(trap.pending(), 70);
         QVERIFY(ui.messages.isEmpty());
     }
     QCOMPARE(stepsRun, 3);
-    QCOMPARE(ui.messageTexts(), QStringList{"Error: 70. Permission denied"});
+    QCOMPARE(ui.messageTexts(), QStringList{ "Error: 70. Permission denied" });
 }
 
 void TestCommon::trapTurnsOutOfMemoryIntoError7()
@@ -97,7 +124,7 @@ void TestCommon::trapTurnsOutOfMemoryIntoError7()
         FailureTrap trap(ui);
         trap.run([] { throw std::bad_alloc(); });
     }
-    QCOMPARE(ui.messageTexts(), QStringList{"Error: 7. Out of memory"});
+    QCOMPARE(ui.messageTexts(), QStringList{ "Error: 7. Out of memory" });
 }
 
 void TestCommon::askOpenFileName()

@@ -32,7 +32,7 @@ void TestWindowHelpers::nameFilters_data()
     QTest::addColumn<QStringList>("filters");
     QTest::newRow("two pairs") << "Program files (*.exe)|*.exe|All files (*.*)|*.*"
                                << QStringList{ "Program files (*.exe) (*)", "All files (*.*) (*)" };
-    QTest::newRow("several patterns") << "Web|*.htm;*.html" << QStringList{"Web (*.htm *.html)"};
+    QTest::newRow("several patterns") << "Web|*.htm;*.html" << QStringList{ "Web (*.htm *.html)" };
     QTest::newRow("odd part ignored") << "Only a description" << QStringList{};
 }
 

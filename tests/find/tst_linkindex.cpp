@@ -151,9 +151,9 @@ void TestLinkIndex::find_data()
                QByteArray("https://en.example.org/wiki/Caf%C3%A9_au_lait,Coffee\r\n") } }
         << QStringLiteral("%c3%a9")
         << QStringList{ "A|https://en.example.org/wiki/Caf%C3%A9_au_lait|Coffee" };
-    QTest::newRow("LF-only file")
-        << Files{ { QStringLiteral("A.URL"), QByteArray("a,Alpha\nb,Beta\n") } }
-        << QStringLiteral("beta") << QStringList{ "A|b|Beta" };
+    QTest::newRow("LF-only file") << Files{
+        { QStringLiteral("A.URL"), QByteArray("a,Alpha\nb,Beta\n") }
+    } << QStringLiteral("beta") << QStringList{ "A|b|Beta" };
     QTest::newRow("byte-order mark not part of the first URL")
         << Files{ { QStringLiteral("A.URL"), QByteArray("\xef\xbb\xbfhttp://a/,Alpha\r\n") } }
         << QStringLiteral("alpha") << QStringList{ "A|http://a/|Alpha" };
@@ -289,24 +289,24 @@ void TestLinkIndex::duplicateKey_data()
                                           << "http://example.com/" << true;
     QTest::newRow("other schemes differ") << "ftp://example.com/"
                                           << "http://example.com/" << false;
-    QTest::newRow("non-ASCII escaped or not") << "https://en.example.org/wiki/Caf%C3%A9_au_lait"
-                                              << QString::fromUtf8("http://en.example.org/wiki/Caf\u00e9_au_lait")
-                                              << true;
+    QTest::newRow("non-ASCII escaped or not")
+        << "https://en.example.org/wiki/Caf%C3%A9_au_lait"
+        << QString::fromUtf8("http://en.example.org/wiki/Caf\u00e9_au_lait") << true;
     QTest::newRow("escapes in small letters") << "http://e.org/caf%c3%a9"
                                               << "http://e.org/caf%C3%A9" << true;
     QTest::newRow("escaped unreserved characters") << "http://e.org/%7Euser/%41-%5F"
                                                    << "http://e.org/~user/A-_" << true;
     QTest::newRow("escaped reserved characters kept") << "http://e.org/a%2Fb"
                                                       << "http://e.org/a/b" << false;
-    QTest::newRow("escaped query and fragment") << "http://e.org/?q=%C3%A9#%C3%A9"
-                                                << QString::fromUtf8("http://e.org/?q=\u00e9#\u00e9")
-                                                << true;
-    QTest::newRow("host in IDN and Unicode form") << "http://xn--bcher-kva.example/x"
-                                                  << QString::fromUtf8("http://B\u00dcCHER.example/x")
-                                                  << true;
-    QTest::newRow("comma and %2C") << "https://www.google.com/maps/@52.5200,13.4050,14z"
-                                   << "https://www.google.com/maps/@52.5200%2C13.4050%2C14z"
-                                   << true;
+    QTest::newRow("escaped query and fragment")
+        << "http://e.org/?q=%C3%A9#%C3%A9" << QString::fromUtf8("http://e.org/?q=\u00e9#\u00e9")
+        << true;
+    QTest::newRow("host in IDN and Unicode form")
+        << "http://xn--bcher-kva.example/x" << QString::fromUtf8("http://B\u00dcCHER.example/x")
+        << true;
+    QTest::newRow("comma and %2C")
+        << "https://www.google.com/maps/@52.5200,13.4050,14z"
+        << "https://www.google.com/maps/@52.5200%2C13.4050%2C14z" << true;
     QTest::newRow("www elsewhere kept") << "http://example.com/www.x"
                                         << "http://example.com/x" << false;
     QTest::newRow("www not at the start of the host") << "http://shop.www.example.com"

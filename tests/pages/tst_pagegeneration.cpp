@@ -233,9 +233,7 @@ void TestPageGeneration::entries_data()
                         "http://q.example/\"x=&lt;script&gt;alert(2)&lt;/script&gt;</a>" };
     QTest::newRow("data url split at its comma")
         << QByteArray("data:text/html,<script>alert(3)</script>\r\n")
-        << QStringList{
-               "<LI>&lt;script&gt;alert(3)&lt;/script&gt; (data:text/html)"
-           };
+        << QStringList{ "<LI>&lt;script&gt;alert(3)&lt;/script&gt; (data:text/html)" };
     QTest::newRow("LF ends a line in a file without CR")
         << QByteArray("u1,t1\nu2,t2\n\nu3\n")
         << QStringList{ "<LI><a href=\"u1\">t1</a>", "<LI><a href=\"u2\">t2</a>",
@@ -582,10 +580,9 @@ void TestPageGeneration::appendHtmlLink_data()
         << "u"
         << "&# &#; &#12 &#x; &#123456789; &#\u0661;"
         << "<a href=\"u\">&amp;# &amp;#; &amp;#12 &amp;#x; &amp;#123456789; &amp;#\u0661;</a>";
-    QTest::newRow("javascript: written as text")
-        << "javascript:alert(1)"
-        << "<b>"
-        << "&lt;b&gt; (javascript:alert(1))";
+    QTest::newRow("javascript: written as text") << "javascript:alert(1)"
+                                                 << "<b>"
+                                                 << "&lt;b&gt; (javascript:alert(1))";
     QTest::newRow("javascript: spelt with references")
         << "java&Tab;script&colon;alert(1)"
         << "t"
@@ -604,10 +601,9 @@ void TestPageGeneration::appendHtmlLink_data()
         << "ftp://a/ file:///b ./c?x=d:e"
         << "t"
         << "<a href=\"ftp://a/ file:///b ./c?x=d:e\">t</a>";
-    QTest::newRow("&amp; is decoded once only")
-        << "https&amp;colon;//a/"
-        << "t"
-        << "<a href=\"https&amp;colon;//a/\">t</a>";
+    QTest::newRow("&amp; is decoded once only") << "https&amp;colon;//a/"
+                                                << "t"
+                                                << "<a href=\"https&amp;colon;//a/\">t</a>";
     QTest::newRow("other characters of the url untouched")
         << "http://a/?q=<x>&y='1' é"
         << "t"

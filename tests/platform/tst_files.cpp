@@ -47,10 +47,13 @@ void TestFiles::findEntryIgnoresCase_data()
     QTest::addColumn<QStringList>("onDisk");
     QTest::addColumn<QString>("asked");
     QTest::addColumn<QString>("found");
-    QTest::newRow("exact") << QStringList{"NEWS.URL"} << "NEWS.URL" << "NEWS.URL";
-    QTest::newRow("stored in lower case") << QStringList{"news.url"} << "NEWS.URL" << "news.url";
-    QTest::newRow("exact wins over another case") << QStringList{"news.url", "NEWS.URL"}
-                                                  << "NEWS.URL" << "NEWS.URL";
+    QTest::newRow("exact") << QStringList{ "NEWS.URL" } << "NEWS.URL"
+                           << "NEWS.URL";
+    QTest::newRow("stored in lower case") << QStringList{ "news.url" } << "NEWS.URL"
+                                          << "news.url";
+    QTest::newRow("exact wins over another case")
+        << QStringList{ "news.url", "NEWS.URL" } << "NEWS.URL"
+        << "NEWS.URL";
     QTest::newRow("missing") << QStringList{ "other.url" } << "NEWS.URL"
                              << "";
     QTest::newRow("a folder is an entry too") << QStringList{ "data/x" } << "DATA"
@@ -129,7 +132,8 @@ void TestFiles::createDirectoryThatExists()
     QVERIFY(QDir().mkdir(path("data")));
     QCOMPARE(
         ErrorOf([&] { Files::CreateDirectory(path("data")); }), ErrorNumber::PathFileAccessError);
-    QCOMPARE(ErrorOf([&] { Files::CreateDirectory(path("missing/REMOVED")); }), ErrorNumber::PathNotFound);
+    QCOMPARE(ErrorOf([&] { Files::CreateDirectory(path("missing/REMOVED")); }),
+        ErrorNumber::PathNotFound);
     QCOMPARE(ErrorOf([&] { Files::CreateDirectory(path("REMOVED")); }), 0);
     QVERIFY(QFileInfo(path("REMOVED")).isDir());
 }
@@ -142,8 +146,10 @@ void TestFiles::openForAppendCreatesAndRefuses()
     QCOMPARE(ErrorOf([&] { Files::OpenForAppend(path("keep.url")); }), 0);
     QCOMPARE(Content(path("keep.url")), QByteArray("abc"));
     QVERIFY(QFile::setPermissions(path("keep.url"), QFileDevice::ReadOwner));
-    QCOMPARE(ErrorOf([&] { Files::OpenForAppend(path("keep.url")); }), ErrorNumber::PermissionDenied);
-    QCOMPARE(ErrorOf([&] { Files::OpenForAppend(path("nowhere/x.url")); }), ErrorNumber::PathNotFound);
+    QCOMPARE(
+        ErrorOf([&] { Files::OpenForAppend(path("keep.url")); }), ErrorNumber::PermissionDenied);
+    QCOMPARE(
+        ErrorOf([&] { Files::OpenForAppend(path("nowhere/x.url")); }), ErrorNumber::PathNotFound);
 }
 
 void TestFiles::safeWriteReplacesContent()
@@ -152,7 +158,7 @@ void TestFiles::safeWriteReplacesContent()
     Files::WriteFileSafely(path("news.url"), "new");
     QCOMPARE(Content(path("news.url")), QByteArray("new"));
     // Nothing but the one file is left in the folder.
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"news.url"});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{ "news.url" });
 }
 
 void TestFiles::safeWriteRefusesReadOnlyFile()
@@ -160,11 +166,11 @@ void TestFiles::safeWriteRefusesReadOnlyFile()
     writeRaw("ro.url", "precious");
     QVERIFY(QFile::setPermissions(path("ro.url"), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     QCOMPARE(ErrorOf([&] { Files::WriteFileSafely(path("ro.url"), "lost?"); }),
-             ErrorNumber::PermissionDenied);
+        ErrorNumber::PermissionDenied);
     QCOMPARE(Content(path("ro.url")), QByteArray("precious"));
     // Owner, group and other bits only: the "user" bits say what the test's own user may do.
     QCOMPARE(QFileInfo(path("ro.url")).permissions() & 0x7077,
-             QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        QFileDevice::ReadOwner | QFileDevice::ReadGroup);
 }
 
 void TestFiles::safeWriteKeepsPermissionsAndFollowsLinks()
@@ -176,10 +182,10 @@ void TestFiles::safeWriteKeepsPermissionsAndFollowsLinks()
     Files::WriteFileSafely(path("link.url"), "new");
     QVERIFY(QFileInfo(path("link.url")).isSymLink());
     QCOMPARE(Content(path("target.url")), QByteArray("new"));
-    QCOMPARE(QFileInfo(path("target.url")).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                          | QFileDevice::ReadGroup | QFileDevice::WriteGroup
-                                                          | QFileDevice::ReadOther),
-             mode);
+    QCOMPARE(QFileInfo(path("target.url")).permissions()
+            & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                | QFileDevice::WriteGroup | QFileDevice::ReadOther),
+        mode);
 }
 
 void TestFiles::safeWriteNewFileModeFollowsUmask()
@@ -228,7 +234,7 @@ void TestFiles::writeInPieces()
         return next < pieces.size() ? QByteArrayView(pieces.at(next++)) : QByteArrayView();
     });
     QCOMPARE(Content(path("news.url")), pieces.join());
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"news.url"});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{ "news.url" });
 }
 
 void TestFiles::writeInPiecesRefusesReadOnlyFile()
@@ -237,12 +243,12 @@ void TestFiles::writeInPiecesRefusesReadOnlyFile()
     QVERIFY(QFile::setPermissions(path("ro.url"), QFileDevice::ReadOwner));
     bool asked = false;
     QCOMPARE(ErrorOf([&] {
-                 Files::WriteFileInPieces(path("ro.url"), [&] {
-                     asked = true;
-                     return QByteArrayView();
-                 });
-             }),
-             ErrorNumber::PermissionDenied);
+        Files::WriteFileInPieces(path("ro.url"), [&] {
+            asked = true;
+            return QByteArrayView();
+        });
+    }),
+        ErrorNumber::PermissionDenied);
     QVERIFY(!asked);
     QCOMPARE(Content(path("ro.url")), QByteArray("precious"));
 }
@@ -262,8 +268,10 @@ void TestFiles::inputFileReadsInPiecesAndRewinds()
         QCOMPARE(read, bytes);
         file.rewind();
     }
-    QCOMPARE(ErrorOf([&] { Files::InputFile missing(path("missing.url")); }), ErrorNumber::FileNotFound);
-    QCOMPARE(ErrorOf([&] { Files::InputFile folder(m_dir->path()); }), ErrorNumber::PathFileAccessError);
+    QCOMPARE(
+        ErrorOf([&] { Files::InputFile missing(path("missing.url")); }), ErrorNumber::FileNotFound);
+    QCOMPARE(
+        ErrorOf([&] { Files::InputFile folder(m_dir->path()); }), ErrorNumber::PathFileAccessError);
 }
 
 void TestFiles::copyAndRemove()
@@ -271,7 +279,8 @@ void TestFiles::copyAndRemove()
     writeRaw("a.url", QByteArray(200000, 'z'));
     Files::CopyFile(path("a.url"), path("b.url"));
     QCOMPARE(Content(path("b.url")), QByteArray(200000, 'z'));
-    QCOMPARE(ErrorOf([&] { Files::CopyFile(path("missing.url"), path("c.url")); }), ErrorNumber::FileNotFound);
+    QCOMPARE(ErrorOf([&] { Files::CopyFile(path("missing.url"), path("c.url")); }),
+        ErrorNumber::FileNotFound);
     QVERIFY(!QFileInfo::exists(path("c.url")));
     // A copy never replaces a file.
     writeRaw("d.url", "keep");
@@ -374,5 +383,5 @@ void TestFiles::listFilesBySuffix()
     QVERIFY(QDir().mkdir(path("dir.url")));
     QStringList names = Files::ListFiles(m_dir->path(), QStringLiteral(".url"));
     names.sort();
-    QCOMPARE(names, (QStringList{"TWO.URL", "one.url"}));
+    QCOMPARE(names, (QStringList{ "TWO.URL", "one.url" }));
 }

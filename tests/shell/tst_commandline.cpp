@@ -90,17 +90,17 @@ void TestCommandLine::platformChoice_data()
     QTest::addColumn<QByteArray>("chosen");
     const QStringList plain{ "vorrel" };
     const QByteArray x11 = "xcb;wayland";
-    QTest::newRow("both displays") << plain << QByteArray() << QByteArray("wayland-0")
-                                   << QByteArray(":0") << x11;
+    QTest::newRow("both displays")
+        << plain << QByteArray() << QByteArray("wayland-0") << QByteArray(":0") << x11;
     QTest::newRow("both, to paste") << QStringList{ "vorrel", "--paste" } << QByteArray()
                                     << QByteArray("wayland-0") << QByteArray(":1") << x11;
     QTest::newRow("Wayland only") << plain << QByteArray() << QByteArray("wayland-0")
                                   << QByteArray() << QByteArray();
     QTest::newRow("X only") << plain << QByteArray() << QByteArray() << QByteArray(":0")
                             << QByteArray();
-    QTest::newRow("the user's variable") << plain << QByteArray("wayland")
-                                         << QByteArray("wayland-0") << QByteArray(":0")
-                                         << QByteArray();
+    QTest::newRow("the user's variable")
+        << plain << QByteArray("wayland") << QByteArray("wayland-0") << QByteArray(":0")
+        << QByteArray();
     QTest::newRow("the user's -platform")
         << QStringList{ "vorrel", "-platform", "wayland" } << QByteArray()
         << QByteArray("wayland-0") << QByteArray(":0") << QByteArray();

@@ -1,7 +1,7 @@
+#include "capture/capturedialog.h"
 #include "childcontrol.h"
 #include "common/appstate.h"
 #include "common/windowhelpers.h"
-#include "capture/capturedialog.h"
 #include "find/linkindex.h"
 #include "platform/helpwindow.h"
 #include "platform/settingsbackend.h"
@@ -262,8 +262,8 @@ void TestShellWindows::mainWindowTabOrderAndSize()
         items << action->objectName() + QLatin1Char('=') + action->text();
     QCOMPARE(items,
         (QStringList{ "mnuHelpHelp=&Help", "mnuHelpSep1=", "mnuHelpAbout=&About URL Vorrel 95",
-            "mnuhelpsep3=", "mnuAlwaysOntop=Always on &top", "mnuhelpsep4=",
-            "mnuTakeBack=Take back last capture" }));
+            "mnuhelpsep3=", "mnuAlwaysOntop=Always on &top",
+            "mnuhelpsep4=", "mnuTakeBack=Take back last capture" }));
 }
 
 void TestShellWindows::captionAndViewFollowCurrentFile()
@@ -580,10 +580,14 @@ void TestShellWindows::pasteFromCommandOverOpenWindows_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("open");
     QTest::addColumn<bool>("captureOnTop");
-    QTest::newRow("Find Links") << "find" << "frmFindLinks" << true;
-    QTest::newRow("the list window") << "cmdFiles" << "frmFileList" << true;
-    QTest::newRow("the viewer") << "cmdView" << "frmFileDisplay" << false;
-    QTest::newRow("the page creator") << "cmdCreatePage" << "frmAutoPageCreate" << false;
+    QTest::newRow("Find Links") << "find"
+                                << "frmFindLinks" << true;
+    QTest::newRow("the list window") << "cmdFiles"
+                                     << "frmFileList" << true;
+    QTest::newRow("the viewer") << "cmdView"
+                                << "frmFileDisplay" << false;
+    QTest::newRow("the page creator") << "cmdCreatePage"
+                                      << "frmAutoPageCreate" << false;
 }
 
 // "vorrel --paste" (the bus's Paste) with another window of the program open: over a window

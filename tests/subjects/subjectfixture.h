@@ -34,7 +34,7 @@ struct SubjectFixture {
                 QDir().mkpath(data(entry));
             else
                 write(data(entry.section(QLatin1Char('='), 0, 0)),
-                      entry.section(QLatin1Char('='), 1).toLatin1());
+                    entry.section(QLatin1Char('='), 1).toLatin1());
         }
     }
 

@@ -40,9 +40,8 @@ void TestCollection::conflictCopyNames_data()
         << "My. Links.URL";
     QTest::newRow("Nextcloud/ownCloud") << "NEWS (conflicted copy 2026-12-14 032203).URL"
                                         << "NEWS.URL";
-    QTest::newRow("Nextcloud, other letter case")
-        << "News (Conflicted Copy 2026-12-14 032203).Url"
-        << "News.Url";
+    QTest::newRow("Nextcloud, other letter case") << "News (Conflicted Copy 2026-12-14 032203).Url"
+                                                  << "News.Url";
     QTest::newRow("Dropbox") << "NEWS (Anna's conflicted copy 2026-12-14).URL"
                              << "NEWS.URL";
     QTest::newRow("Dropbox, numbered") << "NEWS (Anna's conflicted copy 2026-12-14) (1).URL"
@@ -52,12 +51,10 @@ void TestCollection::conflictCopyNames_data()
         << "NEWS.URL";
     QTest::newRow("a subject file") << "NEWS.URL"
                                     << "";
-    QTest::newRow("a subject named like one, without date")
-        << "NEWS.sync-conflict.URL"
-        << "";
-    QTest::newRow("a subject about conflicted copies")
-        << "conflicted copy notes.URL"
-        << "";
+    QTest::newRow("a subject named like one, without date") << "NEWS.sync-conflict.URL"
+                                                            << "";
+    QTest::newRow("a subject about conflicted copies") << "conflicted copy notes.URL"
+                                                       << "";
     QTest::newRow("not a subject file") << "NEWS.sync-conflict-20261214-032203-2F6QZKS.txt"
                                         << "";
 }
@@ -89,32 +86,35 @@ void TestCollection::mergeRules_data()
 
     const QString sync = QStringLiteral("NEWS.sync-conflict-20261214-032203-2F6QZKS.URL");
     QTest::newRow("lines appended in their order")
-        << QStringList({ "NEWS.URL=a,A\r\nb,B\r\n", sync + "=a,A\r\nc,C\r\nd,D\r\n" })
-        << "NEWS.URL" << QByteArray("a,A\r\nb,B\r\nc,C\r\nd,D\r\n") << QStringList({ "NEWS.URL", "REMOVED/" })
+        << QStringList({ "NEWS.URL=a,A\r\nb,B\r\n", sync + "=a,A\r\nc,C\r\nd,D\r\n" }) << "NEWS.URL"
+        << QByteArray("a,A\r\nb,B\r\nc,C\r\nd,D\r\n") << QStringList({ "NEWS.URL", "REMOVED/" })
         << QStringList({ sync }) << "2 links from another computer were added to NEWS.";
     QTest::newRow("duplicates compared without blanks around them")
         << QStringList({ "NEWS.URL=a,A\r\n b,B \r\n", sync + "=  a,A\r\nb,B\r\nc,C\r\nc,C\r\n" })
-        << "NEWS.URL" << QByteArray("a,A\r\n b,B \r\nc,C\r\n") << QStringList({ "NEWS.URL", "REMOVED/" })
-        << QStringList({ sync }) << "1 link from another computer was added to NEWS.";
+        << "NEWS.URL" << QByteArray("a,A\r\n b,B \r\nc,C\r\n")
+        << QStringList({ "NEWS.URL", "REMOVED/" }) << QStringList({ sync })
+        << "1 link from another computer was added to NEWS.";
     QTest::newRow("trailing empty lines and blank lines")
         << QStringList({ "NEWS.URL=a,A\r\n\r\n  \r\n", sync + "=\r\nc,C\r\n   \r\n\r\n" })
         << "NEWS.URL" << QByteArray("a,A\r\nc,C\r\n") << QStringList({ "NEWS.URL", "REMOVED/" })
         << QStringList({ sync }) << "1 link from another computer was added to NEWS.";
     QTest::newRow("nothing new: subject untouched, copy retired quietly")
         << QStringList({ "NEWS.URL=a,A\nb,B\n", sync + "=b,B\r\n" }) << "NEWS.URL"
-        << QByteArray("a,A\nb,B\n") << QStringList({ "NEWS.URL", "REMOVED/" }) << QStringList({ sync })
-        << "";
+        << QByteArray("a,A\nb,B\n") << QStringList({ "NEWS.URL", "REMOVED/" })
+        << QStringList({ sync }) << "";
     QTest::newRow("LF-only subject")
         << QStringList({ "NEWS.URL=a,A\nb,B\n", sync + "=c,C\n" }) << "NEWS.URL"
         << QByteArray("a,A\r\nb,B\r\nc,C\r\n") << QStringList({ "NEWS.URL", "REMOVED/" })
         << QStringList({ sync }) << "1 link from another computer was added to NEWS.";
     QTest::newRow("copy named in small letters")
-        << QStringList({ "NEWS.URL=a,A\r\n", "news (conflicted copy 2026-12-14 032203).url=c,C\r\n" })
+        << QStringList(
+               { "NEWS.URL=a,A\r\n", "news (conflicted copy 2026-12-14 032203).url=c,C\r\n" })
         << "NEWS.URL" << QByteArray("a,A\r\nc,C\r\n") << QStringList({ "NEWS.URL", "REMOVED/" })
         << QStringList({ "news (conflicted copy 2026-12-14 032203).url" })
         << "1 link from another computer was added to NEWS.";
     QTest::newRow("Dropbox copy of a subject stored in small letters")
-        << QStringList({ "news.url=a,A\r\n", "NEWS (Anna's conflicted copy 2026-12-14).URL=c,C\r\n" })
+        << QStringList(
+               { "news.url=a,A\r\n", "NEWS (Anna's conflicted copy 2026-12-14).URL=c,C\r\n" })
         << "news.url" << QByteArray("a,A\r\nc,C\r\n") << QStringList({ "REMOVED/", "news.url" })
         << QStringList({ "NEWS (Anna's conflicted copy 2026-12-14).URL" })
         << "1 link from another computer was added to news.";
@@ -129,17 +129,22 @@ void TestCollection::mergeRules_data()
         << "1 link from another computer was added to NEWS.";
     const QByteArray nearlyFull = QByteArray(31990, 'x') + "\r\n";
     QTest::newRow("32000 bytes exactly is merged")
-        << QStringList({ "NEWS.URL=" + QString::fromLatin1(QByteArray(31990, 'x')), sync + "=c,C,12" })
-        << "NEWS.URL" << nearlyFull + "c,C,12\r\n" << QStringList({ "NEWS.URL", "REMOVED/" })
-        << QStringList({ sync }) << "1 link from another computer was added to NEWS.";
+        << QStringList(
+               { "NEWS.URL=" + QString::fromLatin1(QByteArray(31990, 'x')), sync + "=c,C,12" })
+        << "NEWS.URL" << nearlyFull + "c,C,12\r\n"
+        << QStringList({ "NEWS.URL", "REMOVED/" }) << QStringList({ sync })
+        << "1 link from another computer was added to NEWS.";
     QTest::newRow("past 32000 bytes: not merged, copy stays")
-        << QStringList({ "NEWS.URL=" + QString::fromLatin1(QByteArray(31990, 'x')), sync + "=c,C,123" })
-        << "NEWS.URL" << QByteArray(31990, 'x') << QStringList({ "NEWS.URL", sync }) << QStringList()
-        << QStringLiteral("Another computer saved a second version of NEWS as \"%1\". Its links were "
-                          "not added to NEWS: together they would be 32001 bytes long, more than "
-                          "the 32000 bytes a subject file may hold.\r\n\r\nThe second version stays "
-                          "in the data folder. Move some links from NEWS into another subject file; "
-                          "they are then added at once.")
+        << QStringList(
+               { "NEWS.URL=" + QString::fromLatin1(QByteArray(31990, 'x')), sync + "=c,C,123" })
+        << "NEWS.URL" << QByteArray(31990, 'x') << QStringList({ "NEWS.URL", sync })
+        << QStringList()
+        << QStringLiteral(
+               "Another computer saved a second version of NEWS as \"%1\". Its links were "
+               "not added to NEWS: together they would be 32001 bytes long, more than "
+               "the 32000 bytes a subject file may hold.\r\n\r\nThe second version stays "
+               "in the data folder. Move some links from NEWS into another subject file; "
+               "they are then added at once.")
                .arg(sync);
 }
 
@@ -180,29 +185,42 @@ void TestCollection::threeWayMerge_data()
     QTest::addColumn<QString>("theirsKept"); // theirs kept where they clash
 
     QTest::newRow("added on disk, edited in the viewer")
-        << "a,A\r\nb,B\r\n" << "a,A\r\nb,B\r\nc,C\r\n" << "a,A\r\nb,Better\r\n"
+        << "a,A\r\nb,B\r\n"
+        << "a,A\r\nb,B\r\nc,C\r\n"
+        << "a,A\r\nb,Better\r\n"
         << "a,A\r\nb,Better\r\nc,C" << 0 << "a,A\r\nb,Better\r\nc,C";
     QTest::newRow("first line edited, one added on disk")
-        << "a,A\r\nb,B\r\n" << "a,A\r\nb,B\r\nr,R\r\n" << "ca,A\r\nb,B\r\n"
+        << "a,A\r\nb,B\r\n"
+        << "a,A\r\nb,B\r\nr,R\r\n"
+        << "ca,A\r\nb,B\r\n"
         << "ca,A\r\nb,B\r\nr,R" << 0 << "ca,A\r\nb,B\r\nr,R";
     QTest::newRow("both added at the end: both kept")
-        << "a,A\r\n" << "a,A\r\nc,C\r\n" << "a,A\r\nd,D"
+        << "a,A\r\n"
+        << "a,A\r\nc,C\r\n"
+        << "a,A\r\nd,D"
         << "a,A\r\nc,C\r\nd,D" << 0 << "a,A\r\nc,C\r\nd,D";
     QTest::newRow("removed on disk, another edited in the viewer")
-        << "a,A\r\nb,B\r\nc,C\r\n" << "a,A\r\nc,C\r\n" << "a,A\r\nb,B\r\nc,See\r\n"
+        << "a,A\r\nb,B\r\nc,C\r\n"
+        << "a,A\r\nc,C\r\n"
+        << "a,A\r\nb,B\r\nc,See\r\n"
         << "a,A\r\nc,See" << 0 << "a,A\r\nc,See";
-    QTest::newRow("the same change on both sides")
-        << "a,A\r\nb,B\r\n" << "a,A\r\nb,X\r\n" << "a,A\r\nb,X\r\n"
-        << "a,A\r\nb,X" << 0 << "a,A\r\nb,X";
+    QTest::newRow("the same change on both sides") << "a,A\r\nb,B\r\n"
+                                                   << "a,A\r\nb,X\r\n"
+                                                   << "a,A\r\nb,X\r\n"
+                                                   << "a,A\r\nb,X" << 0 << "a,A\r\nb,X";
     QTest::newRow("the same line changed both ways")
-        << "a,A\r\nb,B\r\nc,C\r\n" << "a,A\r\nb,Theirs\r\nc,C\r\nd,D\r\n" << "a,A\r\nb,Mine\r\nc,C\r\n"
+        << "a,A\r\nb,B\r\nc,C\r\n"
+        << "a,A\r\nb,Theirs\r\nc,C\r\nd,D\r\n"
+        << "a,A\r\nb,Mine\r\nc,C\r\n"
         << "a,A\r\nb,Mine\r\nc,C\r\nd,D" << 1 << "a,A\r\nb,Theirs\r\nc,C\r\nd,D";
-    QTest::newRow("changed on disk, removed in the viewer")
-        << "a,A\r\nb,B\r\n" << "a,A\r\nb,Theirs\r\n" << "a,A\r\n"
-        << "a,A" << 1 << "a,A\r\nb,Theirs";
-    QTest::newRow("nothing changed on disk")
-        << "a,A\r\n" << "a,A\r\n" << "x,X\r\n"
-        << "x,X" << 0 << "x,X";
+    QTest::newRow("changed on disk, removed in the viewer") << "a,A\r\nb,B\r\n"
+                                                            << "a,A\r\nb,Theirs\r\n"
+                                                            << "a,A\r\n"
+                                                            << "a,A" << 1 << "a,A\r\nb,Theirs";
+    QTest::newRow("nothing changed on disk") << "a,A\r\n"
+                                             << "a,A\r\n"
+                                             << "x,X\r\n"
+                                             << "x,X" << 0 << "x,X";
 }
 
 void TestCollection::threeWayMerge()
@@ -228,8 +246,8 @@ void TestCollection::renameFollowed_data()
 
     QTest::newRow("renamed") << "WORLD.url" << QByteArray("a,A\r\n") << "WORLD.URL"
                              << QStringList({ "WORLD" });
-    QTest::newRow("removed, another file made") << "WORLD.URL" << QByteArray("b,B\r\n")
-                                                << "NEWS.URL" << QStringList();
+    QTest::newRow("removed, another file made")
+        << "WORLD.URL" << QByteArray("b,B\r\n") << "NEWS.URL" << QStringList();
     QTest::newRow("renamed into a conflict copy's name")
         << "NEWS.sync-conflict-20261214-032203-2F6QZKS.URL" << QByteArray("a,A\r\n") << "NEWS.URL"
         << QStringList();
@@ -291,8 +309,7 @@ void TestCollection::watcherSeesEveryKindOfWrite()
     // A conflict copy arriving is merged as soon as it is seen.
     f.write(f.data("NEWS.sync-conflict-20261214-032203-2F6QZKS.URL"), "e,E\r\n");
     QTRY_COMPARE(f.read(f.data("NEWS.URL")), QByteArray("d,D\r\ne,E\r\n"));
-    QCOMPARE(f.ui.messageTexts(),
-        QStringList("1 link from another computer was added to NEWS."));
+    QCOMPARE(f.ui.messageTexts(), QStringList("1 link from another computer was added to NEWS."));
     // Removed.
     subjects.clear();
     QVERIFY(QFile::remove(f.data("SPORT.URL")));

@@ -243,21 +243,23 @@ void TestCollectionWindows::viewerWriteBack_data()
         << true;
     QTest::newRow("clash, mine kept")
         << QByteArray("n,Theirs\r\nm,Middle\r\nr,Remote\r\n") << "n,Mine\nm,Middle\n"
-        << QList<Answer>({ Answer::Yes }) << QByteArray("n,Mine\r\nm,Middle\r\nr,Remote\r\n")
-        << 1 << true;
+        << QList<Answer>({ Answer::Yes }) << QByteArray("n,Mine\r\nm,Middle\r\nr,Remote\r\n") << 1
+        << true;
     QTest::newRow("clash, theirs kept")
         << QByteArray("n,Theirs\r\nm,Middle\r\nr,Remote\r\n") << "n,Mine\nm,Middle\n"
-        << QList<Answer>({ Answer::No }) << QByteArray("n,Theirs\r\nm,Middle\r\nr,Remote\r\n")
-        << 1 << true;
+        << QList<Answer>({ Answer::No }) << QByteArray("n,Theirs\r\nm,Middle\r\nr,Remote\r\n") << 1
+        << true;
     QTest::newRow("clash, back to editing")
-        << QByteArray("n,Theirs\r\n") << "n,Mine\n" << QList<Answer>({ Answer::Cancel })
-        << QByteArray("n,Theirs\r\n") << 1 << false;
-    QTest::newRow("gone, saved again") << QByteArray() << "n,Mine\n" << QList<Answer>({ Answer::Yes })
-                                       << QByteArray("n,Mine\r\n\r\n") << 1 << true;
-    QTest::newRow("gone, not saved") << QByteArray() << "n,Mine\n" << QList<Answer>({ Answer::No })
-                                     << QByteArray() << 1 << true;
+        << QByteArray("n,Theirs\r\n") << "n,Mine\n"
+        << QList<Answer>({ Answer::Cancel }) << QByteArray("n,Theirs\r\n") << 1 << false;
+    QTest::newRow("gone, saved again")
+        << QByteArray() << "n,Mine\n"
+        << QList<Answer>({ Answer::Yes }) << QByteArray("n,Mine\r\n\r\n") << 1 << true;
+    QTest::newRow("gone, not saved") << QByteArray() << "n,Mine\n"
+                                     << QList<Answer>({ Answer::No }) << QByteArray() << 1 << true;
     QTest::newRow("gone, back to editing")
-        << QByteArray() << "n,Mine\n" << QList<Answer>({ Answer::Cancel }) << QByteArray() << 1 << false;
+        << QByteArray() << "n,Mine\n"
+        << QList<Answer>({ Answer::Cancel }) << QByteArray() << 1 << false;
 }
 
 void TestCollectionWindows::viewerWriteBack()

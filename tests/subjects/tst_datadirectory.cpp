@@ -55,14 +55,20 @@ void TestDataDirectory::normalise_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("normalised");
-    QTest::newRow("empty file") << "" << "\r\n";
-    QTest::newRow("two empty lines and a blank-padded line")
-        << "\r\n\r\n  abc  \r\n\r\n" << "\r\n  abc\r\n";
-    QTest::newRow("blanks around") << "  a\r\n" << "a\r\n";
-    QTest::newRow("trailing breaks and blanks") << "a\r\n  \r\n \r\n" << "a\r\n";
-    QTest::newRow("tabs stay") << "\ta\t\r\n" << "\ta\t\r\n";
-    QTest::newRow("lone LF stays") << "a\n" << "a\n\r\n";
-    QTest::newRow("only line breaks") << "\r\n\r\n\r\n" << "\r\n";
+    QTest::newRow("empty file") << ""
+                                << "\r\n";
+    QTest::newRow("two empty lines and a blank-padded line") << "\r\n\r\n  abc  \r\n\r\n"
+                                                             << "\r\n  abc\r\n";
+    QTest::newRow("blanks around") << "  a\r\n"
+                                   << "a\r\n";
+    QTest::newRow("trailing breaks and blanks") << "a\r\n  \r\n \r\n"
+                                                << "a\r\n";
+    QTest::newRow("tabs stay") << "\ta\t\r\n"
+                               << "\ta\t\r\n";
+    QTest::newRow("lone LF stays") << "a\n"
+                                   << "a\n\r\n";
+    QTest::newRow("only line breaks") << "\r\n\r\n\r\n"
+                                      << "\r\n";
     QTest::newRow("blanks after the one leading break") << "\r\n  abc"
                                                         << "abc\r\n";
     QTest::newRow("blanks between breaks only") << "  \r\n  "
@@ -86,7 +92,8 @@ void TestDataDirectory::subjectFilePathUpperCasesTheNameOnly()
 {
     AppState state;
     state.dataDirectory = QStringLiteral("/home/Ann/Data/");
-    QCOMPARE(SubjectFilePath(state, QStringLiteral("News")), QStringLiteral("/home/Ann/Data/NEWS.URL"));
+    QCOMPARE(
+        SubjectFilePath(state, QStringLiteral("News")), QStringLiteral("/home/Ann/Data/NEWS.URL"));
 }
 
 void TestDataDirectory::storedPathIgnoresCaseInDataDirectoryOnly_data()
@@ -160,7 +167,7 @@ void TestDataDirectory::subjectFilePathUpperCasesLetterByLetter()
 void TestDataDirectory::defaultProgramDirectoryFollowsXdg()
 {
     QCOMPARE(DefaultProgramDirectory(),
-             qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Calder Fenn/URL Vorrel 95/"));
+        qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/Calder Fenn/URL Vorrel 95/"));
 }
 
 void TestDataDirectory::ensureCreatesDataAndRemoved()
@@ -183,7 +190,7 @@ void TestDataDirectory::ensureTakesExistingFolderInAnyCase()
     EnsureDataDirectories(state);
     QCOMPARE(state.dataDirectory, programDir() + QStringLiteral("data/"));
     QCOMPARE(QDir(state.dataDirectory).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-             QStringList{"removed"});
+        QStringList{ "removed" });
 }
 
 void TestDataDirectory::ensureWhenDataIsAFile()
@@ -215,7 +222,7 @@ void TestDataDirectory::loadCurrentFile()
     ScriptedUserInterface ui;
     LoadCurrentFile(state, ui);
     QCOMPARE(state.currentFileText, QStringLiteral("\r\n  abc\r\n"));
-    QCOMPARE(ui.titles, QStringList{"NEWS"});
+    QCOMPARE(ui.titles, QStringList{ "NEWS" });
     QCOMPARE(ui.viewEnabledCount, 1);
     QVERIFY(ui.messages.isEmpty());
     QCOMPARE(ui.currentCursor, UserInterface::Cursor::Default);
@@ -243,7 +250,7 @@ void TestDataDirectory::loadGivesUpTooLongFile()
     LoadCurrentFile(state, ui);
     QVERIFY(state.currentFileName.isEmpty());
     QVERIFY(state.currentFileText.isEmpty());
-    QCOMPARE(ui.titles, QStringList{"[No file]"});
+    QCOMPARE(ui.titles, QStringList{ "[No file]" });
     QCOMPARE(ui.viewEnabledCount, 0);
     QCOMPARE(ui.messages.size(), 1); // the size message only
     QCOMPARE(ui.lastMessage().title, QStringLiteral("File Error"));
@@ -259,8 +266,8 @@ void TestDataDirectory::loadGivesUpInMissingFolder()
     ScriptedUserInterface ui;
     LoadCurrentFile(state, ui);
     QVERIFY(state.currentFileName.isEmpty());
-    QCOMPARE(ui.messageTexts(), QStringList{"Error: 76. Path not found"});
-    QCOMPARE(ui.titles, QStringList{"[No file]"});
+    QCOMPARE(ui.messageTexts(), QStringList{ "Error: 76. Path not found" });
+    QCOMPARE(ui.titles, QStringList{ "[No file]" });
 }
 
 void TestDataDirectory::loadNeverCreatesThroughALinkToNothing()

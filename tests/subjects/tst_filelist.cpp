@@ -1,6 +1,6 @@
 #include "common/failuretrap.h"
-#include "platform/errors.h"
 #include "foreignfiles.h"
+#include "platform/errors.h"
 #include "subjectfixture.h"
 #include "subjects/datadirectory.h"
 #include "subjects/filedisplay.h"
@@ -156,19 +156,33 @@ void TestFileList::caseTwins_data()
     QTest::addColumn<QString>("currentText");
 
     const QStringList both{ "NEWS.URL=upper", "news.url=lower" };
-    QTest::newRow("use news") << "" << "use" << "news.url" << both << "lower\r\n";
-    QTest::newRow("use NEWS") << "" << "use" << "NEWS.URL" << both << "upper\r\n";
+    QTest::newRow("use news") << ""
+                              << "use"
+                              << "news.url" << both << "lower\r\n";
+    QTest::newRow("use NEWS") << ""
+                              << "use"
+                              << "NEWS.URL" << both << "upper\r\n";
     QTest::newRow("remove news while NEWS is current")
-        << "NEWS" << "remove" << "news.url"
-        << QStringList{ "NEWS.URL=upper", "REMOVED/", "REMOVED/news.url=lower" } << "";
+        << "NEWS"
+        << "remove"
+        << "news.url" << QStringList{ "NEWS.URL=upper", "REMOVED/", "REMOVED/news.url=lower" }
+        << "";
     QTest::newRow("remove NEWS while news is current")
-        << "news.url" << "remove" << "NEWS.URL"
-        << QStringList{ "REMOVED/", "REMOVED/NEWS.URL=upper", "news.url=lower" } << "";
-    QTest::newRow("news in use") << "news.url" << "remove" << "news.url" << both << "";
-    QTest::newRow("rename news") << "NEWS" << "rename" << "news.url"
-                                 << QStringList{ "NEWS.URL=upper", "Other.url=lower" } << "";
-    QTest::newRow("rename NEWS") << "" << "rename" << "NEWS.URL"
-                                 << QStringList{ "Other.URL=upper", "news.url=lower" } << "";
+        << "news.url"
+        << "remove"
+        << "NEWS.URL" << QStringList{ "REMOVED/", "REMOVED/NEWS.URL=upper", "news.url=lower" }
+        << "";
+    QTest::newRow("news in use") << "news.url"
+                                 << "remove"
+                                 << "news.url" << both << "";
+    QTest::newRow("rename news") << "NEWS"
+                                 << "rename"
+                                 << "news.url" << QStringList{ "NEWS.URL=upper", "Other.url=lower" }
+                                 << "";
+    QTest::newRow("rename NEWS") << ""
+                                 << "rename"
+                                 << "NEWS.URL" << QStringList{ "Other.URL=upper", "news.url=lower" }
+                                 << "";
 }
 
 void TestFileList::caseTwins()
@@ -375,9 +389,11 @@ void TestFileList::boxText_data()
     const QString ps(QChar::ParagraphSeparator);
     const QList<int> none;
     QTest::newRow("lines") << "a\r\nb\r\n"
-                           << "a\nb\n" << none << "a" + ps + "b" + ps << "a\r\nb\r\n";
+                           << "a\nb\n"
+                           << none << "a" + ps + "b" + ps << "a\r\nb\r\n";
     QTest::newRow("empty file") << "\r\n"
-                                << "\n" << none << ps << "\r\n";
+                                << "\n"
+                                << none << ps << "\r\n";
     QTest::newRow("nothing") << ""
                              << "" << none << ""
                              << "";
@@ -393,12 +409,14 @@ void TestFileList::boxText_data()
         << QStringLiteral("\u2424a\u00B6\uFFFD\uFFFD\u240Db") << QList<int>{ 0, 2, 3, 4, 5 }
         << QString() << QString();
     QTest::newRow("pasted CR LF and lone CR are line breaks") << "a\r\n"
-                                                              << "a\n" << none << "a\r\nb\rc"
+                                                              << "a\n"
+                                                              << none << "a\r\nb\rc"
                                                               << "a\r\nb\r\nc";
-    QTest::newRow("line separator typed") << "a\r\n"
-                                          << "a\n" << none
-                                          << QStringLiteral("a") + QChar(QChar::LineSeparator) + "b"
-                                          << "a\r\nb";
+    QTest::newRow("line separator typed")
+        << "a\r\n"
+        << "a\n"
+        << none << QStringLiteral("a") + QChar(QChar::LineSeparator) + "b"
+        << "a\r\nb";
 }
 
 void TestFileList::boxText()

@@ -43,55 +43,73 @@ void TestSubjectFile::reading_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("entries");
 
-    QTest::newRow("empty file") << QByteArray() << "" << "";
-    QTest::newRow("no final line break") << QByteArray("abc") << "abc\r\n" << "abc|abc";
-    QTest::newRow("two empty lines") << QByteArray("\r\n\r\n") << "\r\n\r\n" << "";
+    QTest::newRow("empty file") << QByteArray() << ""
+                                << "";
+    QTest::newRow("no final line break") << QByteArray("abc") << "abc\r\n"
+                                         << "abc|abc";
+    QTest::newRow("two empty lines") << QByteArray("\r\n\r\n") << "\r\n\r\n"
+                                     << "";
     QTest::newRow("blank lines and lines of blanks")
-        << QByteArray("\r\n   \r\n\r\n  ") << "\r\n   \r\n\r\n  \r\n" << "";
+        << QByteArray("\r\n   \r\n\r\n  ") << "\r\n   \r\n\r\n  \r\n"
+        << "";
     QTest::newRow("two entries in order")
-        << QByteArray("b,B\r\na,A\r\n\r\n") << "b,B\r\na,A\r\n\r\n" << "b|B ; a|A";
-    QTest::newRow("lone CR ends a line") << QByteArray("a\rb") << "a\r\nb\r\n" << "a|a ; b|b";
-    QTest::newRow("final lone CR") << QByteArray("a\r") << "a\r\n" << "a|a";
-    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << "a\r\n\r\nb\r\n" << "a|a ; b|b";
+        << QByteArray("b,B\r\na,A\r\n\r\n") << "b,B\r\na,A\r\n\r\n"
+        << "b|B ; a|A";
+    QTest::newRow("lone CR ends a line") << QByteArray("a\rb") << "a\r\nb\r\n"
+                                         << "a|a ; b|b";
+    QTest::newRow("final lone CR") << QByteArray("a\r") << "a\r\n"
+                                   << "a|a";
+    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << "a\r\n\r\nb\r\n"
+                              << "a|a ; b|b";
     QTest::newRow("lone LF stays inside") << QByteArray("a,A\nb,B\r\n") << "a,A\nb,B\r\n"
                                           << "a|A\nb,B";
     // A file without any CR was written by a Linux program: LF ends its lines.
     QTest::newRow("LF-only file") << QByteArray("a,Alpha\nb,Beta\n") << "a,Alpha\r\nb,Beta\r\n"
                                   << "a|Alpha ; b|Beta";
-    QTest::newRow("LF-only, empty line, no final break")
-        << QByteArray("a\n\nb") << "a\r\n\r\nb\r\n" << "a|a ; b|b";
+    QTest::newRow("LF-only, empty line, no final break") << QByteArray("a\n\nb") << "a\r\n\r\nb\r\n"
+                                                         << "a|a ; b|b";
     QTest::newRow("one CR keeps every LF inside its line")
-        << QByteArray("a\nb\rc\n") << "a\nb\r\nc\n\r\n" << "a\nb|a\nb ; c\n|c\n";
-    QTest::newRow("NUL bytes kept") << QByteArray("a\0b\r\n", 5)
-                                    << QString::fromUtf16(u"a\0b\r\n", 5)
-                                    << QString::fromUtf16(u"a\0b|a\0b", 7);
+        << QByteArray("a\nb\rc\n") << "a\nb\r\nc\n\r\n"
+        << "a\nb|a\nb ; c\n|c\n";
+    QTest::newRow("NUL bytes kept")
+        << QByteArray("a\0b\r\n", 5) << QString::fromUtf16(u"a\0b\r\n", 5)
+        << QString::fromUtf16(u"a\0b|a\0b", 7);
     QTest::newRow("UTF-8 byte-order mark dropped")
         << QByteArray("\xef\xbb\xbfu,caf\xc3\xa9\r\n") << QStringLiteral("u,caf\u00e9\r\n")
         << QStringLiteral("u|caf\u00e9");
-    QTest::newRow("byte-order mark alone") << QByteArray("\xef\xbb\xbf") << "" << "";
-    QTest::newRow("byte-order mark, LF lines")
-        << QByteArray("\xef\xbb\xbf" "a,Alpha\nb,Beta\n") << "a,Alpha\r\nb,Beta\r\n"
-        << "a|Alpha ; b|Beta";
+    QTest::newRow("byte-order mark alone") << QByteArray("\xef\xbb\xbf") << ""
+                                           << "";
+    QTest::newRow("byte-order mark, LF lines") << QByteArray("\xef\xbb\xbf"
+                                                             "a,Alpha\nb,Beta\n")
+                                               << "a,Alpha\r\nb,Beta\r\n"
+                                               << "a|Alpha ; b|Beta";
     QTest::newRow("byte-order mark, LF lines, Windows-1252")
-        << QByteArray("\xef\xbb\xbf" "caf\xe9\nb") << QStringLiteral("caf\u00e9\r\nb\r\n")
-        << QStringLiteral("caf\u00e9|caf\u00e9 ; b|b");
-    QTest::newRow("byte-order mark later is text")
-        << QByteArray("a\r\n\xef\xbb\xbf" "b") << QStringLiteral("a\r\n\ufeffb\r\n")
-        << QStringLiteral("a|a ; \ufeffb|\ufeffb");
+        << QByteArray("\xef\xbb\xbf"
+                      "caf\xe9\nb")
+        << QStringLiteral("caf\u00e9\r\nb\r\n") << QStringLiteral("caf\u00e9|caf\u00e9 ; b|b");
+    QTest::newRow("byte-order mark later is text") << QByteArray(
+        "a\r\n\xef\xbb\xbf"
+        "b") << QStringLiteral("a\r\n\ufeffb\r\n") << QStringLiteral("a|a ; \ufeffb|\ufeffb");
     QTest::newRow("Windows-1252") << QByteArray("u,caf\xe9 \x80\r\n")
                                   << QStringLiteral("u,caf\u00e9 \u20ac\r\n")
                                   << QStringLiteral("u|caf\u00e9 \u20ac");
     QTest::newRow("no comma: all url, text is url")
-        << QByteArray("http://x/\r\n") << "http://x/\r\n" << "http://x/|http://x/";
-    QTest::newRow("leading comma skipped") << QByteArray(",note\r\n  , more\r\nu,t\r\n")
-                                           << ",note\r\n  , more\r\nu,t\r\n" << "u|t";
+        << QByteArray("http://x/\r\n") << "http://x/\r\n"
+        << "http://x/|http://x/";
+    QTest::newRow("leading comma skipped")
+        << QByteArray(",note\r\n  , more\r\nu,t\r\n") << ",note\r\n  , more\r\nu,t\r\n"
+        << "u|t";
     QTest::newRow("further commas belong to the text")
-        << QByteArray("u,a,b , c\r\n") << "u,a,b , c\r\n" << "u|a,b , c";
+        << QByteArray("u,a,b , c\r\n") << "u,a,b , c\r\n"
+        << "u|a,b , c";
     QTest::newRow("parts trimmed, empty text is url")
-        << QByteArray("  u  ,   \r\n") << "  u  ,   \r\n" << "u|u";
-    QTest::newRow("date stamp is text") << QByteArray("u,t   [12/13/26]\r\n")
-                                        << "u,t   [12/13/26]\r\n" << "u|t   [12/13/26]";
-    QTest::newRow("tab is not a blank") << QByteArray("\t,x\r\n") << "\t,x\r\n" << "\t|x";
+        << QByteArray("  u  ,   \r\n") << "  u  ,   \r\n"
+        << "u|u";
+    QTest::newRow("date stamp is text")
+        << QByteArray("u,t   [12/13/26]\r\n") << "u,t   [12/13/26]\r\n"
+        << "u|t   [12/13/26]";
+    QTest::newRow("tab is not a blank") << QByteArray("\t,x\r\n") << "\t,x\r\n"
+                                        << "\t|x";
     QTest::newRow("an escaped comma stays in the url")
         << QByteArray("http://m/@52.5%2C13.4,Map\r\n") << "http://m/@52.5%2C13.4,Map\r\n"
         << "http://m/@52.5%2C13.4|Map";
@@ -130,11 +148,16 @@ void TestSubjectFile::entryOfLine_data()
     QTest::addColumn<bool>("isEntry");
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("text");
-    QTest::newRow("url and text") << "u,t" << true << "u" << "t";
-    QTest::newRow("blank line") << "   " << false << "" << "";
-    QTest::newRow("comma first") << "  ,t" << false << "" << "";
-    QTest::newRow("blanks inside kept") << " u x , a  b " << true << "u x" << "a  b";
-    QTest::newRow("text of blanks is the url") << "u,   " << true << "u" << "u";
+    QTest::newRow("url and text") << "u,t" << true << "u"
+                                  << "t";
+    QTest::newRow("blank line") << "   " << false << ""
+                                << "";
+    QTest::newRow("comma first") << "  ,t" << false << ""
+                                 << "";
+    QTest::newRow("blanks inside kept") << " u x , a  b " << true << "u x"
+                                        << "a  b";
+    QTest::newRow("text of blanks is the url") << "u,   " << true << "u"
+                                               << "u";
 }
 
 void TestSubjectFile::entryOfLine()

@@ -799,13 +799,13 @@ void TestSubjectWindows::viewerDiskChangedWhileOpen_data()
 
     const QByteArray edited("a,A\r\nb,B\r\n");
     // Lines added on disk and lines typed are both kept, without a question.
-    QTest::newRow("lines added: merged") << QByteArray("a,A\r\nz,Z\r\n") << -1
-                                         << QByteArray("a,A\r\nz,Z\r\nb,B\r\n") << false
-                                         << "a,A\r\nz,Z\r\nb,B";
-    QTest::newRow("deleted, saved again") << QByteArray() << int(Answer::Yes) << edited << false
-                                          << "a,A\r\nb,B";
-    QTest::newRow("deleted, not saved") << QByteArray() << int(Answer::No)
-                                        << QByteArray("<missing>") << false << "a,A\r\n";
+    QTest::newRow("lines added: merged")
+        << QByteArray("a,A\r\nz,Z\r\n") << -1 << QByteArray("a,A\r\nz,Z\r\nb,B\r\n") << false
+        << "a,A\r\nz,Z\r\nb,B";
+    QTest::newRow("deleted, saved again")
+        << QByteArray() << int(Answer::Yes) << edited << false << "a,A\r\nb,B";
+    QTest::newRow("deleted, not saved")
+        << QByteArray() << int(Answer::No) << QByteArray("<missing>") << false << "a,A\r\n";
     QTest::newRow("deleted, back to editing")
         << QByteArray() << int(Answer::Cancel) << QByteArray("<missing>") << true << "a,A\r\n";
 }

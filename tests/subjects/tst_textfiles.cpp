@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -79,8 +78,8 @@ void TestTextFiles::readSizeLimit()
         QCOMPARE(ui.lastMessage().icon, UserInterface::Icon::Critical);
         QCOMPARE(ui.lastMessage().title, QStringLiteral("File Error"));
         QCOMPARE(ui.lastMessage().text,
-                 QStringLiteral("Sorry...maximum allowable file length is just under 32K.\r\n\r\n"
-                                "Your file (length = 32001 bytes) is too big."));
+            QStringLiteral("Sorry...maximum allowable file length is just under 32K.\r\n\r\n"
+                           "Your file (length = 32001 bytes) is too big."));
     }
     QCOMPARE(content("big.url"), QByteArray(size, 'x'));
 }
@@ -100,7 +99,7 @@ void TestTextFiles::readInMissingFolder()
     ScriptedUserInterface ui;
     const TextFileContent read = ReadTextFile(ui, path("gone/NEWS.URL"));
     QVERIFY(!read.complete);
-    QCOMPARE(ui.messageTexts(), QStringList{"Error: 76. Path not found"});
+    QCOMPARE(ui.messageTexts(), QStringList{ "Error: 76. Path not found" });
     QCOMPARE(ui.lastMessage().title, QStringLiteral("URL VORREL"));
 }
 
@@ -111,7 +110,7 @@ void TestTextFiles::readReadOnlyFile()
     ScriptedUserInterface ui;
     const TextFileContent read = ReadTextFile(ui, path("ro.url"));
     QVERIFY(!read.complete);
-    QCOMPARE(ui.messageTexts(), QStringList{"Error: 70. Permission denied"});
+    QCOMPARE(ui.messageTexts(), QStringList{ "Error: 70. Permission denied" });
 }
 
 void TestTextFiles::readWindows1252AndUtf8()
@@ -150,7 +149,8 @@ void TestTextFiles::write_data()
     for (const qsizetype before : { 64 * 1024 - 1, 512 * 1024 - 1 }) {
         const QString text = QString(before, QLatin1Char('a')) + QString::fromUcs4(U"\U0001F600")
             + QStringLiteral("\u00e9") + QString(70000, QLatin1Char('b'));
-        const QByteArray bytes = QByteArray(before, 'a') + "&#128512;\xe9" + QByteArray(70000, 'b') + "\r\n";
+        const QByteArray bytes
+            = QByteArray(before, 'a') + "&#128512;\xe9" + QByteArray(70000, 'b') + "\r\n";
         QTest::newRow(("page, long, a pair after " + QByteArray::number(before)).constData())
             << text << page << bytes;
         const QByteArray utf8 = QByteArray(before, 'a') + "\xF0\x9F\x98\x80\xC3\xA9"
@@ -200,7 +200,7 @@ void TestTextFiles::writeReadOnlyFile()
     ScriptedUserInterface ui;
     QVERIFY(!WriteTextFile(ui, path("ro.url"), "replaced", SubjectFileEncoding));
     QCOMPARE(content("ro.url"), QByteArray("keep me"));
-    QCOMPARE(ui.messageTexts(), QStringList{"Error: 70. Permission denied"});
+    QCOMPARE(ui.messageTexts(), QStringList{ "Error: 70. Permission denied" });
 }
 
 void TestTextFiles::writeFailingPartWayKeepsOldFile()
@@ -217,13 +217,14 @@ void TestTextFiles::writeFailingPartWayKeepsOldFile()
     QVERIFY(child >= 0);
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{4096, 4096};
+        rlimit limit{ 4096, 4096 };
         setrlimit(RLIMIT_FSIZE, &limit);
         ScriptedUserInterface ui;
         const bool written
             = WriteTextFile(ui, target, QString(100000, QLatin1Char('y')), SubjectFileEncoding);
         const int reported = ui.messages.size() == 1 ? 1 : 0;
-        const bool diskFull = reported && ui.lastMessage().text == QStringLiteral("Error: 61. Disk full");
+        const bool diskFull
+            = reported && ui.lastMessage().text == QStringLiteral("Error: 61. Disk full");
         _exit(written ? 10 : (diskFull ? 0 : 20 + reported));
     }
     int status = 0;
@@ -231,7 +232,7 @@ void TestTextFiles::writeFailingPartWayKeepsOldFile()
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
     QCOMPARE(content("news.url"), old);
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"news.url"});
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{ "news.url" });
 }
 
 QTEST_GUILESS_MAIN(TestTextFiles)

@@ -170,9 +170,8 @@ void TestWriteFailures::writers()
         ViewedFile viewed;
         viewed.path = StoredPath(state, state.currentFileName);
         FailureTrap trap(ui);
-        const bool done = trap.run([&] {
-            WriteEditedText(state, viewed, QString::fromLatin1(old) + added);
-        });
+        const bool done
+            = trap.run([&] { WriteEditedText(state, viewed, QString::fromLatin1(old) + added); });
         QCOMPARE(done, message.isEmpty());
         // A failed write leaves the text in memory as it was.
         QCOMPARE(state.currentFileText,

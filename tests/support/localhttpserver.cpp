@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
-
 #include <memory>
 
 namespace {
@@ -28,17 +27,28 @@ void AppendLittleEndian(QByteArray &out, quint32 value)
 QByteArray ReasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 410: return "Gone";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 410:
+        return "Gone";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -79,7 +89,8 @@ void LocalHttpServer::route(const QByteArray &path, const Response &response)
     m_routes.insert(path, response);
 }
 
-LocalHttpServer::Response LocalHttpServer::Page(const QByteArray &head, const QByteArray &contentType)
+LocalHttpServer::Response LocalHttpServer::Page(
+    const QByteArray &head, const QByteArray &contentType)
 {
     Response r;
     r.headers.append({ "Content-Type", contentType });

@@ -19,11 +19,11 @@ public:
         int status = 200;
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
-        int delayMs = 0;         // before anything is sent
-        int dripMs = 0;          // the body in 1 KB pieces this far apart
-        bool gzip = false;       // the body sent gzip-compressed
+        int delayMs = 0; // before anything is sent
+        int dripMs = 0; // the body in 1 KB pieces this far apart
+        bool gzip = false; // the body sent gzip-compressed
         bool refuseHead = false; // HEAD answered with 405
-        bool silent = false;     // never answers
+        bool silent = false; // never answers
     };
     struct Request {
         QByteArray method;

@@ -1,16 +1,18 @@
 #include "scripteduserinterface.h"
 
-UserInterface::Answer ScriptedUserInterface::showMessage(Icon icon, const QString &title,
-                                                         const QString &text, Buttons buttons,
-                                                         Answer defaultAnswer)
+UserInterface::Answer ScriptedUserInterface::showMessage(
+    Icon icon, const QString &title, const QString &text, Buttons buttons, Answer defaultAnswer)
 {
-    messages.append({icon, title, text, buttons, defaultAnswer, currentCursor});
+    messages.append({ icon, title, text, buttons, defaultAnswer, currentCursor });
     if (!answers.isEmpty())
         return answers.dequeue();
     switch (buttons) {
-    case Buttons::Ok: return Answer::Ok;
-    case Buttons::YesNo: return Answer::No;
-    default: return Answer::Cancel;
+    case Buttons::Ok:
+        return Answer::Ok;
+    case Buttons::YesNo:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
     }
 }
 
@@ -28,7 +30,7 @@ QString ScriptedUserInterface::askSaveFileName(const FileDialogRequest &request)
 
 void ScriptedUserInterface::askName(NameDialog dialog, QString &dialogFileName)
 {
-    nameRequests.append({dialog, dialogFileName});
+    nameRequests.append({ dialog, dialogFileName });
     if (nameAnswers.isEmpty()) {
         dialogFileName.clear(); // Cancel
         return;

@@ -6,7 +6,6 @@
 #include <QQueue>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 // The user-interface services for core tests: every message is recorded with its icon,
@@ -28,7 +27,7 @@ public:
     };
 
     Answer showMessage(Icon icon, const QString &title, const QString &text,
-                       Buttons buttons = Buttons::Ok, Answer defaultAnswer = Answer::Ok) override;
+        Buttons buttons = Buttons::Ok, Answer defaultAnswer = Answer::Ok) override;
     QString askOpenFileName(const FileDialogRequest &request) override;
     QString askSaveFileName(const FileDialogRequest &request) override;
     void askName(NameDialog dialog, QString &dialogFileName) override;

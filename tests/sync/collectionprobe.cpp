@@ -13,12 +13,12 @@
 #include "common/appstate.h"
 #include "find/findwindow.h"
 #include "find/linkindex.h"
+#include "platform/files.h"
 #include "scripteduserinterface.h"
 #include "subjects/collection.h"
 #include "subjects/conflictcopies.h"
 #include "subjects/datadirectory.h"
 #include "subjects/filelistwindow.h"
-#include "platform/files.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

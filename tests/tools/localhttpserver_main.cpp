@@ -1,7 +1,8 @@
 // The tests' HTTP server as a program of its own, for the end-to-end tests and the
 // benchmarks: listens on 127.0.0.1, prints its port on the first line, serves until it is
-// ended; each request's target follows on a line of its own. Paths: /page (a page titled "Local test page"), /link/N for N below 1000 (every
-// tenth gone, every tenth moved for good, the rest answering after a short delay).
+// ended; each request's target follows on a line of its own. Paths: /page (a page titled "Local
+// test page"), /link/N for N below 1000 (every tenth gone, every tenth moved for good, the rest
+// answering after a short delay).
 
 #include "localhttpserver.h"
 

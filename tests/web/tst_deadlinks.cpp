@@ -112,7 +112,8 @@ void TestDeadLinks::retireKeepsLinesInRemoved()
     const FiledLink s = linkOf(QStringLiteral("SPORT"), QStringLiteral("http://s.example/"));
     QCOMPARE(RetireLinks(m_state, m_ui, { s }).changed.size(), 1);
     QCOMPARE(Read(DeadLinksPath(m_state)),
-        QByteArray("http://c.example/,C\r\nhttp://a.example/,A   [1/2/26]\r\nhttp://s.example/,S\r\n\r\n"));
+        QByteArray("http://c.example/,C\r\nhttp://a.example/,A   "
+                   "[1/2/26]\r\nhttp://s.example/,S\r\n\r\n"));
     QCOMPARE(Read(data(QStringLiteral("SPORT.URL"))), QByteArray("\r\n"));
     QCOMPARE(m_ui.messages.size(), 0);
 }
@@ -153,8 +154,8 @@ void TestDeadLinks::fileTooLongIsNotWritten()
     const QByteArray filler = "http://f.example/," + QByteArray(31900, 'f') + "\r\n";
     Write(data(QStringLiteral("BIG.URL")), filler + "http://x.example/,X\r\n");
     const FiledLink x = linkOf(QStringLiteral("BIG"), QStringLiteral("http://x.example/"));
-    const LinkChangeResult result = ReplaceLinkUrls(
-        m_state, m_ui, { x }, { QStringLiteral("http://x.example/") + QString(200, QLatin1Char('p')) });
+    const LinkChangeResult result = ReplaceLinkUrls(m_state, m_ui, { x },
+        { QStringLiteral("http://x.example/") + QString(200, QLatin1Char('p')) });
     QCOMPARE(result.changed.size(), 0);
     QCOMPARE(result.missing.size(), 1);
     QCOMPARE(Read(data(QStringLiteral("BIG.URL"))), filler + "http://x.example/,X\r\n");
@@ -177,11 +178,16 @@ void TestDeadLinks::storableUrl_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("plain") << "https://x.example/a" << "https://x.example/a";
-    QTest::newRow("comma") << "https://x.example/a,b" << "https://x.example/a%2Cb";
-    QTest::newRow("blank") << "https://x.example/a b" << "";
-    QTest::newRow("not web") << "javascript:alert(1)" << "";
-    QTest::newRow("line break") << "https://x.example/\r\nx" << "";
+    QTest::newRow("plain") << "https://x.example/a"
+                           << "https://x.example/a";
+    QTest::newRow("comma") << "https://x.example/a,b"
+                           << "https://x.example/a%2Cb";
+    QTest::newRow("blank") << "https://x.example/a b"
+                           << "";
+    QTest::newRow("not web") << "javascript:alert(1)"
+                             << "";
+    QTest::newRow("line break") << "https://x.example/\r\nx"
+                                << "";
 }
 
 void TestDeadLinks::storableUrl()

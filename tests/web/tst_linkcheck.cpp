@@ -44,8 +44,8 @@ private:
 
 void TestLinkCheck::initTestCase()
 {
-    for (const char *name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-             "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY" })
+    for (const char *name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
+             "ALL_PROXY", "no_proxy", "NO_PROXY" })
         qunsetenv(name);
     QVERIFY(m_server.listen());
     m_server.route("/ok", Status(200));
@@ -72,10 +72,12 @@ void TestLinkCheck::verdicts_data()
     QTest::newRow("200") << base + "/ok" << int(LinkState::Working) << QString();
     QTest::newRow("404") << base + "/404" << int(LinkState::Gone) << QString();
     QTest::newRow("410") << base + "/410" << int(LinkState::Gone) << QString();
-    QTest::newRow("301 with Location") << base + "/301" << int(LinkState::Moved) << base + "/new-home";
+    QTest::newRow("301 with Location")
+        << base + "/301" << int(LinkState::Moved) << base + "/new-home";
     QTest::newRow("308 elsewhere") << base + "/308" << int(LinkState::Moved)
                                    << QStringLiteral("https://elsewhere.example/x,y");
-    QTest::newRow("301 without Location") << base + "/301-nowhere" << int(LinkState::Failing) << QString();
+    QTest::newRow("301 without Location")
+        << base + "/301-nowhere" << int(LinkState::Failing) << QString();
     QTest::newRow("302 followed") << base + "/302" << int(LinkState::Working) << QString();
     QTest::newRow("302 to a 404") << base + "/302-to-404" << int(LinkState::Gone) << QString();
     QTest::newRow("redirect loop") << base + "/loop" << int(LinkState::Failing) << QString();
@@ -194,7 +196,8 @@ void TestLinkCheck::judgeNetworkErrors_data()
     QTest::newRow("no such host") << int(QNetworkReply::HostNotFoundError) << int(LinkState::Gone);
     QTest::newRow("TLS") << int(QNetworkReply::SslHandshakeFailedError) << int(LinkState::Failing);
     QTest::newRow("timeout") << int(QNetworkReply::TimeoutError) << int(LinkState::Failing);
-    QTest::newRow("refused") << int(QNetworkReply::ConnectionRefusedError) << int(LinkState::Failing);
+    QTest::newRow("refused") << int(QNetworkReply::ConnectionRefusedError)
+                             << int(LinkState::Failing);
 }
 
 void TestLinkCheck::judgeNetworkErrors()

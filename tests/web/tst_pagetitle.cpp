@@ -31,15 +31,16 @@ void TestPageTitle::title_data()
     const QByteArray html = "text/html";
     QTest::newRow("plain") << QByteArray("<html><head><title>A page</title></head></html>") << html
                            << QStringLiteral("A page");
-    QTest::newRow("entities")
-        << QByteArray("<title>Fish &amp; Chips &lt;b&gt; &eacute;t&eacute; &#8212; &#x41;&quot;&apos;</title>")
-        << html << QStringLiteral("Fish & Chips <b> \u00e9t\u00e9 \u2014 A\"'");
-    QTest::newRow("header charset")
-        << QByteArray("<title>\xcf\xf0\xe8\xe2\xe5\xf2</title>") << QByteArray("text/html; charset=windows-1251")
-        << QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442");
-    QTest::newRow("meta charset")
-        << QByteArray("<meta charset=\"iso-8859-7\"><title>\xe1\xe2\xe3</title>") << html
-        << QStringLiteral("\u03b1\u03b2\u03b3");
+    QTest::newRow("entities") << QByteArray(
+        "<title>Fish &amp; Chips &lt;b&gt; &eacute;t&eacute; &#8212; &#x41;&quot;&apos;</title>")
+                              << html
+                              << QStringLiteral("Fish & Chips <b> \u00e9t\u00e9 \u2014 A\"'");
+    QTest::newRow("header charset") << QByteArray("<title>\xcf\xf0\xe8\xe2\xe5\xf2</title>")
+                                    << QByteArray("text/html; charset=windows-1251")
+                                    << QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442");
+    QTest::newRow("meta charset") << QByteArray(
+        "<meta charset=\"iso-8859-7\"><title>\xe1\xe2\xe3</title>")
+                                  << html << QStringLiteral("\u03b1\u03b2\u03b3");
     QTest::newRow("meta http-equiv")
         << QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">"
                       "<title>\x93\xfa\x96\x7b</title>")
@@ -48,20 +49,22 @@ void TestPageTitle::title_data()
         << QByteArray("<meta charset=\"windows-1251\"><title>caf\xc3\xa9</title>")
         << QByteArray("text/html; charset=\"UTF-8\"") << QStringLiteral("caf\u00e9");
     QTest::newRow("latin-1 read as windows-1252")
-        << QByteArray("<title>\x93quoted\x94 caf\xe9</title>") << QByteArray("text/html; charset=ISO-8859-1")
+        << QByteArray("<title>\x93quoted\x94 caf\xe9</title>")
+        << QByteArray("text/html; charset=ISO-8859-1")
         << QStringLiteral("\u201cquoted\u201d caf\u00e9");
     QTest::newRow("no charset, UTF-8 bytes")
         << QByteArray("<title>na\xc3\xafve</title>") << html << QStringLiteral("na\u00efve");
     QTest::newRow("no charset, other bytes")
         << QByteArray("<title>na\xefve</title>") << html << QStringLiteral("na\u00efve");
     QTest::newRow("unknown charset")
-        << QByteArray("<title>plain</title>") << QByteArray("text/html; charset=x-no-such") << QStringLiteral("plain");
+        << QByteArray("<title>plain</title>") << QByteArray("text/html; charset=x-no-such")
+        << QStringLiteral("plain");
     QTest::newRow("UTF-16 with BOM")
         << QByteArray("\xff\xfe<\0t\0i\0t\0l\0e\0>\0O\0K\0<\0/\0t\0i\0t\0l\0e\0>\0", 34) << html
         << QStringLiteral("OK");
     QTest::newRow("og:title only")
-        << QByteArray("<head><meta property=\"og:title\" content=\"Open &amp; graph\"></head>") << html
-        << QStringLiteral("Open & graph");
+        << QByteArray("<head><meta property=\"og:title\" content=\"Open &amp; graph\"></head>")
+        << html << QStringLiteral("Open & graph");
     QTest::newRow("empty title, og:title")
         << QByteArray("<title>  </title><meta property=\"og:title\" content=\"Second\">") << html
         << QStringLiteral("Second");
@@ -93,16 +96,19 @@ void TestPageTitle::cleaned_data()
     QTest::addColumn<QString>("raw");
     QTest::addColumn<QString>("expected");
     QTest::newRow("controls") << QStringLiteral("a\x01\x1b[31mb\x7f") << QStringLiteral("a [31mb");
-    QTest::newRow("line and paragraph separators")
-        << QStringLiteral("one\u2028two\u2029three\u0085four") << QStringLiteral("one two three four");
+    QTest::newRow("line and paragraph separators") << QStringLiteral(
+        "one\u2028two\u2029three\u0085four") << QStringLiteral("one two three four");
     QTest::newRow("turning text around")
         << QStringLiteral("abc\u202edef\u2066g") << QStringLiteral("abcdefg");
     QTest::newRow("non-characters and private use")
         << QStringLiteral("a\ufdd0b\ufdd1c\uffffd\ue000e") << QStringLiteral("abcde");
-    QTest::newRow("lone surrogate") << QString(QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b"))
-                                    << QStringLiteral("ab");
-    QTest::newRow("emoji kept") << QStringLiteral("\U0001F600 smile") << QStringLiteral("\U0001F600 smile");
-    QTest::newRow("no-break spaces") << QStringLiteral("\u00a0a\u00a0\u00a0b\u3000") << QStringLiteral("a b");
+    QTest::newRow("lone surrogate")
+        << QString(QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b"))
+        << QStringLiteral("ab");
+    QTest::newRow("emoji kept") << QStringLiteral("\U0001F600 smile")
+                                << QStringLiteral("\U0001F600 smile");
+    QTest::newRow("no-break spaces")
+        << QStringLiteral("\u00a0a\u00a0\u00a0b\u3000") << QStringLiteral("a b");
     QTest::newRow("commas stay") << QStringLiteral("a, b,c") << QStringLiteral("a, b,c");
 }
 
@@ -134,9 +140,12 @@ void TestPageTitle::contentTypes_data()
     QTest::addColumn<bool>("html");
     QTest::addColumn<QByteArray>("charset");
     QTest::newRow("html") << QByteArray("text/html") << true << QByteArray();
-    QTest::newRow("with charset") << QByteArray("Text/HTML ; Charset=UTF-8") << true << QByteArray("utf-8");
-    QTest::newRow("quoted") << QByteArray("text/html; charset='koi8-r'") << true << QByteArray("koi8-r");
-    QTest::newRow("plain text") << QByteArray("text/plain; charset=utf-8") << false << QByteArray("utf-8");
+    QTest::newRow("with charset") << QByteArray("Text/HTML ; Charset=UTF-8") << true
+                                  << QByteArray("utf-8");
+    QTest::newRow("quoted") << QByteArray("text/html; charset='koi8-r'") << true
+                            << QByteArray("koi8-r");
+    QTest::newRow("plain text") << QByteArray("text/plain; charset=utf-8") << false
+                                << QByteArray("utf-8");
     QTest::newRow("xhtml") << QByteArray("application/xhtml+xml") << false << QByteArray();
     QTest::newRow("none") << QByteArray() << false << QByteArray();
 }

@@ -14,8 +14,8 @@ using Response = LocalHttpServer::Response;
 // The system proxy settings must not send the test's requests anywhere else.
 void ClearProxyVariables()
 {
-    for (const char *name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-             "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY" })
+    for (const char *name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
+             "ALL_PROXY", "no_proxy", "NO_PROXY" })
         qunsetenv(name);
 }
 
@@ -58,12 +58,13 @@ void TestTitleFetch::initTestCase()
     m_server.route("/plain", LocalHttpServer::Page("<title>Local page</title>"));
     m_server.route("/entities",
         LocalHttpServer::Page("<title>Tom &amp; Jerry &ndash; &#169; 2026 &quot;x&quot;</title>"));
-    Response cyrillic = LocalHttpServer::Page("<title>\xcf\xf0\xe8\xe2\xe5\xf2</title>",
-        "text/html; charset=windows-1251");
+    Response cyrillic = LocalHttpServer::Page(
+        "<title>\xcf\xf0\xe8\xe2\xe5\xf2</title>", "text/html; charset=windows-1251");
     m_server.route("/charset-header", cyrillic);
     m_server.route("/charset-meta",
         LocalHttpServer::Page("<meta charset=\"koi8-r\"><title>\xf0\xd2\xc9\xd7\xc5\xd4</title>"));
-    m_server.route("/og", LocalHttpServer::Page("<meta property=\"og:title\" content=\"Only graph\">"));
+    m_server.route(
+        "/og", LocalHttpServer::Page("<meta property=\"og:title\" content=\"Only graph\">"));
     m_server.route("/untitled", LocalHttpServer::Page("<style>p{}</style>"));
     Response gone = LocalHttpServer::Page("<title>Not here</title>");
     gone.status = 404;
@@ -105,11 +106,12 @@ void TestTitleFetch::fetched_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
     QTest::newRow("title") << "/plain" << QStringLiteral("Local page");
-    QTest::newRow("entities") << "/entities" << QStringLiteral("Tom & Jerry \u2013 \u00a9 2026 \"x\"");
-    QTest::newRow("charset in the header") << "/charset-header"
-                                           << QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442");
-    QTest::newRow("charset in a meta") << "/charset-meta"
-                                       << QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442");
+    QTest::newRow("entities") << "/entities"
+                              << QStringLiteral("Tom & Jerry \u2013 \u00a9 2026 \"x\"");
+    QTest::newRow("charset in the header")
+        << "/charset-header" << QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442");
+    QTest::newRow("charset in a meta")
+        << "/charset-meta" << QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442");
     QTest::newRow("og:title only") << "/og" << QStringLiteral("Only graph");
     QTest::newRow("gzip") << "/gzip" << QStringLiteral("Packed page");
     QTest::newRow("redirects followed") << "/hop1" << QStringLiteral("Local page");
@@ -153,9 +155,11 @@ void TestTitleFetch::hugePageReadOnlyToTheLimit()
     Response top = LocalHttpServer::Page("<title>Huge page</title>");
     top.body += "<!-- " + filler + " -->";
     m_server.route("/huge", top);
-    Response bottom = LocalHttpServer::Page("<!-- " + QByteArray(600 * 1024, 'x') + " --><title>Far down</title>");
+    Response bottom = LocalHttpServer::Page(
+        "<!-- " + QByteArray(600 * 1024, 'x') + " --><title>Far down</title>");
     m_server.route("/far-down", bottom);
-    Response packedBomb = LocalHttpServer::Page("<title>Packed huge</title><!-- " + filler + " -->");
+    Response packedBomb
+        = LocalHttpServer::Page("<title>Packed huge</title><!-- " + filler + " -->");
     packedBomb.gzip = true;
     m_server.route("/packed-huge", packedBomb);
     QCOMPARE(fetch(QStringLiteral("/huge")), QStringLiteral("Huge page"));
@@ -169,8 +173,8 @@ void TestTitleFetch::notAWebAddressSendsNothing()
     TitleFetch fetch;
     QSignalSpy finished(&fetch, &TitleFetch::finished);
     for (const QString &address : { QStringLiteral("ftp://127.0.0.1:%1/").arg(m_server.port()),
-             QStringLiteral("127.0.0.1:%1/plain").arg(m_server.port()), QStringLiteral("file:///etc/hostname"),
-             QString() })
+             QStringLiteral("127.0.0.1:%1/plain").arg(m_server.port()),
+             QStringLiteral("file:///etc/hostname"), QString() })
         QVERIFY(!fetch.start(address));
     QTest::qWait(100);
     QCOMPARE(m_server.connections, before);

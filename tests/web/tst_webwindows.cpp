@@ -63,8 +63,8 @@ private:
 
 void TestWebWindows::initTestCase()
 {
-    for (const char *name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY",
-             "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY" })
+    for (const char *name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
+             "ALL_PROXY", "no_proxy", "NO_PROXY" })
         qunsetenv(name);
     QVERIFY(m_server.listen());
     m_server.route("/page", LocalHttpServer::Page("<title>The page &amp; its title</title>"));
@@ -169,7 +169,8 @@ void TestWebWindows::checkBoxTurnsItOffAndOn()
     // On again, with nothing typed: fetched now.
     box->click();
     QCOMPARE(m_state.suggestPageTitle, qint16(-1));
-    QTRY_COMPARE(Child<QPlainTextEdit>(d.get(), "Text1")->toPlainText(), QStringLiteral("Late title"));
+    QTRY_COMPARE(
+        Child<QPlainTextEdit>(d.get(), "Text1")->toPlainText(), QStringLiteral("Late title"));
 }
 
 void TestWebWindows::notAWebAddressSendsNothing()
@@ -178,7 +179,8 @@ void TestWebWindows::notAWebAddressSendsNothing()
     // asked for.
     auto gone = openDialog(m_server.url(QStringLiteral("/gone")));
     QSignalSpy finished(gone->titleFetch() ? gone->titleFetch() : nullptr, &TitleFetch::finished);
-    QTRY_VERIFY(gone->titleFetch() && !gone->titleFetch()->isRunning() && !m_server.requests.isEmpty());
+    QTRY_VERIFY(
+        gone->titleFetch() && !gone->titleFetch()->isRunning() && !m_server.requests.isEmpty());
     QCOMPARE(Child<QPlainTextEdit>(gone.get(), "Text1")->toPlainText(), QString());
     gone.reset();
     m_server.connections = 0;
@@ -197,10 +199,13 @@ void TestWebWindows::takeBack_data()
     QTest::newRow("unchanged") << QByteArray() << QByteArray()
                                << QByteArray("http://old.example/,Old\r\n\r\n");
     QTest::newRow("lines added and edited since")
-        << QByteArray("http://old.example/,Old edited\r\nhttp://n.example/,Filed\r\nhttp://z.example/,Later\r\n")
-        << QByteArray() << QByteArray("http://old.example/,Old edited\r\nhttp://z.example/,Later\r\n");
+        << QByteArray("http://old.example/,Old "
+                      "edited\r\nhttp://n.example/,Filed\r\nhttp://z.example/,Later\r\n")
+        << QByteArray()
+        << QByteArray("http://old.example/,Old edited\r\nhttp://z.example/,Later\r\n");
     QTest::newRow("the same line twice: the last goes")
-        << QByteArray("http://n.example/,Filed\r\nhttp://x.example/,X\r\nhttp://n.example/,Filed\r\n")
+        << QByteArray(
+               "http://n.example/,Filed\r\nhttp://x.example/,X\r\nhttp://n.example/,Filed\r\n")
         << QByteArray() << QByteArray("http://n.example/,Filed\r\nhttp://x.example/,X\r\n");
 }
 
@@ -236,7 +241,8 @@ void TestWebWindows::takeBackWhenLineGone()
     QCOMPARE(Read(data(QStringLiteral("NEWS.URL"))), edited);
     QCOMPARE(m_ui.messages.size(), 1);
     QCOMPARE(m_ui.lastMessage().text,
-        QStringLiteral("The entry filed last is no longer in NEWS, so there is nothing to take back."));
+        QStringLiteral(
+            "The entry filed last is no longer in NEWS, so there is nothing to take back."));
     QVERIFY(!CanTakeBackCapture(m_state));
 }
 
@@ -253,7 +259,8 @@ void TestWebWindows::takeBackReopensDialog()
         QVERIFY(d);
         seen = true;
         QCOMPARE(Child<QLineEdit>(d, "txtURL")->text(), m_server.url(QStringLiteral("/page")));
-        QCOMPARE(Child<QPlainTextEdit>(d, "Text1")->toPlainText(), QStringLiteral("Typed\nover two lines"));
+        QCOMPARE(Child<QPlainTextEdit>(d, "Text1")->toPlainText(),
+            QStringLiteral("Typed\nover two lines"));
         QTest::qWait(300);
         // The description is the user's: no title is fetched for it.
         QCOMPARE(m_server.connections, 0);
@@ -266,7 +273,8 @@ void TestWebWindows::takeBackReopensDialog()
     QVERIFY(seen);
     QCOMPARE(Read(data(QStringLiteral("NEWS.URL"))), QByteArray("http://old.example/,Old\r\n\r\n"));
     QCOMPARE(Read(data(QStringLiteral("SPORT.URL"))),
-        "\r\n" + m_server.url(QStringLiteral("/page")).toLatin1() + ",Typed\r\nover two lines\r\n\r\n");
+        "\r\n" + m_server.url(QStringLiteral("/page")).toLatin1()
+            + ",Typed\r\nover two lines\r\n\r\n");
 }
 
 void TestWebWindows::checkWindowRetiresChosenLinks()
@@ -281,7 +289,8 @@ void TestWebWindows::checkWindowRetiresChosenLinks()
     const QString gone = m_server.url(QStringLiteral("/gone"));
     const QString movedUrl = m_server.url(QStringLiteral("/moved"));
     Write(data(QStringLiteral("NEWS.URL")),
-        (ok + ",Fine\r\n" + gone + ",Dead one\r\nmailto:x@example.com,Mail\r\n" + movedUrl + ",Moved one\r\n")
+        (ok + ",Fine\r\n" + gone + ",Dead one\r\nmailto:x@example.com,Mail\r\n" + movedUrl
+            + ",Moved one\r\n")
             .toLatin1());
     LinkCheckWindow window(m_state, m_ui, { QStringLiteral("NEWS") });
     window.show();
