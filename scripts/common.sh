@@ -1,7 +1,7 @@
 # Shared by scripts/run and scripts/test: the Debian packages the project needs, and
 # installing the missing ones.
 
-BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev libxml2-dev)
+BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev libxml2-dev clang-format)
 RUN_PACKAGES=(libqt6widgets6 libqt6dbus6 libqt6network6 qt6-qpa-plugins qt6-wayland fonts-dejavu-core fonts-symbola
     xdg-utils libxml2)
 TEST_PACKAGES=(locales dbus xvfb xauth xclip xdotool x11-utils openbox desktop-file-utils util-linux
