@@ -13,7 +13,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *parent)
@@ -191,11 +190,11 @@ void FileListWindow::followCollection()
 
 void FileListWindow::refreshFromDisk()
 {
-    QStringList names;
+    QStringList files;
     {
         // Nobody asked for this reading: a failure is not shown, the list stays.
         FailureTrap trap(m_ui);
-        names = ReadFileList(m_state, trap);
+        files = ReadListedFiles(m_state, trap);
         if (trap.hasPending()) {
             trap.clear();
             return;
@@ -203,18 +202,24 @@ void FileListWindow::refreshFromDisk()
     }
     QStringList shown;
     for (int i = 0; i < m_list->count(); ++i)
-        shown.append(m_list->item(i)->text());
-    if (names == shown)
+        shown.append(m_list->item(i)->data(Qt::UserRole).toString());
+    if (files == shown)
         return;
-    const QString selected = SelectedName();
+    const QString selectedFile = SelectedFile();
+    const QString selectedName = SelectedName();
     m_list->clear();
-    m_list->addItems(names);
-    int row = names.indexOf(selected);
-    if (row < 0 && !selected.isEmpty())
-        row = names.indexOf(QRegularExpression(
-            QRegularExpression::anchoredPattern(QRegularExpression::escape(selected)),
-            QRegularExpression::CaseInsensitiveOption));
-    if (row < 0 && !names.isEmpty())
+    // Filled as FillList does: each entry keeps the stored file it stands for.
+    for (const QString &file : files) {
+        auto *item = new QListWidgetItem(file.chopped(4), m_list);
+        item->setData(Qt::UserRole, file);
+    }
+    // The same file chosen again; else an entry of that name in other letters.
+    int row = files.indexOf(selectedFile);
+    for (int i = 0; row < 0 && !selectedName.isEmpty() && i < m_list->count(); ++i) {
+        if (m_list->item(i)->text().compare(selectedName, Qt::CaseInsensitive) == 0)
+            row = i;
+    }
+    if (row < 0 && !files.isEmpty())
         row = 0;
     if (row >= 0)
         m_list->setCurrentRow(row);

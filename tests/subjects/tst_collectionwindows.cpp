@@ -64,6 +64,7 @@ class TestCollectionWindows : public QObject {
 
 private slots:
     void listWindowFollowsTheDisk();
+    void listWindowRefreshedKeepsEachEntrysFile();
     void captureListKeepsTheChoice();
     void captureChoosesNothingForAGoneFile();
     void alreadyFiledLineFollowsTheDisk();
@@ -103,6 +104,24 @@ void TestCollectionWindows::listWindowFollowsTheDisk()
     f.collection.scanNow();
     QVERIFY(Entries(&window).isEmpty());
     QVERIFY(!Child<QWidget>(&window, "cmdUseSelectedFile")->isEnabled());
+}
+
+// Entries added by a refresh act on their own files as the first ones do: "Use selected
+// file" loads the file chosen, and of case twins the one chosen.
+void TestCollectionWindows::listWindowRefreshedKeepsEachEntrysFile()
+{
+    Folder f;
+    FileListWindow window(f.state, f.ui);
+    window.show();
+    auto *list = Child<QListWidget>(&window, "List1");
+    f.write(f.data("sport.url"), "l,Lower sport\r\n");
+    f.collection.scanNow();
+    QCOMPARE(Entries(&window), QStringList({ "NEWS", "SPORT", "sport", "TIPS" }));
+    list->setCurrentRow(2);
+    Child<QPushButton>(&window, "cmdUseSelectedFile")->click();
+    QCOMPARE(f.ui.messages.size(), 0);
+    QCOMPARE(f.state.currentFileName, f.data("sport.url"));
+    QCOMPARE(f.state.currentFileText, QStringLiteral("l,Lower sport\r\n"));
 }
 
 void TestCollectionWindows::captureListKeepsTheChoice()
