@@ -109,9 +109,7 @@ int Check(int count)
 
 int main(int argc, char **argv)
 {
-    for (const char *name :
-        { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
-        qunsetenv(name);
+    ClearProxyVariables();
     QApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (mode == QLatin1String("paint") && argc > 2)

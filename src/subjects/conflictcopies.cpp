@@ -3,6 +3,7 @@
 #include "common/common.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "subjects/datadirectory.h"
 #include "subjects/subjectfile.h"
 #include "subjects/textfiles.h"
 
@@ -11,8 +12,6 @@
 #include <optional>
 
 namespace {
-
-const QString RemovedFolder = QStringLiteral("REMOVED");
 
 // Each pattern gives the subject's name in its first group and the extension in its last.
 const QList<QRegularExpression> &ConflictPatterns()
@@ -158,7 +157,7 @@ ConflictMergeResult MergeConflictCopy(const QString &dataDirectory, const QStrin
             const QStringList copyLines = ReadLines(copyPath);
             const MergedLines merged = MergeCopyLines(subjectLines, copyLines);
             if (merged.added > 0) {
-                const QString text = merged.lines.join(QStringLiteral("\r\n"));
+                const QString text = merged.lines.join(CrLf);
                 const qint64 length = TextFileLength(text);
                 if (length > MaxTextFileLength) {
                     result.outcome = ConflictMergeResult::Outcome::TooLong;

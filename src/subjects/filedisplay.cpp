@@ -1,6 +1,7 @@
 #include "subjects/filedisplay.h"
 
 #include "common/appstate.h"
+#include "common/common.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "subjects/datadirectory.h"
@@ -181,7 +182,7 @@ QString FileTextFromBoxText(const QString &boxText)
             continue; // one break, written by the LF
         if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == LineFeed
             || c == CarriageReturn)
-            text.append(QStringLiteral("\r\n"));
+            text.append(CrLf);
         else
             text.append(c);
     }

@@ -1,6 +1,7 @@
 #include "subjects/filedisplaywindow.h"
 
 #include "common/appstate.h"
+#include "common/common.h"
 #include "common/failuretrap.h"
 #include "common/userinterface.h"
 #include "common/windowhelpers.h"
@@ -151,7 +152,7 @@ QString DescribeClashes(const ThreeWayMerge &merge)
             shown.append(QStringLiteral("    ") + line);
         if (lines.size() > MaxLines)
             shown.append(QStringLiteral("    ... and %1 more lines").arg(lines.size() - MaxLines));
-        return shown.join(QStringLiteral("\r\n"));
+        return shown.join(CrLf);
     };
     QStringList parts;
     for (const ThreeWayMerge::Clash &clash : merge.clashes.mid(0, MaxClashes))

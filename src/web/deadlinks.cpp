@@ -108,7 +108,7 @@ QMap<QString, QList<int>> ByFile(const QList<FiledLink> &links, QStringList &ord
 // Adds the lines to the dead links file that still has room for them.
 bool KeepRetiredLines(AppState &state, UserInterface &ui, const QStringList &lines)
 {
-    const QString removed = state.dataDirectory + QStringLiteral("REMOVED");
+    const QString removed = state.dataDirectory + RemovedFolder;
     FailureTrap trap(ui);
     if (!Files::DirectoryExists(StoredPath(state, removed))
         && !trap.run([&] { Files::CreateDirectory(removed); }))

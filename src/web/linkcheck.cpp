@@ -160,13 +160,7 @@ void LinkChecker::startNext()
 
 void LinkChecker::send(Job *job)
 {
-    QNetworkRequest request(job->url);
-    request.setAttribute(
-        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(m_limits.timeoutMs);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    const QNetworkRequest request = QuietRequest(job->url, m_limits.timeoutMs);
     QNetworkReply *reply = job->get ? m_manager->get(request) : m_manager->head(request);
     job->reply = reply;
     job->timedOut = false;

@@ -7,6 +7,7 @@
 #include "common/userinterface.h"
 #include "common/windowhelpers.h"
 #include "platform/browserconversation.h"
+#include "subjects/datadirectory.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -262,7 +263,7 @@ void LinkCheckWindow::cmdRetireClick()
     const QString question
         = QStringLiteral("Retire %1? Each is taken out of its subject file and kept, one line "
                          "each, in the file \"DEAD LINKS\" in the directory \"%2\".")
-              .arg(Links(int(links.size())), m_state.dataDirectory + QStringLiteral("REMOVED"));
+              .arg(Links(int(links.size())), m_state.dataDirectory + RemovedFolder);
     if (m_ui.showMessage(UserInterface::Icon::Question, Title, question,
             UserInterface::Buttons::OkCancel, UserInterface::Answer::Cancel)
         != UserInterface::Answer::Ok)

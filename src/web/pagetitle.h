@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
 
@@ -13,6 +14,10 @@ constexpr int MaxTitleLength = 160;
 
 // An http or https address with a host, from the text of the URL box; invalid otherwise.
 QUrl WebAddress(const QString &text);
+
+// A request sent on the user's behalf: redirects left to the caller, so that each hop is
+// checked; the time-out given; no cookie sent or kept, nothing cached.
+QNetworkRequest QuietRequest(const QUrl &url, int timeoutMs);
 
 // Whether a Content-Type header value names an HTML page.
 bool IsHtmlContentType(QByteArrayView contentType);

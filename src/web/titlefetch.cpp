@@ -57,15 +57,8 @@ void TitleFetch::request(const QUrl &url)
     m_contentType.clear();
     m_refused = false;
 
-    QNetworkRequest request(url);
     // Redirects are followed here, one by one, so that each hop is checked.
-    request.setAttribute(
-        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(m_limits.timeoutMs);
-    // Nothing of the user's browsing goes along, and nothing is kept.
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkRequest request = QuietRequest(url, m_limits.timeoutMs);
     request.setRawHeader("Accept", "text/html");
 
     QNetworkReply *reply = m_manager->get(request);

@@ -204,3 +204,10 @@ void LocalHttpServer::answer(QTcpSocket *socket, const Request &request)
     else
         send();
 }
+
+void ClearProxyVariables()
+{
+    for (const char *name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
+             "ALL_PROXY", "no_proxy", "NO_PROXY" })
+        qunsetenv(name);
+}

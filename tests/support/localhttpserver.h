@@ -59,3 +59,7 @@ private:
     QTcpServer m_server;
     QHash<QByteArray, Response> m_routes;
 };
+
+// Takes away the proxy variables of the environment, so that requests to the server go
+// straight to 127.0.0.1 and nothing is asked of a proxy.
+void ClearProxyVariables();

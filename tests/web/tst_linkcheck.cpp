@@ -44,9 +44,7 @@ private:
 
 void TestLinkCheck::initTestCase()
 {
-    for (const char *name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
-             "ALL_PROXY", "no_proxy", "NO_PROXY" })
-        qunsetenv(name);
+    ClearProxyVariables();
     QVERIFY(m_server.listen());
     m_server.route("/ok", Status(200));
     m_server.route("/404", Status(404));

@@ -12,13 +12,6 @@ namespace {
 using Response = LocalHttpServer::Response;
 
 // The system proxy settings must not send the test's requests anywhere else.
-void ClearProxyVariables()
-{
-    for (const char *name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
-             "ALL_PROXY", "no_proxy", "NO_PROXY" })
-        qunsetenv(name);
-}
-
 Response Redirect(int status, const QByteArray &to)
 {
     Response r;

@@ -63,9 +63,7 @@ private:
 
 void TestWebWindows::initTestCase()
 {
-    for (const char *name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
-             "ALL_PROXY", "no_proxy", "NO_PROXY" })
-        qunsetenv(name);
+    ClearProxyVariables();
     QVERIFY(m_server.listen());
     m_server.route("/page", LocalHttpServer::Page("<title>The page &amp; its title</title>"));
     Response late = LocalHttpServer::Page("<title>Late title</title>");
