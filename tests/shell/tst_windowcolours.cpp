@@ -13,6 +13,7 @@
 #include "subjects/filelistwindow.h"
 #include "subjects/filenamedialog.h"
 #include "subjects/renamedialog.h"
+#include "web/linkcheckwindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -251,6 +252,17 @@ std::unique_ptr<QWidget> TestWindowColours::makeWindow(const QString &name)
         return std::make_unique<PageCreatorWindow>(m_state, m_ui);
     if (name == QLatin1String("help"))
         return std::make_unique<HelpWindow>();
+    if (name == QLatin1String("frmCheckLinks")) {
+        // Its check starts when it is shown: a link to a closed port on this machine, so
+        // that no request leaves it and a result row is listed at once.
+        QFile file(m_state.dataDirectory + QStringLiteral("CLOSED.URL"));
+        if (!file.open(QIODevice::WriteOnly))
+            return nullptr;
+        file.write("http://127.0.0.1:9/,A link to a closed port\r\n");
+        file.close();
+        return std::make_unique<LinkCheckWindow>(
+            m_state, m_ui, QStringList{ QStringLiteral("CLOSED") }, nullptr);
+    }
     return nullptr;
 }
 
@@ -258,8 +270,9 @@ void TestWindowColours::captionsReadable_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<bool>("dark");
-    for (const char *window : { "frmVorrel", "VorrelAboutBox", "frmInquire", "frmFileList",
-             "frmFileName", "frmRename", "frmFileDisplay", "frmAutoPageCreate", "help" }) {
+    for (const char *window :
+        { "frmVorrel", "VorrelAboutBox", "frmInquire", "frmFileList", "frmFileName", "frmRename",
+            "frmFileDisplay", "frmAutoPageCreate", "help", "frmCheckLinks" }) {
         QTest::addRow("%s light", window) << QString::fromLatin1(window) << false;
         QTest::addRow("%s dark", window) << QString::fromLatin1(window) << true;
     }
