@@ -178,6 +178,9 @@ void TestLinkCheck::cancelHalfWay()
     QCOMPARE(finished.first().first().toBool(), true);
     QVERIFY(!checker.isRunning());
     const qsizetype told = checked.size();
+    // Requests already on their way when the check was cancelled still reach the server;
+    // after them, nothing more may come.
+    QTest::qWait(200);
     const qsizetype asked = m_server.requests.size();
     QVERIFY(told < 20);
     QTest::qWait(500);
