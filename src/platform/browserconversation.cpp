@@ -4,10 +4,16 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace {
 
 constexpr int MaxBusNameLength = 255;
+
+// How long past the bus's own time-out the wait for an answer may last.
+constexpr int AnswerGraceMs = 500;
 
 // A browser's error text ends up in a message box: a few hundred characters say what went
 // wrong. Megabytes held the window for a minute and made the box taller than any screen.
@@ -106,8 +112,16 @@ QString BrowserConversation::request(const QString &item)
     // Only a browser that is running counts; the bus must not start anything for us.
     call.setAutoStartService(false);
     call << m_topic << item;
-    // BlockWithGui keeps windows painting and timers running during the wait.
-    const QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, m_timeoutMs);
+    // Windows keep painting and timers keep running during the wait. The wait has a clock
+    // of its own: the bus's time-out alone once left a call unanswered for minutes.
+    QDBusPendingCallWatcher watcher(bus.asyncCall(call, m_timeoutMs));
+    if (!watcher.isFinished()) {
+        QEventLoop wait;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &wait, &QEventLoop::quit);
+        QTimer::singleShot(m_timeoutMs + AnswerGraceMs, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+    const QDBusMessage reply = watcher.isFinished() ? watcher.reply() : QDBusMessage();
     if (reply.type() == QDBusMessage::ReplyMessage) {
         const QList<QVariant> arguments = reply.arguments();
         return arguments.isEmpty() ? QString() : arguments.constFirst().toString();

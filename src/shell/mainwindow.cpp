@@ -278,10 +278,14 @@ void MainWindow::pasteFromCommand()
         setWindowState(windowState() & ~Qt::WindowMinimized);
     if (!open)
         show();
-    // Without the focus some desktops refuse the clipboard.
+    // Without the focus some desktops refuse the clipboard. Pastes that arrive while the
+    // window comes forward belong to this one: without the mark each of them would open
+    // its own capture dialog, one after another, once this one closes.
+    m_capturing = true;
     BringForward(parent);
     QCoreApplication::processEvents();
-    if (m_shutDown || m_capturing)
+    m_capturing = false;
+    if (m_shutDown)
         return;
     // A Wayland compositor hands the clipboard only to the window with the focus, and
     // gives that focus when it likes: the dialog takes the clipboard once it has it.

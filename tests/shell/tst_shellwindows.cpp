@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +63,7 @@ private slots:
     void pasteFromCommandOverOpenWindows_data();
     void pasteFromCommandOverOpenWindows();
     void pasteFromCommandAfterShutdownDoesNothing();
+    void pasteBurstOverTheBarShowsOneCaptureDialog();
     void helpPagesLinkOnlyToPagesThatExist();
 
 private:
@@ -673,6 +675,51 @@ void TestShellWindows::pasteFromCommandOverOpenWindows()
             qPrintable(m_ui.lastMessage().text));
         QVERIFY(!m_ui.lastMessage().text.contains(QLatin1Char('\n')));
     }
+}
+
+// A burst of pastes on the bus while only the bar is open: the pastes that arrive while
+// the bar comes forward belong to the first, so one capture dialog opens and, once the
+// user cancels it, no other follows.
+void TestShellWindows::pasteBurstOverTheBarShowsOneCaptureDialog()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    m_state.dataDirectory = folder.path() + QLatin1Char('/');
+    m_state.currentFileName = m_state.dataDirectory + QStringLiteral("NEWS.URL");
+    {
+        QFile file(m_state.currentFileName);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("http://a.example/,A\r\n");
+    }
+    LoadCurrentFile(m_state, m_ui);
+    m_ui.clipboard = QStringLiteral("http://p.example/\n");
+    SettingsBackend store;
+    MainWindow window(m_state, m_ui, store);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QSet<QWidget *> dialogsSeen;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, [&] {
+        if (auto *capture = qobject_cast<CaptureDialog *>(QApplication::activeModalWidget())) {
+            dialogsSeen.insert(capture);
+            capture->reject();
+        }
+    });
+    poll.start();
+    // As the bus hands them over: each a call of its own from the event loop.
+    for (int i = 0; i < 10; ++i)
+        QMetaObject::invokeMethod(&window, [&window] { window.pasteFromCommand(); }, Qt::QueuedConnection);
+    QTRY_COMPARE(dialogsSeen.size(), 1);
+    // Any paste still queued has had its turn, and opened nothing more.
+    QTest::qWait(300);
+    poll.stop();
+    QCOMPARE(dialogsSeen.size(), 1);
+    QVERIFY(!QApplication::activeModalWidget());
+    QFile file(m_state.currentFileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("http://a.example/,A\r\n"));
 }
 
 void TestShellWindows::pasteFromCommandAfterShutdownDoesNothing()
