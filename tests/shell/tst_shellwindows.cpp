@@ -710,7 +710,8 @@ void TestShellWindows::pasteBurstOverTheBarShowsOneCaptureDialog()
     poll.start();
     // As the bus hands them over: each a call of its own from the event loop.
     for (int i = 0; i < 10; ++i)
-        QMetaObject::invokeMethod(&window, [&window] { window.pasteFromCommand(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &window, [&window] { window.pasteFromCommand(); }, Qt::QueuedConnection);
     QTRY_COMPARE(dialogsSeen.size(), 1);
     // Any paste still queued has had its turn, and opened nothing more.
     QTest::qWait(300);
