@@ -247,13 +247,13 @@ void MainWindow::openFileList()
     FileListWindow window(m_state, m_ui, this);
     ConnectFileListRequests(window, m_state, m_ui);
     connect(&window, &FileListWindow::checkLinksRequested, this,
-        [this, &window](const QStringList &subjects) { checkLinks(subjects, &window); });
+        [this, &window](const QStringList &files) { checkLinks(files, &window); });
     window.exec();
 }
 
-void MainWindow::checkLinks(const QStringList &subjects, QWidget *over)
+void MainWindow::checkLinks(const QStringList &storedFiles, QWidget *over)
 {
-    LinkCheckWindow window(m_state, m_ui, subjects, over);
+    LinkCheckWindow window(m_state, m_ui, storedFiles, over);
     window.exec();
 }
 

@@ -68,7 +68,7 @@ private:
     static bool TakesCaptureOnTop(const QWidget *window);
     static void BringForward(QWidget *window);
     void openFileList();
-    void checkLinks(const QStringList &subjects, QWidget *over);
+    void checkLinks(const QStringList &storedFiles, QWidget *over);
     void findLinks();
     void view();
     void createPage();

@@ -143,16 +143,16 @@ void FileListWindow::addLinkCheckItems(QMenu *menu)
     selected->setObjectName(QStringLiteral("mnuCheckLinks"));
     connect(selected, &QAction::triggered, this, [this] {
         if (m_list->currentRow() >= 0)
-            emit checkLinksRequested({ SelectedName() });
+            emit checkLinksRequested({ SelectedFile() });
     });
     QAction *all = menu->addAction(QStringLiteral("CHECK &ALL LINKS..."));
     all->setObjectName(QStringLiteral("mnuCheckAllLinks"));
     connect(all, &QAction::triggered, this, [this] {
-        QStringList names;
+        QStringList files;
         for (int i = 0; i < m_list->count(); ++i)
-            names.append(m_list->item(i)->text());
-        if (!names.isEmpty())
-            emit checkLinksRequested(names);
+            files.append(m_list->item(i)->data(Qt::UserRole).toString());
+        if (!files.isEmpty())
+            emit checkLinksRequested(files);
     });
 }
 

@@ -39,9 +39,10 @@ signals:
     void exportBookmarksRequested(const QString &selectedName);
     // The list is refreshed by whoever imports, once subject files may have changed.
     void importBookmarksRequested();
-    // "CHECK LINKS..." and "CHECK ALL LINKS...": the links of these subject files are to
-    // be checked, in a window over this one.
-    void checkLinksRequested(const QStringList &subjects);
+    // "CHECK LINKS..." and "CHECK ALL LINKS...": the links of these subject files (their
+    // stored names, so that each of two case twins is its own file) are to be checked, in
+    // a window over this one.
+    void checkLinksRequested(const QStringList &storedFiles);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

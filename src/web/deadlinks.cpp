@@ -141,11 +141,13 @@ QString DeadLinksPath(const AppState &state, int number)
     return state.dataDirectory + QStringLiteral("REMOVED/") + name;
 }
 
-QList<FiledLink> ReadFiledLinks(AppState &state, UserInterface &ui, const QStringList &subjects)
+QList<FiledLink> ReadFiledLinks(AppState &state, UserInterface &ui, const QStringList &storedFiles)
 {
     QList<FiledLink> links;
-    for (const QString &subject : subjects) {
-        const QString path = StoredPath(state, SubjectFilePath(state, subject));
+    for (const QString &file : storedFiles) {
+        // The stored name itself: the name formed from the subject could find its case twin.
+        const QString path = state.dataDirectory + file;
+        const QString subject = file.chopped(std::min<qsizetype>(4, file.size()));
         const TextFileContent content = ReadTextFile(ui, path);
         if (!content.complete)
             continue;

@@ -15,15 +15,16 @@ class UserInterface;
 // One entry of a subject file, with the line it stands on.
 struct FiledLink {
     QString subject; // the subject name, as listed
-    QString path; // the file
+    QString path; // the stored file
     QString line; // the whole line, as read
     QString url;
     QString text;
 };
 
-// Every entry of the subject files, in list order and file order. A file that cannot be
-// read is reported (as any reading is) and left out.
-QList<FiledLink> ReadFiledLinks(AppState &state, UserInterface &ui, const QStringList &subjects);
+// Every entry of the subject files named as stored in the data directory (NEWS.URL,
+// news.url), in the order given and file order. A file that cannot be read is reported
+// (as any reading is) and left out.
+QList<FiledLink> ReadFiledLinks(AppState &state, UserInterface &ui, const QStringList &storedFiles);
 
 // The entry line with its URL replaced: everything after the URL stays as it was.
 QString LineWithNewUrl(const QString &line, const QString &newUrl);

@@ -46,11 +46,11 @@ QString Links(int n)
 } // namespace
 
 LinkCheckWindow::LinkCheckWindow(
-    AppState &state, UserInterface &ui, const QStringList &subjects, QWidget *parent)
+    AppState &state, UserInterface &ui, const QStringList &storedFiles, QWidget *parent)
     : QDialog(parent)
     , m_state(state)
     , m_ui(ui)
-    , m_subjects(subjects)
+    , m_files(storedFiles)
     , m_conversation(std::make_unique<BrowserConversation>())
     , m_checker(new LinkChecker(this))
 {
@@ -141,7 +141,7 @@ void LinkCheckWindow::startCheck()
 {
     {
         FailureTrap trap(m_ui);
-        trap.run([&] { m_links = ReadFiledLinks(m_state, m_ui, m_subjects); });
+        trap.run([&] { m_links = ReadFiledLinks(m_state, m_ui, m_files); });
     }
     QStringList addresses;
     for (int i = 0; i < m_links.size(); ++i) {

@@ -15,15 +15,15 @@ class QProgressBar;
 class QPushButton;
 class QTreeWidget;
 
-// "Check Links" (frmCheckLinks): checks every link of the given subject files as soon as
-// it opens, with a progress bar and Cancel, and lists those gone, moved for good or
-// failing. From the list the user opens a link in the browser, puts a moved link's new
+// "Check Links" (frmCheckLinks): checks every link of the given subject files (their stored
+// names) as soon as it opens, with a progress bar and Cancel, and lists those gone, moved
+// for good or failing. From the list the user opens a link in the browser, puts a moved link's new
 // address in its place, or retires links; each change is confirmed first.
 class LinkCheckWindow : public QDialog {
     Q_OBJECT
 public:
-    LinkCheckWindow(
-        AppState &state, UserInterface &ui, const QStringList &subjects, QWidget *parent = nullptr);
+    LinkCheckWindow(AppState &state, UserInterface &ui, const QStringList &storedFiles,
+        QWidget *parent = nullptr);
     ~LinkCheckWindow() override;
 
     LinkChecker &checker() { return *m_checker; }
@@ -49,7 +49,7 @@ private:
 
     AppState &m_state;
     UserInterface &m_ui;
-    QStringList m_subjects;
+    QStringList m_files;
     std::unique_ptr<BrowserConversation> m_conversation;
     LinkChecker *m_checker;
     QList<FiledLink> m_links;

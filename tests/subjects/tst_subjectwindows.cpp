@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <cerrno>
 #include <unistd.h>
@@ -342,6 +343,13 @@ void TestSubjectWindows::caseTwinsChooseTheirOwnFile()
     QTest::mouseClick(Child<QPushButton>(&w, "cmdUseSelectedFile"), Qt::LeftButton);
     QCOMPARE(f.state.currentFileText, QStringLiteral("lower\r\n"));
     QCOMPARE(f.ui.titles, QStringList{ "news" });
+    // The link checks are asked for by the files themselves, not by the names shown.
+    QSignalSpy checks(&w, &FileListWindow::checkLinksRequested);
+    Child<QAction>(&w, "mnuCheckLinks")->trigger();
+    Child<QAction>(&w, "mnuCheckAllLinks")->trigger();
+    QCOMPARE(checks.size(), 2);
+    QCOMPARE(checks.at(0).at(0).toStringList(), QStringList{ "news.url" });
+    QCOMPARE(checks.at(1).at(0).toStringList(), (QStringList{ "NEWS.URL", "news.url" }));
 }
 
 void TestSubjectWindows::renameShowsTheNewName()

@@ -16,6 +16,7 @@ class TestDeadLinks : public QObject {
 private slots:
     void init();
     void readsEveryEntry();
+    void caseTwinsAreTwoFiles();
     void replaceChangesOnlyChosenLines();
     void retireKeepsLinesInRemoved();
     void changedFileChangesOnlyChosenLines();
@@ -54,7 +55,8 @@ void TestDeadLinks::init()
 
 FiledLink TestDeadLinks::linkOf(const QString &subject, const QString &url)
 {
-    for (const FiledLink &link : ReadFiledLinks(m_state, m_ui, { subject })) {
+    for (const FiledLink &link :
+        ReadFiledLinks(m_state, m_ui, { subject + QStringLiteral(".URL") })) {
         if (link.url == url)
             return link;
     }
@@ -64,8 +66,8 @@ FiledLink TestDeadLinks::linkOf(const QString &subject, const QString &url)
 
 void TestDeadLinks::readsEveryEntry()
 {
-    const QList<FiledLink> links
-        = ReadFiledLinks(m_state, m_ui, { QStringLiteral("NEWS"), QStringLiteral("SPORT") });
+    const QList<FiledLink> links = ReadFiledLinks(
+        m_state, m_ui, { QStringLiteral("NEWS.URL"), QStringLiteral("SPORT.URL") });
     QStringList urls;
     for (const FiledLink &link : links)
         urls.append(link.subject + QLatin1Char(' ') + link.url + QLatin1Char(' ') + link.text);
@@ -73,6 +75,22 @@ void TestDeadLinks::readsEveryEntry()
         QStringList({ "NEWS http://a.example/ A   [1/2/26]", "NEWS http://b.example/ B, with comma",
             "NEWS http://c.example/ C", "NEWS http://b.example/ B, with comma",
             "SPORT http://s.example/ S" }));
+}
+
+// NEWS.URL and news.url are two subjects: each is read, changed and retired as itself.
+void TestDeadLinks::caseTwinsAreTwoFiles()
+{
+    Write(data(QStringLiteral("news.url")), "http://twin.example/,Twin\r\n");
+    const QList<FiledLink> links = ReadFiledLinks(m_state, m_ui, { QStringLiteral("news.url") });
+    QCOMPARE(links.size(), 1);
+    QCOMPARE(links.first().subject, QStringLiteral("news"));
+    QCOMPARE(links.first().url, QStringLiteral("http://twin.example/"));
+    const LinkChangeResult result = RetireLinks(m_state, m_ui, links);
+    QCOMPARE(result.changed.size(), 1);
+    QCOMPARE(Read(data(QStringLiteral("news.url"))), QByteArray("\r\n"));
+    QCOMPARE(Read(data(QStringLiteral("NEWS.URL"))).left(31),
+        QByteArray("http://a.example/,A   [1/2/26]\r"));
+    QVERIFY(Read(DeadLinksPath(m_state)).contains("http://twin.example/,Twin\r\n"));
 }
 
 void TestDeadLinks::replaceChangesOnlyChosenLines()

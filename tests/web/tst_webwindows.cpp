@@ -290,7 +290,7 @@ void TestWebWindows::checkWindowRetiresChosenLinks()
         (ok + ",Fine\r\n" + gone + ",Dead one\r\nmailto:x@example.com,Mail\r\n" + movedUrl
             + ",Moved one\r\n")
             .toLatin1());
-    LinkCheckWindow window(m_state, m_ui, { QStringLiteral("NEWS") });
+    LinkCheckWindow window(m_state, m_ui, { QStringLiteral("NEWS.URL") });
     window.show();
     QSignalSpy finished(&window.checker(), &LinkChecker::finished);
     QVERIFY(finished.wait(20000));
