@@ -127,7 +127,7 @@ PageCreatorWindow::PageCreatorWindow(AppState &state, UserInterface &ui, QWidget
         2400, 3780, 915, 375);
     m_cmdCreateInvisible->setAutoDefault(false);
 
-    m_text1 = Place(new QPlainTextEdit(this), 120, 3675, 5415, 1320);
+    m_text1 = Place(new MarkedTextBox(this), 120, 3675, 5415, 1320);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -32,7 +32,7 @@ FileDisplayWindow::FileDisplayWindow(AppState &state, UserInterface &ui, QWidget
     mnuClose->setObjectName(QStringLiteral("mnuClose"));
     connect(mnuClose, &QAction::triggered, this, &QWidget::close);
 
-    m_text = new QPlainTextEdit(this);
+    m_text = new MarkedTextBox(this);
     m_text->setObjectName(QStringLiteral("Text1"));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);

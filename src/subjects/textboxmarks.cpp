@@ -2,7 +2,7 @@
 
 #include "subjects/filedisplay.h"
 
-#include <QPlainTextEdit>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -14,6 +14,9 @@ constexpr int StandsForProperty = QTextFormat::UserProperty + 0x2028;
 // Set on a box whose text held stand-ins when it was given; the others are read faster.
 constexpr char HasMarksProperty[] = "vorrelHasBoxMarks";
 constexpr char WatchedProperty[] = "vorrelBoxMarksWatched";
+// A copy's stand-ins, beside its text: "offset:character;" for each, the offset counted in
+// the copied text and the character as a number.
+constexpr char MarksMimeType[] = "application/x-vorrel-box-marks";
 
 QTextCharFormat MarkFormat(QChar original)
 {
@@ -36,6 +39,13 @@ void WatchCursor(QPlainTextEdit *box)
             return;
         box->setCurrentCharFormat(QTextCharFormat());
     });
+}
+
+// The characters a box shows by a stand-in; a copy's marks may stand for nothing else.
+bool HasStandIn(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
+        || c == QChar::ParagraphSeparator || c == QChar(u'\uFDD0') || c == QChar(u'\uFDD1');
 }
 
 void AppendTyped(QString &out, QStringView text)
@@ -115,4 +125,83 @@ QString TextFromBox(const QPlainTextEdit *box)
         }
     }
     return out;
+}
+
+QMimeData *MarkedTextBox::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    auto *data = new QMimeData;
+    // The raw selection, block and line separators as "\n": the document's plain text would
+    // also turn no-break spaces into blanks.
+    QString text = cursor.selectedText();
+    for (QChar &c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
+    }
+    data->setText(text);
+    if (!property(HasMarksProperty).toBool())
+        return data;
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    QByteArray marks;
+    for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QVariant standsFor = fragment.charFormat().property(StandsForProperty);
+            if (!standsFor.isValid())
+                continue;
+            const QChar standIn = BoxStandIn(QChar(char16_t(standsFor.toInt())));
+            const QString piece = fragment.text();
+            for (int i = 0; i < piece.size(); ++i) {
+                const int at = fragment.position() + i;
+                if (at >= start && at < end && piece.at(i) == standIn)
+                    marks += QByteArray::number(at - start) + ':'
+                        + QByteArray::number(standsFor.toInt()) + ';';
+            }
+        }
+    }
+    if (!marks.isEmpty())
+        data->setData(QLatin1String(MarksMimeType), marks);
+    return data;
+}
+
+void MarkedTextBox::insertFromMimeData(const QMimeData *source)
+{
+    const QByteArray marks = source->data(QLatin1String(MarksMimeType));
+    // In a box with stand-ins, pasted text must not take on the format of a stand-in beside
+    // the cursor: its symbols would read back as the characters the stand-in shows.
+    if (!source->hasText() || (marks.isEmpty() && !property(HasMarksProperty).toBool())) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    const QString text = source->text();
+    QTextCursor cursor = textCursor();
+    cursor.beginEditBlock();
+    qsizetype from = 0;
+    bool marked = false;
+    for (const QByteArray &mark : marks.split(';')) {
+        const qsizetype colon = mark.indexOf(':');
+        bool offsetRead = false;
+        bool characterRead = false;
+        const qsizetype at = mark.left(colon).toLongLong(&offsetRead);
+        const QChar original(char16_t(mark.mid(colon + 1).toUShort(&characterRead)));
+        // Only a mark that still fits its text counts; the rest is pasted as it reads.
+        if (colon < 0 || !offsetRead || !characterRead || !HasStandIn(original) || at < from
+            || at >= text.size() || text.at(at) != BoxStandIn(original))
+            continue;
+        cursor.insertText(text.mid(from, at - from), QTextCharFormat());
+        cursor.insertText(QString(text.at(at)), MarkFormat(original));
+        from = at + 1;
+        marked = true;
+    }
+    cursor.insertText(text.mid(from), QTextCharFormat());
+    cursor.endEditBlock();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    if (marked) {
+        setProperty(HasMarksProperty, true);
+        WatchCursor(this);
+    }
+    setCurrentCharFormat(QTextCharFormat());
 }

@@ -98,6 +98,8 @@ private slots:
     void viewerWritesOnlyAfterAChange();
     void textBoxGivesBackItsText_data();
     void textBoxGivesBackItsText();
+    void textBoxCopiesKeepStandIns_data();
+    void textBoxCopiesKeepStandIns();
     void viewerKeepsCharactersThatAreNoLineBreaks();
     void viewerEscDoesNotClose();
     void viewerWriteFails();
@@ -652,6 +654,61 @@ void TestSubjectWindows::textBoxGivesBackItsText()
     for (int i = 0; i < 4; ++i)
         box.undo();
     QCOMPARE(TextFromBox(&box), text);
+}
+
+// Cut or copied and pasted inside the box, a stand-in still stands for its character and a
+// literal symbol is still itself; a copy for other programs holds the symbols as shown.
+void TestSubjectWindows::textBoxCopiesKeepStandIns_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<QString>("shown"); // what the clipboard holds for other programs
+    QTest::addColumn<QString>("after"); // pasted at the end
+    QTest::newRow("a lone LF moved to the end")
+        << "a\nb,c\r\n"
+        << 1 << 1 << true << QStringLiteral("\u240A") << "ab,c\r\n\n";
+    QTest::newRow("a paragraph separator copied with its neighbours")
+        << QStringLiteral("x\u2029y") << 0 << 3 << false << QStringLiteral("x\u00B6y")
+        << QStringLiteral("x\u2029yx\u2029y");
+    QTest::newRow("a literal LF symbol beside a real lone LF")
+        << QStringLiteral("\u240A\n") << 0 << 2 << false << QStringLiteral("\u240A\u240A")
+        << QStringLiteral("\u240A\n\u240A\n");
+    QTest::newRow("across a line break, no-break space kept")
+        << QStringLiteral("a\u00A0\rb\r\nc") << 1 << 4 << true << QStringLiteral("\u00A0\u240Db\n")
+        << QStringLiteral("ac\u00A0\rb\r\n");
+}
+
+void TestSubjectWindows::textBoxCopiesKeepStandIns()
+{
+    QFETCH(QString, text);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(bool, cut);
+    QFETCH(QString, shown);
+    QFETCH(QString, after);
+    MarkedTextBox box;
+    ShowTextInBox(&box, text);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QTextCursor cursor = box.textCursor();
+    cursor.setPosition(start);
+    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+    box.setTextCursor(cursor);
+    cut ? box.cut() : box.copy();
+    QCOMPARE(QApplication::clipboard()->text(), shown);
+    box.moveCursor(QTextCursor::End);
+    box.paste();
+    QCOMPARE(TextFromBox(&box), after);
+
+    // The same symbols pasted from another program are themselves.
+    QApplication::clipboard()->setText(shown);
+    box.moveCursor(QTextCursor::End);
+    box.paste();
+    QString literal = shown;
+    literal.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QCOMPARE(TextFromBox(&box), after + literal);
 }
 
 // A viewer write-back keeps U+2028/U+2029 and literal symbols inside their entries: one
