@@ -9,9 +9,9 @@
 #
 # Runs on a virtual X server of its own (Xvfb) with openbox, with settings, data and a
 # session bus of its own. Builds vorrel and onewindow in build-bench/ (Release), or uses
-# the build folder named in VORREL_BENCH_BUILD. Each side is timed as a whole (start to
-# window mapped, then ended) by the same clock; pairs run in turn, so that a machine
-# whose speed drifts moves both.
+# the build folder named in VORREL_BENCH_BUILD. Each side is timed by the same clock from
+# its command to its window mapped, then ended untimed; pairs run in turn, so that a
+# machine whose speed drifts moves both.
 set -euo pipefail
 
 # A session bus of its own, for the program and its --paste.
@@ -49,40 +49,54 @@ export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
 openbox --sm-disable >/dev/null 2>&1 &
 sleep 1
 
-# The measuring commands, each a whole process: the command, then waiting until its
-# window is mapped (the same polling on both sides), then ending it.
+# The measuring commands: each side is timed from its command to its window mapped (the
+# same polling on both sides); ending it afterwards is not timed.
 cat >"$work/mapped.sh" <<'SH'
 # mapped.sh TITLE: returns once a window of that title is viewable.
 until xwininfo -name "$1" 2>/dev/null | grep -q 'IsViewable'; do :; done
 SH
+cat >"$work/gone.sh" <<'SH'
+# gone.sh PID: returns once that process has ended.
+while kill -0 "$1" 2>/dev/null; do sleep 0.02; done
+SH
 cat >"$work/yardstick.sh" <<SH
-"$build/bench/onewindow" & pid=\$!
+"$build/bench/onewindow" & echo \$! >"$work/pid"
 sh "$work/mapped.sh" 'One window'
-kill \$pid; wait \$pid
+SH
+cat >"$work/yardstick-end.sh" <<SH
+kill \$(cat "$work/pid"); sh "$work/gone.sh" \$(cat "$work/pid")
 SH
 cat >"$work/paste-running.sh" <<SH
 "$build/src/shell/vorrel" --paste
 sh "$work/mapped.sh" 'URL Vorrel'
+SH
 # Cancelled (Esc, once the dialog has the focus), so that the next paste opens a new one.
+# A window manager that does not hand over the focus at once is asked again.
+cat >"$work/paste-running-end.sh" <<SH
 while xwininfo -name 'URL Vorrel' >/dev/null 2>&1; do
-    xdotool search --name '^URL Vorrel\$' windowactivate --sync key Escape >/dev/null 2>&1
+    id=\$(xdotool search --name '^URL Vorrel\$' 2>/dev/null | head -n1)
+    [ -n "\$id" ] && timeout 2 xdotool windowactivate --sync "\$id" key Escape >/dev/null 2>&1
     sleep 0.05
 done
 SH
 cat >"$work/paste-cold.sh" <<SH
-"$build/src/shell/vorrel" --paste & pid=\$!
+"$build/src/shell/vorrel" --paste & echo \$! >"$work/pid"
 sh "$work/mapped.sh" 'URL Vorrel'
-kill -TERM \$pid; wait \$pid
+SH
+cat >"$work/paste-cold-end.sh" <<SH
+kill -TERM \$(cat "$work/pid"); sh "$work/gone.sh" \$(cat "$work/pid")
 SH
 
 printf '%s\n' 'http://example.com/bench' | xclip -selection clipboard -i
 
 # Paired series: A and B in turn; the medians of each and of the pairwise ratios.
-elapsed_us() { # script -> wall microseconds it took
-    local start
+elapsed_us() { # script, ending script -> wall microseconds the first took
+    local start took
     start=$(date +%s%N)
     sh "$1" >/dev/null 2>&1
-    echo $((($(date +%s%N) - start) / 1000))
+    took=$((($(date +%s%N) - start) / 1000))
+    sh "$2" >/dev/null 2>&1
+    echo "$took"
 }
 
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END{print (NR%2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
@@ -90,8 +104,8 @@ median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END{print (NR%2 ? v[(N
 paired() { # name, A script, B script
     local i a b ratios=() as=() bs=()
     for i in $(seq "$runs"); do
-        a=$(elapsed_us "$2")
-        b=$(elapsed_us "$3")
+        a=$(elapsed_us "$2" "${2%.sh}-end.sh")
+        b=$(elapsed_us "$3" "${3%.sh}-end.sh")
         as+=("$a")
         bs+=("$b")
         ratios+=("$(awk -v a="$a" -v b="$b" 'BEGIN{printf "%.3f", a/b}')")
