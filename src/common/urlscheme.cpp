@@ -58,51 +58,58 @@ char32_t ReadReference(QStringView text, qsizetype at, qsizetype &length)
     return 0;
 }
 
+// Only the start of the address matters: the scheme ends at its first colon, within the
+// first MaxDecoded characters. Written into `scheme`, in small letters; its length, 0 for
+// none. Called for every link of a page: it allocates nothing.
+constexpr qsizetype MaxDecoded = 64;
+
+qsizetype ReadScheme(QStringView href, char16_t (&scheme)[MaxDecoded])
+{
+    qsizetype length = 0;
+    bool started = false;
+    qsizetype i = 0;
+    for (qsizetype decoded = 0; i < href.size() && decoded < MaxDecoded; ++decoded) {
+        char32_t c = href[i].unicode();
+        qsizetype step = 1;
+        if (c == u'&') {
+            qsizetype referenceLength = 0;
+            if (const char32_t r = ReadReference(href, i, referenceLength)) {
+                c = r < 0x10000 ? r : U'\uFFFD';
+                step = referenceLength;
+            }
+        }
+        i += step;
+        // Control characters and blanks before it are ignored; tabs and line breaks anywhere.
+        if (!started && c <= 0x20)
+            continue;
+        started = true;
+        if (c == U'\t' || c == U'\n' || c == U'\r')
+            continue;
+        if (c == U':')
+            return length;
+        const char16_t u = char16_t(c); // a reference beyond U+FFFF is U+FFFD by now
+        const bool allowed = length == 0
+            ? IsAsciiLetter(u)
+            : IsAsciiLetter(u) || IsAsciiDigit(u) || u == u'+' || u == u'-' || u == u'.';
+        if (!allowed)
+            return 0;
+        scheme[length++] = u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+    }
+    return 0;
+}
+
 } // namespace
 
 QString UrlSchemeAsBrowserReads(QStringView href)
 {
-    // Only the start of the address matters: the scheme ends at its first colon.
-    QString decoded;
-    for (qsizetype i = 0; i < href.size() && decoded.size() < 64;) {
-        const QChar c = href[i];
-        if (c == u'&') {
-            qsizetype length = 0;
-            if (const char32_t r = ReadReference(href, i, length)) {
-                if (r < 0x10000)
-                    decoded.append(QChar(char16_t(r)));
-                else
-                    decoded.append(QChar(u'\uFFFD'));
-                i += length;
-                continue;
-            }
-        }
-        decoded.append(c);
-        ++i;
-    }
-    qsizetype start = 0;
-    while (start < decoded.size() && decoded[start].unicode() <= 0x20)
-        ++start;
-    QString scheme;
-    for (qsizetype i = start; i < decoded.size(); ++i) {
-        const char16_t c = decoded[i].unicode();
-        if (c == u'\t' || c == u'\n' || c == u'\r')
-            continue;
-        if (c == u':')
-            return scheme;
-        const bool allowed = scheme.isEmpty()
-            ? IsAsciiLetter(c)
-            : IsAsciiLetter(c) || IsAsciiDigit(c) || c == u'+' || c == u'-' || c == u'.';
-        if (!allowed)
-            return QString();
-        scheme.append(QChar(c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c));
-    }
-    return QString();
+    char16_t scheme[MaxDecoded];
+    return QStringView(scheme, ReadScheme(href, scheme)).toString();
 }
 
 bool IsLinkableUrl(QStringView href)
 {
-    const QString scheme = UrlSchemeAsBrowserReads(href);
+    char16_t buffer[MaxDecoded];
+    const QStringView scheme(buffer, ReadScheme(href, buffer));
     return scheme.isEmpty() || scheme == u"http" || scheme == u"https" || scheme == u"ftp"
         || scheme == u"file" || scheme == u"mailto";
 }

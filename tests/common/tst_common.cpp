@@ -1,6 +1,7 @@
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/failuretrap.h"
+#include "common/urlscheme.h"
 #include "scripteduserinterface.h"
 
 #include <QTest>
@@ -18,6 +19,8 @@ private slots:
     void trapTurnsOutOfMemoryIntoError7();
     void askOpenFileName();
     void askSaveFileName();
+    void urlSchemeAsBrowserReads_data();
+    void urlSchemeAsBrowserReads();
 };
 
 void TestCommon::splitPath_data()
@@ -153,6 +156,58 @@ void TestCommon::askSaveFileName()
     QVERIFY(r.overwritePrompt);
     QCOMPARE(r.initialDirectory, state.dataDirectory);
     QVERIFY(r.fileName.isEmpty());
+}
+
+// The scheme a browser sees in an attribute, however it is spelt: a page links only
+// addresses whose scheme is safe.
+void TestCommon::urlSchemeAsBrowserReads_data()
+{
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<bool>("linkable");
+    QTest::newRow("http") << "http://example.com/"
+                          << "http" << true;
+    QTest::newRow("capitals") << "HTTPS://Example.com/"
+                              << "https" << true;
+    QTest::newRow("mailto") << "mailto:a@b.example"
+                            << "mailto" << true;
+    QTest::newRow("no scheme") << "example.com/a:b"
+                               << "" << true;
+    QTest::newRow("relative, colon later") << "/path?a=b:c"
+                                           << "" << true;
+    QTest::newRow("a digit first is no scheme") << "1javascript:x"
+                                                << "" << true;
+    QTest::newRow("javascript") << "javascript:alert(1)"
+                                << "javascript" << false;
+    QTest::newRow("blanks and controls before it")
+        << QStringLiteral(" \x01\tJavaScript:x") << "javascript" << false;
+    QTest::newRow("tab and line break inside") << "java\tscr\r\nipt:x"
+                                               << "javascript" << false;
+    QTest::newRow("named references") << "java&Tab;script&colon;x"
+                                      << "javascript" << false;
+    QTest::newRow("line feed by name") << "java&NewLine;script:x"
+                                       << "javascript" << false;
+    QTest::newRow("numeric references, one without semicolon") << "&#x6A;avascript&#58alert(5)"
+                                                               << "javascript" << false;
+    QTest::newRow("reference to nothing is text") << "java&foo;script:x"
+                                                  << "" << true;
+    QTest::newRow("data") << "data:text/html,x"
+                          << "data" << false;
+    QTest::newRow("scheme with digits and signs") << "svn+ssh.1-x:host"
+                                                  << "svn+ssh.1-x" << false;
+    QTest::newRow("colon beyond the first 64 characters")
+        << QString(70, QLatin1Char('a')) + QStringLiteral(":x") << "" << true;
+    QTest::newRow("empty") << ""
+                           << "" << true;
+}
+
+void TestCommon::urlSchemeAsBrowserReads()
+{
+    QFETCH(QString, href);
+    QFETCH(QString, scheme);
+    QFETCH(bool, linkable);
+    QCOMPARE(UrlSchemeAsBrowserReads(href), scheme);
+    QCOMPARE(IsLinkableUrl(href), linkable);
 }
 
 QTEST_GUILESS_MAIN(TestCommon)
