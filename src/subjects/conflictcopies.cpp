@@ -53,9 +53,10 @@ std::optional<QByteArray> BytesIfThere(const QString &path)
     return Files::ReadWholeFile(path);
 }
 
-QStringList ReadLines(const QString &path)
+// The lines of a subject file's bytes, by the one reader's rules.
+QStringList LinesOf(const QByteArray &bytes)
 {
-    const QString text = SubjectFileText(Files::ReadWholeFile(path));
+    const QString text = SubjectFileText(bytes);
     QStringList lines = text.split(CrLf);
     lines.removeLast(); // every line ends in CR LF, so the last piece is empty
     return lines;
@@ -153,8 +154,10 @@ ConflictMergeResult MergeConflictCopy(const QString &dataDirectory, const QStrin
             }
             const std::optional<QByteArray> subjectBefore = BytesIfThere(subjectPath);
             const QByteArray copyBefore = Files::ReadWholeFile(copyPath);
-            const QStringList subjectLines = subjectBefore ? ReadLines(subjectPath) : QStringList();
-            const QStringList copyLines = ReadLines(copyPath);
+            // The lines come from the bytes that are compared with the disk before writing.
+            const QStringList subjectLines
+                = subjectBefore ? LinesOf(*subjectBefore) : QStringList();
+            const QStringList copyLines = LinesOf(copyBefore);
             const MergedLines merged = MergeCopyLines(subjectLines, copyLines);
             if (merged.added > 0) {
                 const QString text = merged.lines.join(CrLf);
