@@ -242,15 +242,7 @@ void LinkCheckWindow::cmdReplaceClick()
         ? QStringLiteral("Put the new address in place of this link?\r\n\r\n%1\r\n-> %2")
               .arg(links.first().url, newUrls.first())
         : QStringLiteral("Put the new addresses in place of %1?").arg(Links(int(links.size())));
-    if (m_ui.showMessage(UserInterface::Icon::Question, Title, question,
-            UserInterface::Buttons::OkCancel, UserInterface::Answer::Cancel)
-        != UserInterface::Answer::Ok)
-        return;
-    LinkChangeResult result;
-    FailureTrap trap(m_ui);
-    trap.run([&] { result = ReplaceLinkUrls(m_state, m_ui, links, newUrls); });
-    dropRows(result.changed);
-    tellMissing(result.missing);
+    changeAfterAsking(question, [&] { return ReplaceLinkUrls(m_state, m_ui, links, newUrls); });
 }
 
 void LinkCheckWindow::cmdRetireClick()
@@ -264,13 +256,20 @@ void LinkCheckWindow::cmdRetireClick()
         = QStringLiteral("Retire %1? Each is taken out of its subject file and kept, one line "
                          "each, in the file \"DEAD LINKS\" in the directory \"%2\".")
               .arg(Links(int(links.size())), m_state.dataDirectory + RemovedFolder);
+    changeAfterAsking(question, [&] { return RetireLinks(m_state, m_ui, links); });
+}
+
+void LinkCheckWindow::changeAfterAsking(
+    const QString &question, const std::function<LinkChangeResult()> &change)
+{
+    // Nothing changes without the user's OK; Cancel is the default.
     if (m_ui.showMessage(UserInterface::Icon::Question, Title, question,
             UserInterface::Buttons::OkCancel, UserInterface::Answer::Cancel)
         != UserInterface::Answer::Ok)
         return;
     LinkChangeResult result;
     FailureTrap trap(m_ui);
-    trap.run([&] { result = RetireLinks(m_state, m_ui, links); });
+    trap.run([&] { result = change(); });
     dropRows(result.changed);
     tellMissing(result.missing);
 }

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <functional>
 #include <memory>
 
 struct AppState;
@@ -44,6 +45,8 @@ private:
     void cmdOpenClick();
     void cmdReplaceClick();
     void cmdRetireClick();
+    void changeAfterAsking(
+        const QString &question, const std::function<LinkChangeResult()> &change);
     void dropRows(const QList<FiledLink> &changed);
     void tellMissing(const QList<FiledLink> &missing);
 
