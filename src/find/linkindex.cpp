@@ -2,18 +2,16 @@
 
 #include "common/common.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "subjects/subjectfile.h"
 #include "subjects/subjectoperations.h"
 
-#include <QFile>
 #include <QHash>
 #include <QUrl>
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
-#include <tuple>
 #include <utility>
 
 namespace {
@@ -200,24 +198,13 @@ QStringList SubjectFileNames(const QString &dataDirectory)
     return QStringList();
 }
 
-// The size and modification time of a file, as stat(2) gives them; -1 and 0 when it
-// cannot.
-std::pair<qint64, qint64> SizeAndTime(const QString &path)
-{
-    struct stat info = {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return { -1, 0 };
-    return { qint64(info.st_size),
-        qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
-}
-
 } // namespace
 
 qint64 LinkIndex::subjectFileBytes(const QString &dataDirectory)
 {
     qint64 bytes = 0;
     for (const QString &name : SubjectFileNames(dataDirectory))
-        bytes += std::max<qint64>(0, SizeAndTime(dataDirectory + name).first);
+        bytes += std::max<qint64>(0, Files::StampOf(dataDirectory + name).size);
     return bytes;
 }
 
@@ -237,7 +224,9 @@ void LinkIndex::refresh(const QString &dataDirectory)
     for (const QString &name : names) {
         File file;
         file.path = dataDirectory + name;
-        std::tie(file.size, file.modified) = SizeAndTime(file.path);
+        const Files::FileStamp stamp = Files::StampOf(file.path);
+        file.size = stamp.size;
+        file.modified = stamp.modified;
         const auto old = known.constFind(file.path);
         if (old != known.cend() && m_files[*old].size == file.size
             && m_files[*old].modified == file.modified) {

@@ -362,6 +362,15 @@ qint64 FileSize(const QString &path)
     return st.st_size;
 }
 
+FileStamp StampOf(const QString &path)
+{
+    struct stat st;
+    if (!StatOf(path, st))
+        return {};
+    return { qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+        quint64(st.st_ino) };
+}
+
 QByteArray ReadWholeFile(const QString &path)
 {
     QFile file;

@@ -49,6 +49,21 @@ void OpenForAppend(const QString &path);
 void CreateEmptyFile(const QString &path);
 
 qint64 FileSize(const QString &path);
+
+// What tells one version of a file from another without reading it: its size, its
+// modification time in nanoseconds and its inode (a file replaced by rename is another
+// inode). Links followed; size -1 when there is nothing to look at. Never throws.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 modified = 0;
+    quint64 inode = 0;
+    bool operator==(const FileStamp &other) const
+    {
+        return size == other.size && modified == other.modified && inode == other.inode;
+    }
+    bool operator!=(const FileStamp &other) const { return !(*this == other); }
+};
+FileStamp StampOf(const QString &path);
 QByteArray ReadWholeFile(const QString &path);
 
 // A file read piece by piece, for files too large to hold whole. Opening fails as

@@ -9,10 +9,8 @@
 #include "subjects/datadirectory.h"
 #include "subjects/textfiles.h"
 
-#include <QFile>
 #include <QFileSystemWatcher>
 #include <QTimer>
-#include <sys/stat.h>
 
 SubjectCollection::SubjectCollection(AppState &state, UserInterface &ui, QObject *parent)
     : QObject(parent)
@@ -56,9 +54,9 @@ void SubjectCollection::scanNow()
     scan();
 }
 
-QHash<QString, SubjectCollection::Seen> SubjectCollection::lookAtFolder()
+QHash<QString, Files::FileStamp> SubjectCollection::lookAtFolder()
 {
-    QHash<QString, Seen> seen;
+    QHash<QString, Files::FileStamp> seen;
     QStringList names;
     try {
         if (!m_directory.isEmpty())
@@ -66,16 +64,8 @@ QHash<QString, SubjectCollection::Seen> SubjectCollection::lookAtFolder()
     } catch (const VorrelError &) {
         // A folder that is gone or unreadable holds nothing.
     }
-    for (const QString &name : std::as_const(names)) {
-        struct stat info = {};
-        Seen file;
-        if (::stat(QFile::encodeName(m_directory + name).constData(), &info) == 0) {
-            file.size = qint64(info.st_size);
-            file.modified = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-            file.inode = quint64(info.st_ino);
-        }
-        seen.insert(name, file);
-    }
+    for (const QString &name : std::as_const(names))
+        seen.insert(name, Files::StampOf(m_directory + name));
     return seen;
 }
 
@@ -104,8 +94,8 @@ void SubjectCollection::mergeConflictCopies(QStringList &notes)
     }
 }
 
-QString SubjectCollection::followRename(
-    const QHash<QString, Seen> &now, const QStringList &added, const QStringList &removed)
+QString SubjectCollection::followRename(const QHash<QString, Files::FileStamp> &now,
+    const QStringList &added, const QStringList &removed)
 {
     if (m_currentName.isEmpty() || !removed.contains(m_currentName) || added.isEmpty())
         return QString();
@@ -180,14 +170,14 @@ void SubjectCollection::scan()
 
     QStringList notes;
     mergeConflictCopies(notes);
-    const QHash<QString, Seen> now = lookAtFolder();
+    const QHash<QString, Files::FileStamp> now = lookAtFolder();
 
     QStringList added, removed, changed;
     for (auto it = now.cbegin(); it != now.cend(); ++it) {
         const auto old = m_seen.constFind(it.key());
         if (old == m_seen.cend())
             added.append(it.key());
-        else if (!(*old == it.value()))
+        else if (*old != it.value())
             changed.append(it.key());
     }
     for (auto it = m_seen.cbegin(); it != m_seen.cend(); ++it) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -47,22 +49,12 @@ signals:
     void currentFileRenamed(const QString &from, const QString &to);
 
 private:
-    struct Seen {
-        qint64 size = -1;
-        qint64 modified = 0;
-        quint64 inode = 0;
-        bool operator==(const Seen &other) const
-        {
-            return size == other.size && modified == other.modified && inode == other.inode;
-        }
-    };
-
     void somethingChanged();
     void scan();
-    QHash<QString, Seen> lookAtFolder();
+    QHash<QString, Files::FileStamp> lookAtFolder();
     void mergeConflictCopies(QStringList &notes);
-    QString followRename(
-        const QHash<QString, Seen> &now, const QStringList &added, const QStringList &removed);
+    QString followRename(const QHash<QString, Files::FileStamp> &now, const QStringList &added,
+        const QStringList &removed);
     void rememberCurrentFile();
     void tell(const QStringList &notes);
 
@@ -71,7 +63,7 @@ private:
     QFileSystemWatcher *m_watcher;
     QTimer *m_timer;
     QString m_directory;
-    QHash<QString, Seen> m_seen; // every .url file of the folder by its stored name
+    QHash<QString, Files::FileStamp> m_seen; // every .url file of the folder by its stored name
     QString m_currentName; // the current subject file's stored name at the last look
     QByteArray m_currentBytes; // and what it held
     QHash<QString, qint64> m_toldTooLong; // conflict copies already told about, by size
