@@ -3,6 +3,7 @@
 #include "common/appstate.h"
 #include "common/userinterface.h"
 #include "subjects/datadirectory.h"
+#include "subjects/subjectfile.h"
 #include "subjects/textfiles.h"
 
 #include <ctime>
@@ -55,13 +56,12 @@ QString MakeEntryLine(const QString &url, const QString &text, const QString &da
 {
     const QString trimmedUrl = TrimBlanks(url).toString();
     QString entryText = TrimBlanks(text).toString();
-    // The text may hold commas: it is everything after the first one.
     if (entryText.isEmpty())
         entryText = trimmedUrl;
     if (!dateTimeText.isEmpty())
         entryText += QStringLiteral("   [") + dateTimeText + QLatin1Char(']');
-    return QString(trimmedUrl).replace(QLatin1Char(','), QStringLiteral("%2C")) + QLatin1Char(',')
-        + entryText;
+    // The text may hold commas: it is everything after the first one.
+    return UrlForEntry(trimmedUrl) + QLatin1Char(',') + entryText;
 }
 
 bool EntryFitsFile(const AppState &state, UserInterface &ui, const QString &entryLine)

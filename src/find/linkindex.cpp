@@ -89,9 +89,8 @@ std::optional<QString> HostUrlKey(const QString &url)
 QString DuplicateKey(QStringView url)
 {
     const QString trimmed = TrimBlanks(url).toString();
-    QString key = HostUrlKey(trimmed).value_or(trimmed);
-    // A comma is filed as %2C.
-    key.replace(QLatin1Char(','), QStringLiteral("%2C"));
+    // Compared as filed: a comma as %2C.
+    QString key = UrlForEntry(HostUrlKey(trimmed).value_or(trimmed));
     if (key.endsWith(u'/'))
         key.chop(1);
     return key;

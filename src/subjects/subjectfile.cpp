@@ -31,6 +31,11 @@ std::optional<EntryParts> EntryOfLine(QStringView line)
     return parts;
 }
 
+QString UrlForEntry(QStringView url)
+{
+    return url.toString().replace(QLatin1Char(','), QStringLiteral("%2C"));
+}
+
 std::optional<FiledEntry> ReadEntryLine(QStringView line)
 {
     const std::optional<EntryParts> parts = EntryOfLine(line);

@@ -31,6 +31,10 @@ struct EntryParts {
 // line without a URL: a blank line, a line of blanks, a line that starts with a comma.
 std::optional<EntryParts> EntryOfLine(QStringView line);
 
+// A URL as an entry line holds it: the entry splits at its first comma, so a comma inside
+// the URL is written %2C, which reads back as the same address.
+QString UrlForEntry(QStringView url);
+
 struct FiledEntry {
     QString url;
     QString text;

@@ -179,8 +179,7 @@ QString StorableUrl(const QString &address)
     const QUrl url = WebAddress(address);
     if (!url.isValid())
         return QString();
-    return QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded))
-        .replace(QLatin1Char(','), QStringLiteral("%2C"));
+    return UrlForEntry(QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded)));
 }
 
 LinkChangeResult ReplaceLinkUrls(
