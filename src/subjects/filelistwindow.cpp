@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
@@ -148,9 +149,7 @@ void FileListWindow::addLinkCheckItems(QMenu *menu)
     QAction *all = menu->addAction(QStringLiteral("CHECK &ALL LINKS..."));
     all->setObjectName(QStringLiteral("mnuCheckAllLinks"));
     connect(all, &QAction::triggered, this, [this] {
-        QStringList files;
-        for (int i = 0; i < m_list->count(); ++i)
-            files.append(m_list->item(i)->data(Qt::UserRole).toString());
+        const QStringList files = listedFiles();
         if (!files.isEmpty())
             emit checkLinksRequested(files);
     });
@@ -164,18 +163,7 @@ template <typename Body> void FileListWindow::Handle(Body &&body)
 
 void FileListWindow::FillList(FailureTrap &trap)
 {
-    m_list->clear();
-    // Already in order, letter case ignored; the widget's own sorting would not ignore it.
-    // Each entry keeps the file it stands for: NEWS.URL and news.url are two entries.
-    for (const QString &file : ReadListedFiles(m_state, trap)) {
-        auto *item = new QListWidgetItem(file.chopped(4), m_list);
-        item->setData(Qt::UserRole, file);
-    }
-    if (m_list->count() > 0)
-        m_list->setCurrentRow(0);
-    const bool any = m_list->count() > 0;
-    m_cmdUseSelectedFile->setEnabled(any);
-    m_mnuRemove->setEnabled(any);
+    showFiles(ReadListedFiles(m_state, trap), 0);
     // A data directory made again elsewhere is watched from now on.
     if (m_state.collection)
         m_state.collection->watchDataDirectory();
@@ -200,32 +188,40 @@ void FileListWindow::refreshFromDisk()
             return;
         }
     }
-    QStringList shown;
-    for (int i = 0; i < m_list->count(); ++i)
-        shown.append(m_list->item(i)->data(Qt::UserRole).toString());
-    if (files == shown)
+    if (files == listedFiles())
         return;
-    const QString selectedFile = SelectedFile();
+    // The same file chosen again; else an entry of that name in other letters.
     const QString selectedName = SelectedName();
+    int row = int(files.indexOf(SelectedFile()));
+    for (int i = 0; row < 0 && !selectedName.isEmpty() && i < files.size(); ++i) {
+        if (files.at(i).chopped(4).compare(selectedName, Qt::CaseInsensitive) == 0)
+            row = i;
+    }
+    showFiles(files, std::max(row, 0));
+}
+
+void FileListWindow::showFiles(const QStringList &files, int row)
+{
     m_list->clear();
-    // Filled as FillList does: each entry keeps the stored file it stands for.
+    // Already in order, letter case ignored; the widget's own sorting would not ignore it.
+    // Each entry keeps the file it stands for: NEWS.URL and news.url are two entries.
     for (const QString &file : files) {
         auto *item = new QListWidgetItem(file.chopped(4), m_list);
         item->setData(Qt::UserRole, file);
     }
-    // The same file chosen again; else an entry of that name in other letters.
-    int row = files.indexOf(selectedFile);
-    for (int i = 0; row < 0 && !selectedName.isEmpty() && i < m_list->count(); ++i) {
-        if (m_list->item(i)->text().compare(selectedName, Qt::CaseInsensitive) == 0)
-            row = i;
-    }
-    if (row < 0 && !files.isEmpty())
-        row = 0;
-    if (row >= 0)
-        m_list->setCurrentRow(row);
     const bool any = m_list->count() > 0;
+    if (any)
+        m_list->setCurrentRow(std::min(row, m_list->count() - 1));
     m_cmdUseSelectedFile->setEnabled(any);
     m_mnuRemove->setEnabled(any);
+}
+
+QStringList FileListWindow::listedFiles() const
+{
+    QStringList files;
+    for (int i = 0; i < m_list->count(); ++i)
+        files.append(m_list->item(i)->data(Qt::UserRole).toString());
+    return files;
 }
 
 QString FileListWindow::SelectedName() const

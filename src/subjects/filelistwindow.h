@@ -53,6 +53,9 @@ private:
     // keeping the entry the user selected.
     void followCollection();
     void refreshFromDisk();
+    // Lists the stored files, the one at `row` chosen.
+    void showFiles(const QStringList &files, int row);
+    QStringList listedFiles() const;
     void addLinkCheckItems(QMenu *menu);
     // The selected entry; empty when nothing is selected.
     QString SelectedName() const;
