@@ -106,6 +106,11 @@ void TestCollection::mergeRules_data()
         << QStringList({ "NEWS.URL=a,A\nb,B\n", sync + "=c,C\n" }) << "NEWS.URL"
         << QByteArray("a,A\r\nb,B\r\nc,C\r\n") << QStringList({ "NEWS.URL", "REMOVED/" })
         << QStringList({ sync }) << "1 link from another computer was added to NEWS.";
+    QTest::newRow("byte-order marks on both: the first line is no new line")
+        << QStringList({ QStringLiteral("NEWS.URL=\uFEFFa,A\r\n"),
+               sync + QStringLiteral("=\uFEFFa,A\r\nc,C\r\n") })
+        << "NEWS.URL" << QByteArray("a,A\r\nc,C\r\n") << QStringList({ "NEWS.URL", "REMOVED/" })
+        << QStringList({ sync }) << "1 link from another computer was added to NEWS.";
     QTest::newRow("copy named in small letters")
         << QStringList(
                { "NEWS.URL=a,A\r\n", "news (conflicted copy 2026-12-14 032203).url=c,C\r\n" })
