@@ -123,6 +123,106 @@ QStringList Apply(const QStringList &base, int start, int end, const std::vector
     return lines;
 }
 
+// How many times each line stands in a list.
+QHash<QString, int> LineCounts(const QStringList &lines)
+{
+    QHash<QString, int> counts;
+    for (const QString &line : lines)
+        ++counts[line];
+    return counts;
+}
+
+// The lines `wanted` holds more often than `lines` does, each as often as it is short.
+QHash<QString, int> Shortfall(const QHash<QString, int> &wanted, const QStringList &lines)
+{
+    QHash<QString, int> missing = wanted;
+    for (const QString &line : lines) {
+        const auto found = missing.find(line);
+        if (found != missing.end() && --*found == 0)
+            missing.erase(found);
+    }
+    return missing;
+}
+
+// Puts a line back among the settled lines, after the line that comes before it on disk
+// (at the start when none of those is settled).
+void SettleWhereTheDiskHasIt(ThreeWayMerge &merge, const QString &line, const QStringList &theirs)
+{
+    for (qsizetype i = theirs.indexOf(line) - 1; i >= 0; --i) {
+        for (ThreeWayMerge::Piece &piece : merge.pieces) {
+            const qsizetype at = piece.clash < 0 ? piece.lines.indexOf(theirs.at(i)) : -1;
+            if (at >= 0) {
+                piece.lines.insert(at + 1, line);
+                return;
+            }
+        }
+    }
+    if (merge.pieces.isEmpty() || merge.pieces.constFirst().clash >= 0)
+        merge.pieces.prepend(ThreeWayMerge::Piece());
+    merge.pieces.first().lines.prepend(line);
+}
+
+// A line that both the disk and the viewer hold is never lost, whichever side is kept
+// where they clash: one side may have moved it into a clash the other side wins, or both
+// may have removed a different copy of a repeated line. Each such line is put back into
+// the side of the clash that would drop it, so the question shows what each answer keeps,
+// or among the settled lines when no clash holds it.
+void KeepSharedLines(ThreeWayMerge &merge, const QStringList &theirs, const QStringList &mine)
+{
+    QHash<QString, int> shared;
+    const QHash<QString, int> theirCounts = LineCounts(theirs);
+    const QHash<QString, int> mineCounts = LineCounts(mine);
+    for (auto it = theirCounts.cbegin(); it != theirCounts.cend(); ++it) {
+        const int both = std::min(it.value(), mineCounts.value(it.key()));
+        if (both > 0)
+            shared.insert(it.key(), both);
+    }
+    if (shared.isEmpty())
+        return;
+    for (const bool keepMine : { true, false }) {
+        QHash<QString, int> missing = Shortfall(shared, merge.resolved(keepMine));
+        for (ThreeWayMerge::Clash &clash : merge.clashes) {
+            if (missing.isEmpty())
+                break;
+            QStringList &kept = keepMine ? clash.mine : clash.theirs;
+            const QStringList &dropped = keepMine ? clash.theirs : clash.mine;
+            for (const QString &line : dropped) {
+                const auto found = missing.find(line);
+                if (found == missing.end())
+                    continue;
+                kept.append(line);
+                if (--*found == 0)
+                    missing.erase(found);
+            }
+        }
+    }
+    // What is still missing was lost outside every clash: among the settled lines when
+    // both answers lose it, else in the last clash on the side that loses it.
+    QHash<QString, int> mineMissing = Shortfall(shared, merge.resolved(true));
+    QHash<QString, int> theirsMissing = Shortfall(shared, merge.resolved(false));
+    for (const QString &line : theirs) {
+        const int both = std::min(mineMissing.value(line), theirsMissing.value(line));
+        if (both == 0)
+            continue;
+        SettleWhereTheDiskHasIt(merge, line, theirs);
+        mineMissing[line] -= 1;
+        theirsMissing[line] -= 1;
+    }
+    for (const bool keepMine : { true, false }) {
+        const QHash<QString, int> &missing = keepMine ? mineMissing : theirsMissing;
+        for (auto it = missing.cbegin(); it != missing.cend(); ++it) {
+            for (int n = 0; n < it.value(); ++n) {
+                // Lost by one answer only, so the answers differ and there is a clash.
+                if (merge.clashes.isEmpty())
+                    SettleWhereTheDiskHasIt(merge, it.key(), theirs);
+                else
+                    (keepMine ? merge.clashes.last().mine : merge.clashes.last().theirs)
+                        .append(it.key());
+            }
+        }
+    }
+}
+
 } // namespace
 
 QStringList ThreeWayMerge::resolved(bool keepMine) const
@@ -225,6 +325,7 @@ ThreeWayMerge MergeThreeWay(
         at = end;
     }
     settle(base.mid(at));
+    KeepSharedLines(merge, theirs, mine);
     return merge;
 }
 

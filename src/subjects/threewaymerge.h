@@ -6,7 +6,10 @@
 // A line-based three-way merge: the text as it was (`base`), as another program left it
 // on disk (`theirs`) and as the user edited it (`mine`). Lines changed on one side only
 // take that side's change; where both sides changed the same lines differently, that is a
-// clash, and each clash is kept with both versions so the user can choose.
+// clash, and each clash is kept with both versions so the user can choose. A line that
+// both `theirs` and `mine` hold (as often as the two have it in common) is in the merged
+// lines whichever side each clash is settled for: a clash's side holds such a line when
+// choosing that side would otherwise lose it, so each side shows what choosing it keeps.
 struct ThreeWayMerge {
     struct Clash {
         QStringList theirs;

@@ -222,6 +222,17 @@ void TestCollection::threeWayMerge_data()
                                                             << "a,A\r\nb,Theirs\r\n"
                                                             << "a,A\r\n"
                                                             << "a,A" << 1 << "a,A\r\nb,Theirs";
+    // A line both sides hold is kept whichever side wins the clash.
+    QTest::newRow("moved in the viewer, the lines around it removed on disk")
+        << "g,G\r\na1,A1\r\na2,A2\r\n"
+        << "g,G\r\n"
+        << "a1,A1\r\ng,G\r\n"
+        << "a1,A1\r\ng,G" << 1 << "g,G";
+    QTest::newRow("each side removed another copy of a repeated line")
+        << "l,L\r\nx,X\r\nl,L\r\n"
+        << "l,L\r\nx,X\r\n"
+        << "x,X\r\nl,L\r\n"
+        << "l,L\r\nx,X" << 0 << "l,L\r\nx,X";
     QTest::newRow("nothing changed on disk") << "a,A\r\n"
                                              << "a,A\r\n"
                                              << "x,X\r\n"
