@@ -6,6 +6,8 @@ RUN_PACKAGES=(libqt6widgets6 libqt6dbus6 libqt6network6 qt6-qpa-plugins qt6-wayl
     xdg-utils libxml2)
 TEST_PACKAGES=(locales dbus xvfb xauth xclip xdotool x11-utils openbox desktop-file-utils util-linux
     passwd sway weston xwayland wl-clipboard wtype syncthing curl)
+# scripts/package builds the Debian package with these; scripts/test also checks it.
+PACKAGE_PACKAGES=(build-essential dpkg-dev debhelper lintian appstream desktop-file-utils dex)
 
 repo_root() {
     cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd
