@@ -36,11 +36,13 @@ void TakeBackCapture(AppState &state, UserInterface &ui, QWidget *parent)
     if (!taken)
         return;
     const QString description = state.captureText;
-    // Filed on OK, as a capture is: a write the disk refuses keeps the dialog open.
+    const AppState::FiledCapture from = state.lastCapture;
+    // Moved on OK, as a capture is filed: a write the disk refuses keeps the dialog open,
+    // and Cancel leaves the entry where it was.
     trap.run([&] {
         CaptureDialog dialog(state, ui, parent);
         dialog.setDescription(description);
-        dialog.fileOnOk();
+        dialog.moveOnOk(from);
         dialog.exec();
     });
 }

@@ -14,6 +14,7 @@ enum class ClipboardTiming { AtOnce, WhenDialogActive };
 void Capture(AppState &state, UserInterface &ui, QWidget *parent,
     ClipboardTiming clipboard = ClipboardTiming::AtOnce);
 
-// "Take back last capture": the entry just filed comes out of its file again, and the
-// capture dialog opens with its URL and description, to file it elsewhere.
+// "Take back last capture": the capture dialog opens with the URL and description of the
+// entry just filed, and its OK moves the entry to the file chosen; Cancel leaves it where
+// it was.
 void TakeBackCapture(AppState &state, UserInterface &ui, QWidget *parent);

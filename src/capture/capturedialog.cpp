@@ -3,6 +3,7 @@
 #include "browser/browser.h"
 #include "capture/capturesteps.h"
 #include "capture/duplicatehint.h"
+#include "capture/takeback.h"
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/failuretrap.h"
@@ -469,7 +470,10 @@ bool CaptureDialog::fileEntry()
     // failing), the user has been told why and OK can simply be pressed again.
     FailureTrap trap(m_ui);
     bool written = false;
-    trap.run([&] { written = FileCapture(m_state, m_ui); });
+    trap.run([&] {
+        written = m_takenBack ? MoveTakenBackCapture(m_state, m_ui, *m_takenBack)
+                              : FileCapture(m_state, m_ui);
+    });
     return written;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "capture/entryformat.h"
+#include "common/appstate.h"
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 
-struct AppState;
 class UserInterface;
 class BrowserConversation;
 class QComboBox;
@@ -44,6 +45,13 @@ public:
     // OK files the entry before the dialog closes, and the dialog stays open, with
     // everything typed, when it could not be written.
     void fileOnOk() { m_fileOnOk = true; }
+    // The entry under capture was taken back from where `from` filed it: OK moves it
+    // (MoveTakenBackCapture), and any other end of the dialog leaves it where it is.
+    void moveOnOk(const AppState::FiledCapture &from)
+    {
+        m_fileOnOk = true;
+        m_takenBack = from;
+    }
 
 public slots:
     void reject() override;
@@ -87,6 +95,7 @@ private:
     // New... leaves the focus on OK; the dialog's return to the front must not undo that.
     bool m_okKeepsFocus = false;
     bool m_fileOnOk = false;
+    std::optional<AppState::FiledCapture> m_takenBack;
 
     QGroupBox *m_frame3D3 = nullptr;
     QLineEdit *m_txtURL = nullptr;

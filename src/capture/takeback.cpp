@@ -1,10 +1,50 @@
 #include "capture/takeback.h"
 
-#include "common/appstate.h"
+#include "capture/capturesteps.h"
 #include "common/common.h"
+#include "common/failuretrap.h"
 #include "common/userinterface.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 #include "subjects/datadirectory.h"
+#include "subjects/subjectfile.h"
 #include "subjects/textfiles.h"
+
+#include <QFileInfo>
+
+namespace {
+
+void ShowNoLongerThere(UserInterface &ui, const QString &filePath)
+{
+    ui.showMessage(UserInterface::Icon::Information, QStringLiteral("URL Vorrel"),
+        QStringLiteral("The entry filed last is no longer in %1, so there is nothing to "
+                       "take back.")
+            .arg(BaseName(filePath)));
+}
+
+// The subject file's text as loading reads it; nothing, after telling the user, when it
+// is gone (it is never made again here) or cannot be read.
+std::optional<QString> ReadTakeBackFile(UserInterface &ui, const QString &path, bool &gone)
+{
+    gone = !QFileInfo(path).isFile();
+    if (gone)
+        return std::nullopt;
+    const TextFileContent content = ReadTextFileToShow(ui, path);
+    if (!content.complete)
+        return std::nullopt;
+    return content.text;
+}
+
+// The text to write back without the line: the writer ends it with a line break of its
+// own.
+QString WithoutFinalBreak(QString text)
+{
+    if (text.endsWith(CrLf))
+        text.chop(2);
+    return text;
+}
+
+} // namespace
 
 bool CanTakeBackCapture(const AppState &state)
 {
@@ -30,29 +70,50 @@ bool TakeBackLastCapture(AppState &state, UserInterface &ui)
         return false;
     const AppState::FiledCapture filed = state.lastCapture;
     const QString path = StoredPath(state, filed.filePath);
-    const TextFileContent content = ReadTextFile(ui, path);
-    if (!content.complete)
+    bool gone = false;
+    const std::optional<QString> text = ReadTakeBackFile(ui, path, gone);
+    if (!text && !gone)
         return false;
-    const std::optional<QString> rest = TextWithoutEntry(content.text, filed.entryLine);
-    if (!rest) {
+    if (!text || !TextWithoutEntry(*text, filed.entryLine)) {
         state.lastCapture = {};
-        ui.showMessage(UserInterface::Icon::Information, QStringLiteral("URL Vorrel"),
-            QStringLiteral("The entry filed last is no longer in %1, so there is nothing to "
-                           "take back.")
-                .arg(BaseName(filed.filePath)));
+        ShowNoLongerThere(ui, filed.filePath);
         return false;
     }
-    // The writer ends the text with a line break of its own: every other byte stays.
-    QString text = *rest;
-    if (text.endsWith(CrLf))
-        text.chop(2);
-    if (!WriteTextFile(ui, path, text, SubjectFileEncoding))
-        return false;
-    state.lastCapture = {};
-    // The copy in memory follows the file it was read from.
-    if (!state.currentFileName.isEmpty() && StoredPath(state, state.currentFileName) == path)
-        LoadCurrentFile(state, ui);
     state.captureUrl = filed.url;
     state.captureText = filed.text;
+    return true;
+}
+
+bool MoveTakenBackCapture(AppState &state, UserInterface &ui, const AppState::FiledCapture &from)
+{
+    const QString oldPath = StoredPath(state, from.filePath);
+    // Into the file it came from: the old line out and the new one in, in one write. The
+    // dialog's OK has just loaded that file afresh.
+    if (!state.currentFileName.isEmpty() && WriteBackPath(state) == oldPath) {
+        const QString loaded = state.currentFileText;
+        if (const std::optional<QString> rest = TextWithoutEntry(loaded, from.entryLine))
+            state.currentFileText = NormaliseFileText(*rest);
+        if (FileCapture(state, ui))
+            return true;
+        state.currentFileText = loaded;
+        return false;
+    }
+    // Elsewhere: filed first, so that the entry is never in no file at all.
+    if (!FileCapture(state, ui))
+        return false;
+    bool gone = false;
+    const std::optional<QString> text = ReadTakeBackFile(ui, oldPath, gone);
+    if (!text) {
+        if (gone)
+            ShowNoLongerThere(ui, from.filePath);
+        return true;
+    }
+    const std::optional<QString> rest = TextWithoutEntry(*text, from.entryLine);
+    if (!rest) {
+        ShowNoLongerThere(ui, from.filePath);
+        return true;
+    }
+    FailureTrap trap(ui);
+    trap.run([&] { WriteTextFileOrThrow(oldPath, WithoutFinalBreak(*rest), SubjectFileEncoding); });
     return true;
 }

@@ -51,30 +51,30 @@ case_take_back() {
     xdotool key Return
     file_capture_as 'Misfiled'
     news_holds 'http://old.example/,Old entry\r\nhttp://example.com/misfiled,Misfiled\r\n\r\n'
-    # Ctrl+Z on the bar: the entry comes out and the dialog opens again with it.
+    # Ctrl+Z on the bar: the dialog opens again with the entry, which stays in its file
+    # until OK moves it.
     focus '^NEWS$'
     xdotool key ctrl+z
     wait_for 30 has_window '^URL Vorrel$' || fail "no capture dialog after Ctrl+Z"
-    news_holds 'http://old.example/,Old entry\r\n\r\n'
-    # Filed again as it stands: URL and description came back.
+    news_holds 'http://old.example/,Old entry\r\nhttp://example.com/misfiled,Misfiled\r\n\r\n'
+    # Filed again as it stands: URL and description came back, and it stands there once.
     focus '^URL Vorrel$'
     xdotool key Return
     wait_for 30 sh -c '! xdotool search --name "^URL Vorrel$" >/dev/null 2>&1' ||
         fail "capture dialog still open"
     news_holds 'http://old.example/,Old entry\r\nhttp://example.com/misfiled,Misfiled\r\n\r\n'
-    # Taken back once more, then cancelled: the entry stays out; a third Ctrl+Z has
-    # nothing to take back.
-    focus '^NEWS$'
-    xdotool key ctrl+z
-    wait_for 30 has_window '^URL Vorrel$' || fail "no capture dialog after the second Ctrl+Z"
-    focus '^URL Vorrel$'
-    xdotool key Escape
-    wait_for 30 sh -c '! xdotool search --name "^URL Vorrel$" >/dev/null 2>&1' ||
-        fail "capture dialog does not cancel"
-    news_holds 'http://old.example/,Old entry\r\n\r\n'
-    focus '^NEWS$'
-    xdotool key ctrl+z
-    sleep 1
-    ! has_window '^URL Vorrel$' || fail "nothing to take back, yet a dialog opened"
+    # Taken back once more, then cancelled, twice: the entry stays where it was, byte for
+    # byte, and can still be taken back.
+    local round
+    for round in 1 2; do
+        focus '^NEWS$'
+        xdotool key ctrl+z
+        wait_for 30 has_window '^URL Vorrel$' || fail "no capture dialog after Ctrl+Z ($round)"
+        focus '^URL Vorrel$'
+        xdotool key Escape
+        wait_for 30 sh -c '! xdotool search --name "^URL Vorrel$" >/dev/null 2>&1' ||
+            fail "capture dialog does not cancel"
+        news_holds 'http://old.example/,Old entry\r\nhttp://example.com/misfiled,Misfiled\r\n\r\n'
+    done
     quit_with_keyboard '^NEWS$' "$pid"
 }

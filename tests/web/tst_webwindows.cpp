@@ -7,6 +7,7 @@
 #include "capture/takeback.h"
 #include "childcontrol.h"
 #include "common/appstate.h"
+#include "common/common.h"
 #include "filebytes.h"
 #include "localhttpserver.h"
 #include "scripteduserinterface.h"
@@ -47,6 +48,8 @@ private slots:
     void notAWebAddressSendsNothing();
     void takeBack_data();
     void takeBack();
+    void takeBackCancelledLeavesTheEntry();
+    void takeBackWhenLineGone_data();
     void takeBackWhenLineGone();
     void takeBackReopensDialog();
     void checkWindowRetiresChosenLinks();
@@ -191,52 +194,124 @@ void TestWebWindows::notAWebAddressSendsNothing()
 void TestWebWindows::takeBack_data()
 {
     QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<QByteArray>("changedTo");
+    QTest::addColumn<QString>("choose");
     QTest::addColumn<QByteArray>("after");
-    // Filed, then the file as something else left it, then after taking back.
-    QTest::newRow("unchanged") << QByteArray() << QByteArray()
-                               << QByteArray("http://old.example/,Old\r\n\r\n");
+    QTest::addColumn<QByteArray>("sport");
+    // Filed, then the file as something else left it, the file chosen on OK, and NEWS and
+    // SPORT afterwards. The bytes of every other line stay, Windows-1252 ones too.
+    QTest::newRow("unchanged, moved to SPORT")
+        << QByteArray() << "SPORT" << QByteArray("http://old.example/,Old\r\n\r\n")
+        << QByteArray("\r\nhttp://n.example/,Filed\r\n\r\n");
     QTest::newRow("lines added and edited since")
         << QByteArray("http://old.example/,Old "
                       "edited\r\nhttp://n.example/,Filed\r\nhttp://z.example/,Later\r\n")
-        << QByteArray()
-        << QByteArray("http://old.example/,Old edited\r\nhttp://z.example/,Later\r\n");
+        << "SPORT" << QByteArray("http://old.example/,Old edited\r\nhttp://z.example/,Later\r\n")
+        << QByteArray("\r\nhttp://n.example/,Filed\r\n\r\n");
     QTest::newRow("the same line twice: the last goes")
         << QByteArray(
                "http://n.example/,Filed\r\nhttp://x.example/,X\r\nhttp://n.example/,Filed\r\n")
-        << QByteArray() << QByteArray("http://n.example/,Filed\r\nhttp://x.example/,X\r\n");
+        << "SPORT" << QByteArray("http://n.example/,Filed\r\nhttp://x.example/,X\r\n")
+        << QByteArray("\r\nhttp://n.example/,Filed\r\n\r\n");
+    QTest::newRow("back into the same file: it stands there once")
+        << QByteArray("http://a.example/,A\r\nhttp://n.example/,Filed\r\n"
+                      "http://z.example/,Later\r\n")
+        << "NEWS"
+        << QByteArray("http://a.example/,A\r\nhttp://z.example/,Later\r\n"
+                      "http://n.example/,Filed\r\n\r\n")
+        << QByteArray();
 }
 
+// Take back, then OK in the capture dialog: the entry moves to the file chosen.
 void TestWebWindows::takeBack()
 {
     QFETCH(QByteArray, before);
+    QFETCH(QString, choose);
     QFETCH(QByteArray, after);
+    QFETCH(QByteArray, sport);
     m_state.captureUrl = QStringLiteral("http://n.example/");
     m_state.captureText = QStringLiteral("Filed");
     m_state.captureDateStamp.clear();
-    FileCapture(m_state, m_ui);
+    QVERIFY(FileCapture(m_state, m_ui));
     QVERIFY(CanTakeBackCapture(m_state));
     if (!before.isEmpty())
         Write(data(QStringLiteral("NEWS.URL")), before);
     m_state.captureUrl.clear();
     m_state.captureText.clear();
-    QVERIFY(TakeBackLastCapture(m_state, m_ui));
+    bool seen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *d = qobject_cast<CaptureDialog *>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        seen = true;
+        // Until OK, the entry is still where it was filed.
+        if (!before.isEmpty())
+            QCOMPARE(Read(data(QStringLiteral("NEWS.URL"))), before);
+        auto *list = Child<QComboBox>(d, "list1");
+        list->setCurrentIndex(list->findText(choose));
+        Child<QPushButton>(d, "cmdOK")->click();
+    });
+    TakeBackCapture(m_state, m_ui, nullptr);
+    QVERIFY(seen);
     QCOMPARE(Read(data(QStringLiteral("NEWS.URL"))), after);
-    QCOMPARE(m_state.captureUrl, QStringLiteral("http://n.example/"));
-    QCOMPARE(m_state.captureText, QStringLiteral("Filed"));
-    QVERIFY(!CanTakeBackCapture(m_state));
+    QCOMPARE(Read(data(QStringLiteral("SPORT.URL"))), sport);
+    // The entry filed by the move is the one to take back next.
+    QVERIFY(CanTakeBackCapture(m_state));
+    QCOMPARE(BaseName(m_state.lastCapture.filePath), choose);
     QCOMPARE(m_ui.messages.size(), 0);
+}
+
+// Take back, then Cancel: nothing moved, not a byte changed, and it can be taken back
+// again.
+void TestWebWindows::takeBackCancelledLeavesTheEntry()
+{
+    m_state.captureUrl = QStringLiteral("http://n.example/");
+    m_state.captureText = QStringLiteral("Filed");
+    QVERIFY(FileCapture(m_state, m_ui));
+    const QByteArray before("http://a.example/,Caf\xE9 cr\xE8me\r\nhttp://n.example/,Filed\r\n"
+                            "  http://z.example/,Later  \r\n\r\n\r\n");
+    Write(data(QStringLiteral("NEWS.URL")), before);
+    for (int round = 0; round < 2; ++round) {
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *d = qobject_cast<CaptureDialog *>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            seen = true;
+            if (round == 0)
+                Child<QPushButton>(d, "cmdCancel")->click();
+            else
+                QTest::keyClick(d, Qt::Key_Escape);
+        });
+        TakeBackCapture(m_state, m_ui, nullptr);
+        QVERIFY(seen);
+        QCOMPARE(Read(data(QStringLiteral("NEWS.URL"))), before);
+        QCOMPARE(Read(data(QStringLiteral("SPORT.URL"))), QByteArray());
+        QVERIFY(CanTakeBackCapture(m_state));
+    }
+    QCOMPARE(m_ui.messages.size(), 0);
+}
+
+void TestWebWindows::takeBackWhenLineGone_data()
+{
+    QTest::addColumn<QByteArray>("edited"); // what NEWS holds; null: it is gone
+    QTest::newRow("line edited") << QByteArray(
+        "http://old.example/,Old\r\nhttp://n.example/,Filed and edited\r\n");
+    QTest::newRow("file removed or renamed elsewhere") << QByteArray();
 }
 
 void TestWebWindows::takeBackWhenLineGone()
 {
+    QFETCH(QByteArray, edited);
     m_state.captureUrl = QStringLiteral("http://n.example/");
     m_state.captureText = QStringLiteral("Filed");
-    FileCapture(m_state, m_ui);
-    const QByteArray edited = "http://old.example/,Old\r\nhttp://n.example/,Filed and edited\r\n";
-    Write(data(QStringLiteral("NEWS.URL")), edited);
+    QVERIFY(FileCapture(m_state, m_ui));
+    if (edited.isNull())
+        QVERIFY(QFile::remove(data(QStringLiteral("NEWS.URL"))));
+    else
+        Write(data(QStringLiteral("NEWS.URL")), edited);
     QVERIFY(!TakeBackLastCapture(m_state, m_ui));
-    QCOMPARE(Read(data(QStringLiteral("NEWS.URL"))), edited);
+    // A file that is gone is not made again.
+    QCOMPARE(QFile::exists(data(QStringLiteral("NEWS.URL"))), !edited.isNull());
+    if (!edited.isNull())
+        QCOMPARE(Read(data(QStringLiteral("NEWS.URL"))), edited);
     QCOMPARE(m_ui.messages.size(), 1);
     QCOMPARE(m_ui.lastMessage().text,
         QStringLiteral(
