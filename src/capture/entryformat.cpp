@@ -1,6 +1,8 @@
 #include "capture/entryformat.h"
 
 #include "common/appstate.h"
+#include "common/common.h"
+#include "common/failuretrap.h"
 #include "common/userinterface.h"
 #include "subjects/datadirectory.h"
 #include "subjects/subjectfile.h"
@@ -64,9 +66,19 @@ QString MakeEntryLine(const QString &url, const QString &text, const QString &da
     return UrlForEntry(trimmedUrl) + QLatin1Char(',') + entryText;
 }
 
-bool EntryFitsFile(const AppState &state, UserInterface &ui, const QString &entryLine)
+namespace {
+
+// The file the current text was loaded from, where it is written back.
+QString LoadedPath(const AppState &state)
 {
-    const qint64 length = TextFileLength(TextAfterAppend(state.currentFileText, entryLine));
+    return state.loadedFrom.isEmpty() ? state.currentFileName : state.loadedFrom;
+}
+
+// The size is that of the bytes to be written: a file in the Windows code page that must
+// turn to UTF-8 for the entry grows by more than the entry.
+bool PlanFits(const AppState &state, UserInterface &ui, const SubjectFileBytes &plan)
+{
+    const qint64 length = plan.bytes.size();
     if (FitsLoadLimit(length))
         return true;
     // The program never writes a file it could not load again: the entry would be
@@ -75,19 +87,43 @@ bool EntryFitsFile(const AppState &state, UserInterface &ui, const QString &entr
         QStringLiteral("Sorry...maximum allowable file length is just under 32K.\r\n\r\n"
                        "With this entry your file %1 (length = %2 bytes) would be too big. "
                        "Please paste into another file, or create one with \"New...\".")
-            .arg(BaseName(state.currentFileName))
-            .arg(length));
+                .arg(BaseName(state.currentFileName))
+                .arg(length)
+            + (plan.turnedToUtf8
+                    ? QStringLiteral("\r\n\r\nThe entry holds characters the Windows code page "
+                                     "of the file lacks, so the whole file would turn to "
+                                     "UTF-8, which takes more bytes.")
+                    : QString()));
     return false;
+}
+
+} // namespace
+
+bool EntryFitsFile(const AppState &state, UserInterface &ui, const QString &entryLine)
+{
+    return PlanFits(state, ui,
+        PlanSubjectFile(LoadedPath(state), TextAfterAppend(state.currentFileText, entryLine)));
 }
 
 bool AppendEntry(AppState &state, UserInterface &ui, const QString &entryLine)
 {
     // The file was given up when it could not be loaded in full: writing our text over
     // it would lose what it holds.
-    if (state.currentFileName.isEmpty() || !EntryFitsFile(state, ui, entryLine))
+    if (state.currentFileName.isEmpty())
         return false;
-    state.currentFileText = TextAfterAppend(state.currentFileText, entryLine);
-    return WriteTextFile(ui, WriteBackPath(state), state.currentFileText, SubjectFileEncoding);
+    const QString path = WriteBackPath(state);
+    const QString text = TextAfterAppend(state.currentFileText, entryLine);
+    const SubjectFileBytes plan = PlanSubjectFile(path, text);
+    if (!PlanFits(state, ui, plan))
+        return false;
+    FailureTrap trap(ui);
+    BusyCursor busy(ui);
+    if (!trap.run([&] { WriteSubjectFileBytesOrThrow(path, plan.bytes); }))
+        return false;
+    state.currentFileText = text;
+    if (plan.turnedToUtf8)
+        ShowTurnedToUtf8(ui, BaseName(state.currentFileName), plan.bytes.size());
+    return true;
 }
 
 DateFormats LocaleDateFormats()

@@ -62,7 +62,127 @@ int SequenceLength(unsigned char byte)
     return byte < 0xF8 ? 4 : 0;
 }
 
+// The valid UTF-8 sequence at the start of `bytes`: its length (1 to 4) and code point;
+// 0 when the bytes start none; -1 when they start one that is cut off at the end.
+int Utf8Sequence(const unsigned char *bytes, qsizetype size, char32_t &codePoint)
+{
+    const unsigned char lead = bytes[0];
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    int length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        if (lead == 0xE0)
+            low = 0xA0; // no overlong form
+        else if (lead == 0xED)
+            high = 0x9F; // no surrogate
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F; // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < length; ++i) {
+        if (i >= size)
+            return -1;
+        const unsigned char next = bytes[i];
+        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF))
+            return 0;
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    return length;
+}
+
 } // namespace
+
+QChar *DecodeSubjectTextTo(QByteArrayView bytes, QChar *out, bool last, qsizetype *used)
+{
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype size = bytes.size();
+    qsizetype at = 0;
+    while (at < size) {
+        char32_t codePoint = 0;
+        const int length = Utf8Sequence(in + at, size - at, codePoint);
+        if (length < 0 && !last)
+            break; // completed by the next piece
+        if (length <= 0) {
+            const unsigned char b = in[at++];
+            *out++ = QChar(b >= 0x80 && b < 0xA0 ? HighTable[b - 0x80] : char16_t(b));
+            continue;
+        }
+        at += length;
+        if (codePoint > 0xFFFF) {
+            *out++ = QChar(QChar::highSurrogate(codePoint));
+            *out++ = QChar(QChar::lowSurrogate(codePoint));
+        } else {
+            *out++ = QChar(char16_t(codePoint));
+        }
+    }
+    if (used)
+        *used = at;
+    return out;
+}
+
+QString DecodeSubjectText(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    text.truncate(DecodeSubjectTextTo(bytes, text.data()) - text.constData());
+    return text;
+}
+
+TextEncoding SubjectFileEncodingOf(QByteArrayView bytes)
+{
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype size = bytes.size();
+    // Bytes that are not UTF-8 count once for each run of them: a character cut off, or
+    // a stray byte, is one; Windows text has one for nearly each accented letter.
+    qsizetype strays = 0;
+    qsizetype characters = 0;
+    bool inRun = false;
+    for (qsizetype at = 0; at < size;) {
+        if (in[at] < 0x80) {
+            inRun = false;
+            ++at;
+            continue;
+        }
+        char32_t codePoint = 0;
+        const int length = Utf8Sequence(in + at, size - at, codePoint);
+        if (length > 0) {
+            ++characters;
+            inRun = false;
+            at += length;
+        } else {
+            strays += inRun ? 0 : 1;
+            inRun = true;
+            ++at;
+        }
+    }
+    return strays > characters ? TextEncoding::Windows1252 : TextEncoding::Utf8;
+}
+
+std::optional<QByteArray> EncodeWindows1252Exactly(QStringView text)
+{
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *o = out.data();
+    for (const QChar c : text) {
+        const int byte = Windows1252Byte(c.unicode());
+        if (byte < 0)
+            return std::nullopt;
+        *o++ = char(byte);
+    }
+    return out;
+}
 
 QByteArray EncodeText(const QString &text)
 {

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 enum class TextEncoding { Windows1252, Utf8 };
 
@@ -42,3 +43,22 @@ private:
 // Decodes bytes that end at a character boundary (after a line break, say) into out,
 // which has room for bytes.size() characters; returns the end of what was written.
 QChar *DecodeTextTo(TextEncoding encoding, QByteArrayView bytes, QChar *out);
+
+// Subject files: every valid UTF-8 sequence is read as UTF-8, and each byte that is not
+// part of one as Windows-1252, so one stray byte or a character cut off leaves the rest
+// of the file as it was written. Decodes into out, which has room for bytes.size()
+// characters, and returns the end of what was written. Unless `last`, a sequence cut off
+// at the end of bytes is left for the next piece: *used then says how many bytes were
+// decoded.
+QChar *DecodeSubjectTextTo(
+    QByteArrayView bytes, QChar *out, bool last = true, qsizetype *used = nullptr);
+QString DecodeSubjectText(QByteArrayView bytes);
+
+// The encoding in which a subject file's new text is written: Windows-1252 for a file
+// in which more bytes are not UTF-8 than there are UTF-8 characters of several bytes (a
+// file written on Windows), else UTF-8 (a new or plain ASCII file too).
+TextEncoding SubjectFileEncodingOf(QByteArrayView bytes);
+
+// The text in Windows-1252 byte for byte, or nothing when it holds a character that code
+// page lacks.
+std::optional<QByteArray> EncodeWindows1252Exactly(QStringView text);

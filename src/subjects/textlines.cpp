@@ -30,25 +30,18 @@ TextLineReader::TextLineReader(const QString &path)
 {
     OpenForReading(m_file, path);
 
-    // First pass: the encoding and whether the file holds a CR. It stops as soon as
-    // neither can change any more.
-    EncodingCheck check;
+    // First pass: whether the file holds a CR. It stops at the first one.
     bool anyCr = false;
-    for (bool first = true;; first = false) {
-        qint64 got = m_file->read(m_bytes.data(), m_bytes.size());
-        QByteArrayView piece(m_bytes.constData(), got);
-        if (first && piece.startsWith(Utf8Bom)) {
-            m_dropBom = true;
-            piece = piece.sliced(Utf8Bom.size());
-        }
+    for (;;) {
+        const qint64 got = m_file->read(m_bytes.data(), m_bytes.size());
         if (got == 0)
             break;
-        check.add(piece);
-        anyCr = anyCr || piece.contains('\r');
-        if (anyCr && check.isSettled())
+        if (QByteArrayView(m_bytes.constData(), got).contains('\r')) {
+            anyCr = true;
             break;
+        }
     }
-    m_encoding = check.encoding();
+    m_dropBom = true;
     m_lineEnd = QLatin1Char(anyCr ? '\r' : '\n');
     m_file->rewind();
     m_text.reserve(2 * PieceLength);
@@ -65,11 +58,7 @@ TextLineReader TextLineReader::fromBytes(QByteArrayView bytes)
 {
     if (bytes.startsWith(Utf8Bom))
         bytes = bytes.sliced(Utf8Bom.size());
-    EncodingCheck check;
-    check.add(bytes);
-    QString text(bytes.size(), Qt::Uninitialized);
-    text.truncate(DecodeTextTo(check.encoding(), bytes, text.data()) - text.constData());
-    return TextLineReader(InMemory{}, std::move(text));
+    return TextLineReader(InMemory{}, DecodeSubjectText(bytes));
 }
 
 TextLineReader TextLineReader::fromText(QString text)
@@ -83,21 +72,27 @@ void TextLineReader::fill()
     m_text.remove(0, m_at);
     m_at = 0;
     const qint64 got = m_file->read(m_bytes.data(), m_bytes.size());
-    if (got == 0) {
-        m_atEnd = true;
-        return;
-    }
     QByteArrayView piece(m_bytes.constData(), got);
     if (m_dropBom && piece.startsWith(Utf8Bom))
         piece = piece.sliced(Utf8Bom.size());
     m_dropBom = false;
+    // A sequence the last piece cut off goes in front of this one.
+    QByteArray joined;
+    if (!m_cut.isEmpty()) {
+        joined = m_cut;
+        joined.append(piece);
+        piece = joined;
+        m_cut.clear();
+    }
+    m_atEnd = got == 0;
+    if (piece.isEmpty())
+        return;
     const qsizetype start = m_text.size();
-    // A UTF-8 character cut off at the end of a piece is completed by the next one.
-    const bool utf8 = m_encoding == TextEncoding::Utf8;
-    m_text.resize(start + (utf8 ? m_utf8.requiredSpace(piece.size()) : piece.size()));
-    QChar *const end = utf8 ? m_utf8.appendToBuffer(m_text.data() + start, piece)
-                            : DecodeTextTo(m_encoding, piece, m_text.data() + start);
+    m_text.resize(start + piece.size());
+    qsizetype used = 0;
+    QChar *const end = DecodeSubjectTextTo(piece, m_text.data() + start, m_atEnd, &used);
     m_text.truncate(end - m_text.constData());
+    m_cut = piece.sliced(used).toByteArray();
 }
 
 bool TextLineReader::readLine(QStringView &line)

@@ -61,6 +61,7 @@ private slots:
     void twoCapturesIntoEmptyFile();
     void fileThatCouldNotBeLoadedIsNotWritten();
     void largeEntryNeverMakesFileTooLong();
+    void turningToUtf8CountsTowardTheLimit();
     void fileDeletedBeforeFilingIsMadeAgain();
     void filingFindsTheFileAsItIsNow_data();
     void filingFindsTheFileAsItIsNow();
@@ -210,47 +211,74 @@ void TestEntryFormat::filingRewritesFile_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<bool>("told"); // that the file turned to UTF-8
 
-    QTest::newRow("first capture into empty file") << QByteArray() << "http://a/"
-                                                   << "A" << QByteArray("\r\nhttp://a/,A\r\n\r\n");
+    QTest::newRow("first capture into empty file")
+        << QByteArray() << "http://a/"
+        << "A" << QByteArray("\r\nhttp://a/,A\r\n\r\n") << false;
     QTest::newRow("second capture")
         << QByteArray("\r\nhttp://a/,A\r\n\r\n") << "http://b/"
-        << "" << QByteArray("http://a/,A\r\nhttp://b/,http://b/\r\n\r\n");
+        << "" << QByteArray("http://a/,A\r\nhttp://b/,http://b/\r\n\r\n") << false;
     QTest::newRow("lines starting with a comma kept")
         << QByteArray("  ,my own note\r\n,\r\na,A\r\n\r\n\r\n") << "b"
-        << "B" << QByteArray(",my own note\r\n,\r\na,A\r\nb,B\r\n\r\n");
-    QTest::newRow("file without final line break") << QByteArray("a,A") << "b"
-                                                   << "B" << QByteArray("a,A\r\nb,B\r\n\r\n");
+        << "B" << QByteArray(",my own note\r\n,\r\na,A\r\nb,B\r\n\r\n") << false;
+    QTest::newRow("file without final line break")
+        << QByteArray("a,A") << "b"
+        << "B" << QByteArray("a,A\r\nb,B\r\n\r\n") << false;
     QTest::newRow("comma in url written as %2C")
         << QByteArray() << "http://a/?q=1,2"
-        << "T" << QByteArray("\r\nhttp://a/?q=1%2C2,T\r\n\r\n");
+        << "T" << QByteArray("\r\nhttp://a/?q=1%2C2,T\r\n\r\n") << false;
     // A line filed before keeps its comma; it still reads as it always did.
     QTest::newRow("older line with a comma in its url kept")
         << QByteArray("http://old/?q=1,2,T\r\n") << "http://a/?q=3,4"
-        << "U" << QByteArray("http://old/?q=1,2,T\r\nhttp://a/?q=3%2C4,U\r\n\r\n");
+        << "U" << QByteArray("http://old/?q=1,2,T\r\nhttp://a/?q=3%2C4,U\r\n\r\n") << false;
     QTest::newRow("shell and html metacharacters written unchanged")
         << QByteArray() << "http://a/?x=$(rm -rf ~);`id`|&<b>\"'*\\"
         << "<script>&amp;"
-        << QByteArray("\r\nhttp://a/?x=$(rm -rf ~);`id`|&<b>\"'*\\,<script>&amp;\r\n\r\n");
+        << QByteArray("\r\nhttp://a/?x=$(rm -rf ~);`id`|&<b>\"'*\\,<script>&amp;\r\n\r\n") << false;
     QTest::newRow("characters beyond ASCII written as UTF-8")
         << QByteArray() << "http://a/"
         << QString::fromUtf8("\u03a9 caf\u00e9 \u20ac \U0001F600 \u65e5\u672c")
         << QByteArray("\r\nhttp://a/,\xce\xa9 caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 "
-                      "\xe6\x97\xa5\xe6\x9c\xac\r\n\r\n");
-    QTest::newRow("a Windows-1252 file becomes UTF-8")
+                      "\xe6\x97\xa5\xe6\x9c\xac\r\n\r\n")
+        << false;
+    // A file keeps its encoding: its lines keep their bytes, and a new entry is written in
+    // its code page while the code page holds every character of it.
+    QTest::newRow("a Windows-1252 file keeps its bytes")
+        << QByteArray("http://a/,Caf\xe9 cr\xe8me \x80\r\n") << "http://b/"
+        << QString::fromUtf8("na\u00efve \u20ac")
+        << QByteArray("http://a/,Caf\xe9 cr\xe8me \x80\r\nhttp://b/,na\xefve \x80\r\n\r\n")
+        << false;
+    QTest::newRow("a Windows-1252 file turns to UTF-8 for a character it lacks")
         << QByteArray("http://a/,caf\xe9\r\n") << "http://b/" << QString::fromUtf8("\u65e5\u672c")
-        << QByteArray("http://a/,caf\xc3\xa9\r\nhttp://b/,\xe6\x97\xa5\xe6\x9c\xac\r\n\r\n");
+        << QByteArray("http://a/,caf\xc3\xa9\r\nhttp://b/,\xe6\x97\xa5\xe6\x9c\xac\r\n\r\n")
+        << true;
+    // One stray byte in a UTF-8 file: the file stays UTF-8 and the stray byte stays.
+    QTest::newRow("a stray byte in a UTF-8 file")
+        << QByteArray("http://a/,\xe6\x97\xa5 \xe9t\xc3\xa9\r\n") << "http://b/"
+        << QString::fromUtf8("\u65e5\u672c\u8a9e caf\u00e9 \u20ac")
+        << QByteArray(
+               "http://a/,\xe6\x97\xa5 \xe9t\xc3\xa9\r\n"
+               "http://b/,\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e caf\xc3\xa9 \xe2\x82\xac\r\n\r\n")
+        << false;
+    QTest::newRow("a UTF-8 character cut off at the end")
+        << QByteArray("http://a/,\xe6\x97\xa5\xe6\x97") << "http://b/"
+        << QString::fromUtf8("\u65e5\u672c\u8a9e caf\u00e9 \u20ac")
+        << QByteArray(
+               "http://a/,\xe6\x97\xa5\xe6\x97\r\n"
+               "http://b/,\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e caf\xc3\xa9 \xe2\x82\xac\r\n\r\n")
+        << false;
     // Files written by other programs: each line stays a line of its own, the mark goes.
     QTest::newRow("LF-only file") << QByteArray("a,Alpha\nb,Beta\n") << "c"
-                                  << "C" << QByteArray("a,Alpha\r\nb,Beta\r\nc,C\r\n\r\n");
+                                  << "C" << QByteArray("a,Alpha\r\nb,Beta\r\nc,C\r\n\r\n") << false;
     QTest::newRow("byte-order mark dropped")
         << QByteArray("\xef\xbb\xbf"
                       "a,Alpha\r\nb,Beta")
         << "c"
-        << "C" << QByteArray("a,Alpha\r\nb,Beta\r\nc,C\r\n\r\n");
+        << "C" << QByteArray("a,Alpha\r\nb,Beta\r\nc,C\r\n\r\n") << false;
     QTest::newRow("line break typed in the description")
         << QByteArray() << "u"
-        << "one\r\ntwo" << QByteArray("\r\nu,one\r\ntwo\r\n\r\n");
+        << "one\r\ntwo" << QByteArray("\r\nu,one\r\ntwo\r\n\r\n") << false;
 }
 
 void TestEntryFormat::filingRewritesFile()
@@ -259,10 +287,18 @@ void TestEntryFormat::filingRewritesFile()
     QFETCH(QString, url);
     QFETCH(QString, text);
     QFETCH(QByteArray, after);
+    QFETCH(bool, told);
     QVERIFY(WriteBytes(subjectPath(), before));
     fileEntry(url, text);
     QCOMPARE(ReadBytes(subjectPath()), after);
-    QCOMPARE(m_ui.messages.size(), 0);
+    QCOMPARE(m_ui.messages.size(), told ? 1 : 0);
+    if (told)
+        QVERIFY(m_ui.lastMessage().text.contains(QStringLiteral("now saved in UTF-8")));
+    // Read back, every line is what was there and what was filed.
+    m_state.currentFileText.clear();
+    LoadCurrentFile(m_state, m_ui);
+    QCOMPARE(m_state.currentFileName, subjectPath());
+    QVERIFY(m_state.currentFileText.contains(MakeEntryLine(url, text, QString())));
 }
 
 void TestEntryFormat::twoCapturesIntoEmptyFile()
@@ -308,6 +344,30 @@ void TestEntryFormat::largeEntryNeverMakesFileTooLong()
     fileEntry(QStringLiteral("http://b/"), QStringLiteral("B"));
     QCOMPARE(m_ui.messages.size(), 1);
     QCOMPARE(ReadBytes(subjectPath()), QByteArray("a,A\r\nhttp://b/,B\r\n\r\n"));
+}
+
+void TestEntryFormat::turningToUtf8CountsTowardTheLimit()
+{
+    // 31,200 bytes of Windows-1252 with an accented letter in each line: turned to UTF-8 it
+    // would pass 32000 bytes, so an entry the code page cannot hold is refused before
+    // anything is written, while one it can hold is filed in it.
+    QByteArray old;
+    while (old.size() < 31200)
+        old += "http://a/,Caf\xe9 cr\xe8me \xe0 la carte\r\n";
+    QVERIFY(WriteBytes(subjectPath(), old));
+    fileEntry(QStringLiteral("http://b/"), QString::fromUtf8("\u65e5"));
+    QCOMPARE(ReadBytes(subjectPath()), old);
+    QCOMPARE(m_ui.messages.size(), 1);
+    QCOMPARE(m_ui.lastMessage().title, QStringLiteral("File Error"));
+    QVERIFY(m_ui.lastMessage().text.contains(QStringLiteral("UTF-8")));
+
+    fileEntry(QStringLiteral("http://b/"), QString::fromUtf8("d\u00e9j\u00e0"));
+    QCOMPARE(m_ui.messages.size(), 1);
+    QCOMPARE(ReadBytes(subjectPath()), old + "http://b/,d\xe9j\xe0\r\n\r\n");
+    // And it is still a file the program opens.
+    LoadCurrentFile(m_state, m_ui);
+    QCOMPARE(m_state.currentFileName, subjectPath());
+    QCOMPARE(m_ui.messages.size(), 1);
 }
 
 void TestEntryFormat::fileDeletedBeforeFilingIsMadeAgain()

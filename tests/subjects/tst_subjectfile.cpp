@@ -31,6 +31,7 @@ class TestSubjectFile : public QObject {
 private slots:
     void reading_data();
     void reading();
+    void readingAcrossPieces();
     void entryOfLine_data();
     void entryOfLine();
     void loadLimit();
@@ -93,6 +94,18 @@ void TestSubjectFile::reading_data()
     QTest::newRow("Windows-1252") << QByteArray("u,caf\xe9 \x80\r\n")
                                   << QStringLiteral("u,caf\u00e9 \u20ac\r\n")
                                   << QStringLiteral("u|caf\u00e9 \u20ac");
+    // Valid UTF-8 stays UTF-8: only the bytes that are not UTF-8 read as Windows-1252.
+    QTest::newRow("UTF-8 with one stray byte")
+        << QByteArray("u,\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e caf\xe9 \xe2\x82\xac\r\n")
+        << QStringLiteral("u,\u65e5\u672c\u8a9e caf\u00e9 \u20ac\r\n")
+        << QStringLiteral("u|\u65e5\u672c\u8a9e caf\u00e9 \u20ac");
+    QTest::newRow("UTF-8 with a character cut off at the end")
+        << QByteArray("u,caf\xc3\xa9 \xe2\x82") << QStringLiteral("u,caf\u00e9 \u00e2\u201a\r\n")
+        << QStringLiteral("u|caf\u00e9 \u00e2\u201a");
+    QTest::newRow("overlong form and surrogate are not UTF-8")
+        << QByteArray("u,\xc0\xaf\xed\xa0\x80\r\n")
+        << QStringLiteral("u,\u00c0\u00af\u00ed\u00a0\u20ac\r\n")
+        << QStringLiteral("u|\u00c0\u00af\u00ed\u00a0\u20ac");
     QTest::newRow("no comma: all url, text is url")
         << QByteArray("http://x/\r\n") << "http://x/\r\n"
         << "http://x/|http://x/";
@@ -140,6 +153,26 @@ void TestSubjectFile::reading()
     });
     QCOMPARE(Describe(streamed), entries);
     QCOMPARE(Describe(ReadEntries(text)), entries);
+}
+
+// A file longer than the load limit (as the page and Find read it) is read in pieces of
+// 256 KiB: a character across the cut stays one, and a stray byte after it reads as it
+// does anywhere else.
+void TestSubjectFile::readingAcrossPieces()
+{
+    const QByteArray before = "u," + QByteArray(256 * 1024 - 3, 'a');
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("F.URL"));
+    Write(path, before + "\xf0\x9f\x98\x80 \xe9\r\nv,\xe6\x97\xa5\r\n");
+    QList<FiledEntry> streamed;
+    ForEachSubjectEntry(path, [&](QStringView url, QStringView part) {
+        streamed.append({ url.toString(), part.toString() });
+    });
+    QCOMPARE(streamed.size(), 2);
+    QCOMPARE(streamed.at(0).text,
+        QString::fromLatin1(before.mid(2)) + QString::fromUcs4(U"\U0001F600")
+            + QStringLiteral(" \u00e9"));
+    QCOMPARE(streamed.at(1).text, QStringLiteral("\u65e5"));
 }
 
 void TestSubjectFile::entryOfLine_data()
