@@ -33,7 +33,8 @@ std::optional<QByteArray> DiskBytes(const QString &path)
 
 } // namespace
 
-ViewedFile ReadViewedFile(const AppState &state, UserInterface &ui, const QString &path)
+ViewedFile ReadViewedFile(
+    const AppState &state, UserInterface &ui, const QString &path, bool fromDisk)
 {
     ViewedFile viewed;
     if (path.isEmpty()) {
@@ -52,7 +53,9 @@ ViewedFile ReadViewedFile(const AppState &state, UserInterface &ui, const QStrin
         viewed.text = state.currentFileText;
         return viewed;
     }
-    viewed.text = NormaliseFileText(content.text);
+    const QString diskText = NormaliseFileText(content.text);
+    viewed.text = fromDisk ? diskText : state.currentFileText;
+    viewed.diskAsShown = fromDisk || diskText == NormaliseFileText(state.currentFileText);
     // A missing file was created empty by the reading.
     viewed.bytes = before.value_or(QByteArray());
     viewed.shown = true;
@@ -61,7 +64,7 @@ ViewedFile ReadViewedFile(const AppState &state, UserInterface &ui, const QStrin
 
 bool DiskChangedSinceViewed(const ViewedFile &viewed)
 {
-    if (!viewed.shown)
+    if (!viewed.shown || !viewed.diskAsShown)
         return true;
     const std::optional<QByteArray> now = DiskBytes(viewed.path);
     return !now || *now != viewed.bytes;
@@ -189,8 +192,14 @@ QString FileTextFromBoxText(const QString &boxText)
     return text;
 }
 
+void WriteEditedText(
+    AppState &state, const ViewedFile &viewed, const QString &fileText, const QByteArray &bytes)
+{
+    WriteSubjectFileBytesOrThrow(viewed.path, bytes);
+    state.currentFileText = fileText;
+}
+
 void WriteEditedText(AppState &state, const ViewedFile &viewed, const QString &fileText)
 {
-    WriteTextFileOrThrow(viewed.path, fileText, SubjectFileEncoding);
-    state.currentFileText = fileText;
+    WriteEditedText(state, viewed, fileText, PlanSubjectFile(viewed.path, fileText).bytes);
 }

@@ -13,17 +13,24 @@ class UserInterface;
 // What the viewer shows, and what it compares the disk with before writing back.
 struct ViewedFile {
     QString path; // the file as stored on disk (news.url for NEWS.URL)
-    QString text; // the file as loaded (normalised), CR LF line breaks
+    QString text; // what the viewer shows, CR LF line breaks: the base of a merge
     QByteArray bytes; // the file's bytes when it was read
     bool shown = false; // false: the disk could not be read and the text is from memory
+    // The disk read as `text` when the viewer opened: false when the text in memory had
+    // fallen behind the disk, whose changes are then merged in on writing back.
+    bool diskAsShown = false;
 };
 
-// Reads the file as it is on disk now, normalised as loading does. When it cannot be
-// read (ReadTextFile has told the user why), the text in memory is shown instead.
-ViewedFile ReadViewedFile(const AppState &state, UserInterface &ui, const QString &path);
+// What the viewer shows: the text as last loaded (CurrentFileText, as the user left it,
+// blanks and all), or with `fromDisk` the file as it is on disk now, normalised as loading
+// does. The disk is read in either case, to compare it with later; when it cannot be read
+// (ReadTextFile has told the user why), the text in memory is shown.
+ViewedFile ReadViewedFile(
+    const AppState &state, UserInterface &ui, const QString &path, bool fromDisk = false);
 
 // Whether writing over the file could lose something the user has not seen: the disk
-// no longer holds the bytes the viewer read, or the viewer never saw the disk.
+// no longer holds the bytes the viewer read, it never read as the text shown, or the
+// viewer never saw the disk.
 bool DiskChangedSinceViewed(const ViewedFile &viewed);
 
 // What the disk holds now, read by the same rules as the viewer's text, without a word to
@@ -62,6 +69,10 @@ bool BoxReadsFileTextAsIs(QStringView fileText);
 // is (a no-break space stays one, and so does a U+240A typed or pasted).
 QString FileTextFromBoxText(const QString &boxText);
 
-// Writes the edited text to the viewed file and makes it CurrentFileText. A failure
-// throws VorrelError and leaves CurrentFileText and the file as they were.
+// Writes the edited text to the viewed file as `bytes` (planned by PlanSubjectFile, the
+// file keeping its encoding) and makes it CurrentFileText. A failure throws VorrelError
+// and leaves CurrentFileText and the file as they were.
+void WriteEditedText(
+    AppState &state, const ViewedFile &viewed, const QString &fileText, const QByteArray &bytes);
+// The same, planned here.
 void WriteEditedText(AppState &state, const ViewedFile &viewed, const QString &fileText);

@@ -7,6 +7,7 @@
 #include "common/windowhelpers.h"
 #include "platform/files.h"
 #include "subjects/collection.h"
+#include "subjects/subjectfile.h"
 #include "subjects/textboxmarks.h"
 #include "subjects/textfiles.h"
 #include "subjects/threewaymerge.h"
@@ -55,7 +56,8 @@ FileDisplayWindow::FileDisplayWindow(AppState &state, UserInterface &ui, QWidget
     layout->addWidget(m_notice);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // What is on disk now, not the text in memory: another program may have added to it.
+    // The text as last loaded, as the user left it; what another program has changed on
+    // disk since is merged in when the edited text is written back.
     m_windowFile = m_state.currentFileName;
     m_viewed = ReadViewedFile(m_state, m_ui, m_windowFile);
     ShowTextInBox(m_text, m_viewed.text);
@@ -92,13 +94,21 @@ bool FileDisplayWindow::writeBack()
     case WriteBackPlan::KeepEditing:
         return false;
     }
+    // Planned against the disk as it is now, in the file's own encoding: the program never
+    // writes a file it would then refuse to load.
+    const SubjectFileBytes plan = PlanSubjectFile(m_viewed.path, fileText);
+    if (!FitsLoadLimit(plan.bytes.size()))
+        return closeUnsavedWhenTooLong(plan);
     FailureTrap trap(m_ui);
     {
         BusyCursor busy(m_ui);
-        trap.run([&] { WriteEditedText(m_state, m_viewed, fileText); });
+        trap.run([&] { WriteEditedText(m_state, m_viewed, fileText, plan.bytes); });
     }
-    if (!trap.hasPending())
+    if (!trap.hasPending()) {
+        if (plan.turnedToUtf8)
+            ShowTurnedToUtf8(m_ui, BaseName(m_windowFile), plan.bytes.size());
         return true;
+    }
     const int error = trap.pending();
     trap.clear();
     return closeUnsavedAfterFailedWrite(error);
@@ -121,6 +131,30 @@ bool FileDisplayWindow::closeUnsavedAfterFailedWrite(int error)
                                  "lost.\r\nNo: keep the viewer open, to copy your text or to "
                                  "close it again and try once more."),
             UserInterface::Buttons::YesNo, UserInterface::Answer::No);
+    m_ui.setCursor(cursor);
+    return answer == UserInterface::Answer::Yes;
+}
+
+bool FileDisplayWindow::closeUnsavedWhenTooLong(const SubjectFileBytes &plan)
+{
+    // No, the default, keeps the viewer open to shorten the text or copy it out.
+    const UserInterface::Cursor cursor = m_ui.cursor();
+    m_ui.setCursor(UserInterface::Cursor::Default);
+    const UserInterface::Answer answer = m_ui.showMessage(UserInterface::Icon::Critical,
+        QStringLiteral("File Error"),
+        QStringLiteral("Sorry...maximum allowable file length is just under 32K.\r\n\r\n"
+                       "With your changes the file %1 (length = %2 bytes) would be too big to "
+                       "open again, so it was not written.")
+                .arg(m_windowFile)
+                .arg(plan.bytes.size())
+            + (plan.turnedToUtf8 ? QStringLiteral(" Your text holds characters the Windows code "
+                                                  "page of the file lacks, so the whole file "
+                                                  "would turn to UTF-8, which takes more bytes.")
+                                 : QString())
+            + QStringLiteral("\r\n\r\nYes: close the viewer without saving; your changes are "
+                             "lost.\r\nNo: keep the viewer open, to shorten your text or copy "
+                             "it out."),
+        UserInterface::Buttons::YesNo, UserInterface::Answer::No);
     m_ui.setCursor(cursor);
     return answer == UserInterface::Answer::Yes;
 }
@@ -214,7 +248,7 @@ void FileDisplayWindow::fileRenamed(const QString &from, const QString &to)
 void FileDisplayWindow::reloadQuietly()
 {
     BusyCursor busy(m_ui);
-    m_viewed = ReadViewedFile(m_state, m_ui, m_windowFile);
+    m_viewed = ReadViewedFile(m_state, m_ui, m_windowFile, true);
     setBoxText(m_viewed.text);
     m_notice->hide();
 }
@@ -299,6 +333,7 @@ FileDisplayWindow::WriteBackPlan FileDisplayWindow::settleWithDisk(QString &file
         fileText = JoinLines(merge.resolved(keepMine));
         m_viewed.text = disk.text;
         m_viewed.bytes = disk.bytes;
+        m_viewed.diskAsShown = true;
         setBoxText(fileText);
         m_notice->hide();
     }

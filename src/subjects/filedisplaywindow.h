@@ -1,6 +1,7 @@
 #pragma once
 
 #include "subjects/filedisplay.h"
+#include "subjects/textfiles.h"
 
 #include <QDialog>
 
@@ -31,6 +32,8 @@ private:
     bool writeBack();
     // After a failed write: whether the user closes without saving.
     bool closeUnsavedAfterFailedWrite(int error);
+    // When the written file would pass the load limit: whether the user closes unsaved.
+    bool closeUnsavedWhenTooLong(const SubjectFileBytes &plan);
 
     // Another program changes the file while the viewer is open: an unedited text is
     // read again quietly; an edited one stays, and a line under it says what happened.

@@ -108,6 +108,12 @@ private slots:
     void viewerOfAReadOnlyFile();
     void viewerDiskChangedWhileOpen_data();
     void viewerDiskChangedWhileOpen();
+    void viewerMergeKeepsLinesBothSidesHold_data();
+    void viewerKeepsTheFileEncoding();
+    void viewerNeverWritesATooLongFile_data();
+    void viewerNeverWritesATooLongFile();
+    void viewerShowsTheTextAsLastLoaded();
+    void viewerMergeKeepsLinesBothSidesHold();
     void viewerOfAnUnreadableFileAsks();
     void viewerKeepsLoneLineFeedsAndWritesUtf8();
     void viewerWritesTheFileAsStored();
@@ -546,14 +552,13 @@ void TestSubjectWindows::viewerWritesOnlyAfterAChange_data()
     QTest::addColumn<QByteArray>("onDisk");
     QTest::addColumn<QString>("inMemory");
 
-    // The disk holds a,A and b,B; memory holds an older text that is never shown.
+    // The disk holds a,A and b,B; memory holds them as loading left them.
     const QByteArray untouched("\r\na,A\r\nb,B\r\n\r\n");
     const QString loaded = QStringLiteral("a,A\r\nb,B\r\n");
-    const QString stale = QStringLiteral("old\r\n");
     QTest::newRow("nothing, Close!") << ""
-                                     << "menu" << untouched << stale;
+                                     << "menu" << untouched << loaded;
     QTest::newRow("nothing, close box") << ""
-                                        << "box" << untouched << stale;
+                                        << "box" << untouched << loaded;
     QTest::newRow("type and delete, Close!")
         << "x\b"
         << "menu" << QByteArray("a,A\r\nb,B\r\n\r\n") << loaded;
@@ -580,7 +585,7 @@ void TestSubjectWindows::viewerWritesOnlyAfterAChange()
     QFETCH(QString, inMemory);
 
     SubjectFixture f;
-    SetCurrentFile(f, "\r\na,A\r\nb,B\r\n\r\n", QStringLiteral("old\r\n"));
+    SetCurrentFile(f, "\r\na,A\r\nb,B\r\n\r\n", QStringLiteral("a,A\r\nb,B\r\n"));
     FileDisplayWindow w(f.state, f.ui);
     Show(&w);
     auto *text = Child<QPlainTextEdit>(&w, "Text1");
@@ -831,7 +836,7 @@ void TestSubjectWindows::viewerClosesUnsavedAfterAFailedWrite()
 void TestSubjectWindows::viewerOfAReadOnlyFile()
 {
     SubjectFixture f;
-    SetCurrentFile(f, "a,A\r\nb,B\r\n", QStringLiteral("stale\r\n"));
+    SetCurrentFile(f, "a,A\r\nb,B\r\n", QStringLiteral("a,A\r\nb,B\r\n"));
     QVERIFY(QFile::setPermissions(f.data("NEWS.URL"), QFileDevice::ReadOwner));
     FileDisplayWindow w(f.state, f.ui);
     Show(&w);
@@ -918,6 +923,151 @@ void TestSubjectWindows::viewerDiskChangedWhileOpen()
     }
 }
 
+// The viewer moves a line that the disk keeps while it loses the lines around it: the line
+// is kept whatever the answer, and the question shows it on both sides.
+void TestSubjectWindows::viewerMergeKeepsLinesBothSidesHold_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::newRow("yes: the viewer's lines") << int(Answer::Yes) << QByteArray("a1,A1\r\ng,G\r\n");
+    QTest::newRow("no: the disk's lines") << int(Answer::No) << QByteArray("g,G\r\n");
+}
+
+void TestSubjectWindows::viewerMergeKeepsLinesBothSidesHold()
+{
+    QFETCH(int, answer);
+    QFETCH(QByteArray, onDisk);
+
+    SubjectFixture f;
+    SetCurrentFile(f, "g,G\r\na1,A1\r\na2,A2\r\n", QStringLiteral("g,G\r\na1,A1\r\na2,A2\r\n"));
+    FileDisplayWindow w(f.state, f.ui);
+    Show(&w);
+    auto *text = Child<QPlainTextEdit>(&w, "Text1");
+    text->selectAll();
+    text->insertPlainText(QStringLiteral("a1,A1\ng,G"));
+    f.write(f.data("NEWS.URL"), "g,G\r\n");
+    f.ui.answers.enqueue(Answer(answer));
+    Child<QAction>(&w, "mnuClose")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 30000);
+
+    QCOMPARE(f.ui.messages.size(), 1);
+    const QString question = f.ui.lastMessage().text;
+    QVERIFY2(question.contains(QStringLiteral("On disk:\r\n    g,G\r\nIn the viewer:\r\n")),
+        qPrintable(question));
+    QVERIFY2(!question.contains(QStringLiteral("removed")), qPrintable(question));
+    QCOMPARE(f.read(f.data("NEWS.URL")), onDisk);
+}
+
+// A Windows-1252 file edited in the viewer keeps its bytes: a letter typed and deleted
+// writes every old line as it was, and the program still opens the file afterwards.
+void TestSubjectWindows::viewerKeepsTheFileEncoding()
+{
+    SubjectFixture f;
+    QByteArray old;
+    while (old.size() < 31200)
+        old += "http://a/,Caf\xe9 cr\xe8me \xe0 la carte\r\n";
+    f.write(f.data("NEWS.URL"), old);
+    f.state.currentFileName = f.data("NEWS.URL");
+    LoadCurrentFile(f.state, f.ui);
+    {
+        FileDisplayWindow w(f.state, f.ui);
+        Show(&w);
+        auto *text = Child<QPlainTextEdit>(&w, "Text1");
+        text->moveCursor(QTextCursor::End);
+        QTest::sendKeyEvent(
+            QTest::Click, text, Qt::Key_unknown, QStringLiteral("\u00e9"), Qt::NoModifier);
+        QTest::keyClick(text, Qt::Key_Backspace);
+        w.close();
+        QVERIFY(!w.isVisible());
+    }
+    QCOMPARE(f.read(f.data("NEWS.URL")), old + "\r\n");
+    QVERIFY(f.ui.messages.isEmpty());
+    f.state.currentFileText.clear();
+    LoadCurrentFile(f.state, f.ui);
+    QCOMPARE(f.state.currentFileName, f.data("NEWS.URL"));
+    QVERIFY(f.ui.messages.isEmpty());
+}
+
+// An edit that would make the file too long to open again is not written: the user is
+// told at close, and the viewer stays open unless the user gives the changes up.
+void TestSubjectWindows::viewerNeverWritesATooLongFile_data()
+{
+    QTest::addColumn<QByteArray>("old");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("turns"); // the text needs UTF-8 in a Windows-1252 file
+    QByteArray plain;
+    while (plain.size() < 31990 - 12)
+        plain += "http://a/,A\r\n";
+    plain += QByteArray(31990 - plain.size() - 2, 'z') + "\r\n";
+    QTest::newRow("66 bytes more") << plain << QString(66, QLatin1Char('y')) << false;
+    QByteArray windows;
+    while (windows.size() < 31200)
+        windows += "http://a/,Caf\xe9 cr\xe8me \xe0 la carte\r\n";
+    QTest::newRow("one character the code page lacks")
+        << windows << QStringLiteral("\u65e5") << true;
+}
+
+void TestSubjectWindows::viewerNeverWritesATooLongFile()
+{
+    QFETCH(QByteArray, old);
+    QFETCH(QString, typed);
+    QFETCH(bool, turns);
+    SubjectFixture f;
+    f.write(f.data("NEWS.URL"), old);
+    f.state.currentFileName = f.data("NEWS.URL");
+    LoadCurrentFile(f.state, f.ui);
+    FileDisplayWindow w(f.state, f.ui);
+    Show(&w);
+    auto *text = Child<QPlainTextEdit>(&w, "Text1");
+    text->moveCursor(QTextCursor::End);
+    text->insertPlainText(typed);
+    // No, the default: the viewer stays open with the text as typed.
+    f.ui.answers.enqueue(Answer::No);
+    Child<QAction>(&w, "mnuClose")->trigger();
+    QVERIFY(w.isVisible());
+    QCOMPARE(f.ui.messages.size(), 1);
+    const auto &told = f.ui.lastMessage();
+    QCOMPARE(told.title, QStringLiteral("File Error"));
+    QCOMPARE(told.buttons, UserInterface::Buttons::YesNo);
+    QCOMPARE(told.defaultAnswer, Answer::No);
+    QVERIFY2(told.text.contains(QStringLiteral("too big")), qPrintable(told.text));
+    QCOMPARE(told.text.contains(QStringLiteral("UTF-8")), turns);
+    QVERIFY(text->toPlainText().endsWith(typed));
+    QCOMPARE(f.read(f.data("NEWS.URL")), old);
+    // Yes: closed without saving.
+    f.ui.answers.enqueue(Answer::Yes);
+    w.close();
+    QVERIFY(!w.isVisible());
+    QCOMPARE(f.ui.messages.size(), 2);
+    QCOMPARE(f.read(f.data("NEWS.URL")), old);
+    LoadCurrentFile(f.state, f.ui);
+    QCOMPARE(f.state.currentFileName, f.data("NEWS.URL"));
+    QCOMPARE(f.ui.messages.size(), 2);
+}
+
+// The viewer opens on the text as last loaded, as the user left it: blanks typed around
+// a line without a line break are still there the next time.
+void TestSubjectWindows::viewerShowsTheTextAsLastLoaded()
+{
+    SubjectFixture f;
+    SetCurrentFile(f, "a,A\r\n", QStringLiteral("a,A\r\n"));
+    {
+        FileDisplayWindow w(f.state, f.ui);
+        Show(&w);
+        auto *text = Child<QPlainTextEdit>(&w, "Text1");
+        text->selectAll();
+        text->insertPlainText(QStringLiteral("  x  "));
+        w.close();
+        QVERIFY(!w.isVisible());
+    }
+    QCOMPARE(f.read(f.data("NEWS.URL")), QByteArray("  x  \r\n"));
+    FileDisplayWindow again(f.state, f.ui);
+    Show(&again);
+    QCOMPARE(Child<QPlainTextEdit>(&again, "Text1")->toPlainText(), QStringLiteral("  x  "));
+    again.close();
+    QVERIFY(f.ui.messages.isEmpty());
+}
+
 // A file the viewer could not read when it opened is never overwritten without asking.
 void TestSubjectWindows::viewerOfAnUnreadableFileAsks()
 {
@@ -945,7 +1095,7 @@ void TestSubjectWindows::viewerOfAnUnreadableFileAsks()
 void TestSubjectWindows::viewerKeepsLoneLineFeedsAndWritesUtf8()
 {
     SubjectFixture f;
-    SetCurrentFile(f, "a\nb,B\r\nc,C\r\n", QStringLiteral("stale\r\n"));
+    SetCurrentFile(f, "a\nb,B\r\nc,C\r\n", QStringLiteral("a\nb,B\r\nc,C\r\n"));
     {
         FileDisplayWindow w(f.state, f.ui);
         Show(&w);
