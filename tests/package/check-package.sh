@@ -18,9 +18,14 @@ install_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]
 
 work=$(mktemp -d /tmp/vorrel-package-check.XXXXXX)
 xvfb_pid=
+openbox_pid=
+bus_pid=
 program_pid=
 cleanup() {
-    [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null
+    local pid
+    for pid in "$program_pid" "$bus_pid" "$openbox_pid"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null
+    done
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
 }
@@ -132,31 +137,53 @@ echo "$version_output"
 man -w vorrel >/dev/null || fail "man cannot find vorrel(1) after the install"
 
 step "starting it from its menu entry"
-# dex runs the entry's Exec line as a menu would, on a virtual X server with openbox, with
-# settings and data in folders of this check.
+# dex runs the entry's Exec line as a menu would, on a virtual X server with openbox and a
+# session bus of this check's own, with settings and data in folders of this check.
 mkdir -p "$work/home" "$work/config" "$work/data" "$work/runtime"
 chmod 700 "$work/runtime"
+session=(env HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+    XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb)
 Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$work/display" \
     >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
+window_named() { # regex -> the first window with that caption, in $window
+    window=$(xdotool search --name "$1" 2>/dev/null | head -n1)
+    [ -n "$window" ]
+}
 if wait_for 30 test -s "$work/display"; then
-    export DISPLAY=":$(head -n1 "$work/display")"
+    DISPLAY=":$(head -n1 "$work/display")"
+    export DISPLAY
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    openbox_pid=$!
     wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
         fail "openbox did not start"
-    # The program's main window once the splash has gone: its caption names no file yet.
-    HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-        XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
-        dbus-run-session -- dex --wait /usr/share/applications/vorrel.desktop \
-        >"$work/dex.log" 2>&1 &
+    bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$work/bus.pid") ||
+        fail "no session bus"
+    bus_pid=$(cat "$work/bus.pid")
+    session+=(DBUS_SESSION_BUS_ADDRESS="$bus")
+    "${session[@]}" dex --wait /usr/share/applications/vorrel.desktop >"$work/dex.log" 2>&1 &
     dex_pid=$!
-    window=
-    find_window() { window=$(xdotool search --name '^\[No file\]$' 2>/dev/null | head -n1); [ -n "$window" ]; }
-    if wait_for 60 find_window; then
+    # The program's main window once the splash has gone: its caption names no file yet.
+    if wait_for 60 window_named '^\[No file\]$'; then
         program_pid=$(xdotool getwindowpid "$window")
         exe=$(readlink "/proc/$program_pid/exe")
         echo "main window $window of process $program_pid ($exe)"
         [ "$exe" = /usr/bin/vorrel ] || fail "the window belongs to $exe, not the installed program"
+        # The entry's action "Paste a link", run as a menu would: the running copy pastes,
+        # and with no subject file chosen yet it says there is nothing to paste into.
+        action=$(awk '/^\[/ { inside = ($0 == "[Desktop Action paste]") }
+            inside && /^Exec=/ { sub(/^Exec=/, ""); print; exit }' \
+            /usr/share/applications/vorrel.desktop)
+        read -r -a action_words <<<"$action"
+        if [ ${#action_words[@]} -gt 0 ] && "${session[@]}" "${action_words[@]}"; then
+            message_of_program() {
+                [ -n "$(xdotool search --pid "$program_pid" --name '^URL Vorrel 95$' 2>/dev/null)" ]
+            }
+            wait_for 60 message_of_program ||
+                fail "the action '$action' brought no message from the running program"
+        else
+            fail "the action '$action' failed"
+        fi
         [ -n "${VORREL_PACKAGE_SCREENSHOT:-}" ] && import -window root "$VORREL_PACKAGE_SCREENSHOT"
         kill -TERM "$program_pid"
         wait_for 30 test ! -e "/proc/$program_pid" || kill -KILL "$program_pid"
