@@ -61,6 +61,11 @@ FileDisplayWindow::FileDisplayWindow(AppState &state, UserInterface &ui, QWidget
     m_windowFile = m_state.currentFileName;
     m_viewed = ReadViewedFile(m_state, m_ui, m_windowFile);
     ShowTextInBox(m_text, m_viewed.text);
+    if (m_viewed.shown && !m_viewed.diskAsShown)
+        showNotice(QStringLiteral("Another program has changed this file on disk since it was "
+                                  "loaded; this is the text as it was loaded. If you edit it, "
+                                  "your changes are merged with the file on disk when you close "
+                                  "the viewer."));
     setWindowTitle(m_windowFile);
     // Only what the user does from here on counts as a change.
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {

@@ -1061,10 +1061,21 @@ void TestSubjectWindows::viewerShowsTheTextAsLastLoaded()
         QVERIFY(!w.isVisible());
     }
     QCOMPARE(f.read(f.data("NEWS.URL")), QByteArray("  x  \r\n"));
-    FileDisplayWindow again(f.state, f.ui);
-    Show(&again);
-    QCOMPARE(Child<QPlainTextEdit>(&again, "Text1")->toPlainText(), QStringLiteral("  x  "));
-    again.close();
+    {
+        FileDisplayWindow again(f.state, f.ui);
+        Show(&again);
+        QCOMPARE(Child<QPlainTextEdit>(&again, "Text1")->toPlainText(), QStringLiteral("  x  "));
+        QVERIFY(!Child<QLabel>(&again, "lblDiskChanged")->isVisible());
+        again.close();
+    }
+    // Changed by another program since: still the text as loaded, and a line says so.
+    f.write(f.data("NEWS.URL"), "b,B\r\n");
+    FileDisplayWindow changed(f.state, f.ui);
+    Show(&changed);
+    QCOMPARE(Child<QPlainTextEdit>(&changed, "Text1")->toPlainText(), QStringLiteral("  x  "));
+    QVERIFY(Child<QLabel>(&changed, "lblDiskChanged")->isVisible());
+    changed.close();
+    QCOMPARE(f.read(f.data("NEWS.URL")), QByteArray("b,B\r\n"));
     QVERIFY(f.ui.messages.isEmpty());
 }
 
