@@ -69,6 +69,8 @@ namespace {
     {
         const int fd = ::open(Native(path).constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
         if (fd < 0) {
+            if (errno == ELOOP && (flags & O_NOFOLLOW))
+                throw VorrelError(ErrorNumber::PathFileAccessError); // a link, refused
             if (flags & O_CREAT)
                 FailCreating(errno);
             FailWith(errno);
@@ -90,7 +92,7 @@ namespace {
     // Refuses an existing file the safe writer must not replace and gives the file that is
     // to be written: a link's target. `mode` gets the permission bits to keep, or -1 when
     // there is no file yet.
-    QString WritableTarget(const QString &path, int &mode)
+    QString WritableTarget(const QString &path, int &mode, Links links)
     {
         mode = -1;
         struct stat st;
@@ -100,6 +102,8 @@ namespace {
             FailWith(errno);
         }
         QString target = path;
+        if (S_ISLNK(st.st_mode) && links == Links::Refuse)
+            throw VorrelError(ErrorNumber::PathFileAccessError);
         if (S_ISLNK(st.st_mode)) {
             // A link to nothing would make us create a file wherever it points.
             if (!StatOf(path, st))
@@ -121,6 +125,43 @@ namespace {
         return calls;
     }
 
+    int ChangeMode(int fd, mode_t mode)
+    {
+        const auto &call = CurrentWriteCalls().chmod;
+        return call ? call(fd, mode) : ::fchmod(fd, mode);
+    }
+
+    // A rename is an entry in the folder: until the folder is synced, a power cut can
+    // bring back the old file even though the new one's bytes are on the disk.
+    void SyncFolderOf(const QByteArray &path)
+    {
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArray folder = slash < 0 ? QByteArray(".")
+            : slash == 0                    ? QByteArray("/")
+                                            : path.left(slash);
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return; // a folder we may write but not read cannot be synced by us
+        const auto &call = CurrentWriteCalls().syncFolder;
+        const int result = call ? call(fd) : ::fsync(fd);
+        const int err = errno;
+        ::close(fd);
+        // A file system that cannot sync at all says so with EINVAL (or EROFS).
+        if (result != 0 && err != EINVAL && err != EROFS)
+            FailWith(err);
+    }
+
+    // The safe writer's new file beside `target`: the target's name, cut where a long name
+    // would pass the file system's 255 bytes, a dot and six letters or digits.
+    constexpr qsizetype SuffixLength = 6;
+    constexpr char SuffixLetters[]
+        = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+    bool IsSuffixLetter(char c)
+    {
+        return c != 0 && std::strchr(SuffixLetters, c) != nullptr;
+    }
+
     // The new content of a file, written beside it under a name of its own and renamed over
     // it only once every byte is on the disk. Every write and the one data sync are checked
     // (the sync is where some file systems first report a full disk or a lost write), so the
@@ -128,13 +169,13 @@ namespace {
     // it wrote and the old file stays as it was.
     class NewFile {
     public:
-        explicit NewFile(const QString &path)
+        NewFile(const QString &path, Links links)
         {
             int mode = -1;
-            m_target = Native(WritableTarget(path, mode));
+            m_target = Native(WritableTarget(path, mode, links));
             // The temporary name is the file's own with a suffix, cut where a long name would
             // pass the file system's 255 bytes.
-            constexpr qsizetype MaxStem = 255 - 7;
+            constexpr qsizetype MaxStem = 255 - 1 - SuffixLength;
             QByteArray stem = m_target;
             const qsizetype nameStart = stem.lastIndexOf('/') + 1;
             if (stem.size() - nameStart > MaxStem)
@@ -147,8 +188,13 @@ namespace {
                 if (m_fd < 0 && (errno != EEXIST || attempt == 100))
                     FailCreating(errno);
             }
-            if (mode >= 0 && ::fchmod(m_fd, mode_t(mode)) != 0)
-                FailWith(errno);
+            if (mode >= 0 && ChangeMode(m_fd, mode_t(mode)) != 0) {
+                // No destructor runs for a constructor that throws: nothing is left behind.
+                const int err = errno;
+                ::close(std::exchange(m_fd, -1));
+                ::unlink(m_temporary.constData());
+                FailWith(err);
+            }
         }
         ~NewFile()
         {
@@ -188,16 +234,16 @@ namespace {
             if (::rename(m_temporary.constData(), m_target.constData()) != 0)
                 FailWith(errno);
             m_temporary.clear();
+            SyncFolderOf(m_target);
         }
 
     private:
         static QByteArray RandomSuffix()
         {
-            static constexpr char Letters[]
-                = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-            QByteArray suffix(6, Qt::Uninitialized);
+            QByteArray suffix(SuffixLength, Qt::Uninitialized);
             for (char &c : suffix)
-                c = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+                c = SuffixLetters[QRandomGenerator::global()->bounded(
+                    int(sizeof SuffixLetters - 1))];
             return suffix;
         }
 
@@ -207,9 +253,9 @@ namespace {
     };
 
     // Writes what `fill` puts into a NewFile over `path`.
-    template <typename Fill> void WriteThroughNewFile(const QString &path, Fill &&fill)
+    template <typename Fill> void WriteThroughNewFile(const QString &path, Links links, Fill &&fill)
     {
-        NewFile file(path);
+        NewFile file(path, links);
         fill(file);
         file.commit();
     }
@@ -301,6 +347,39 @@ bool FileExists(const QString &path)
     return StatOf(path, st) && S_ISREG(st.st_mode);
 }
 
+EntryKind EntryInside(const QString &directory, const QString &name)
+{
+    QString path = directory;
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    const QStringList parts = name.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &part = parts.at(i);
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")
+            || part.contains(QChar(0)))
+            return EntryKind::Other;
+        path += part;
+        struct stat st;
+        if (::lstat(Native(path).constData(), &st) != 0)
+            return errno == ENOENT ? EntryKind::Missing : EntryKind::Other;
+        if (i + 1 < parts.size()) {
+            if (!S_ISDIR(st.st_mode))
+                return EntryKind::Other; // a link to a folder leads out too
+            path += QLatin1Char('/');
+            continue;
+        }
+        if (S_ISREG(st.st_mode))
+            return EntryKind::RegularFile;
+        return S_ISDIR(st.st_mode) ? EntryKind::Directory : EntryKind::Other;
+    }
+    return EntryKind::Other;
+}
+
+bool IsRegularFileInside(const QString &directory, const QString &name)
+{
+    return EntryInside(directory, name) == EntryKind::RegularFile;
+}
+
 bool DirectoryExists(const QString &path)
 {
     struct stat st;
@@ -331,7 +410,7 @@ void CreateDirectory(const QString &path)
 void OpenForAppend(const QString &path)
 {
     int mode = -1;
-    WritableTarget(path, mode);
+    WritableTarget(path, mode, Links::Follow);
     QFile file;
     // O_EXCL when creating: a link to nothing is refused, not followed.
     const int flags = O_WRONLY | O_APPEND | (mode < 0 ? O_CREAT | O_EXCL : 0);
@@ -371,10 +450,11 @@ FileStamp StampOf(const QString &path)
         quint64(st.st_ino) };
 }
 
-QByteArray ReadWholeFile(const QString &path)
+QByteArray ReadWholeFile(const QString &path, Links links)
 {
     QFile file;
-    OpenRegularFile(path, O_RDONLY, QIODevice::ReadOnly, file);
+    OpenRegularFile(
+        path, O_RDONLY | (links == Links::Refuse ? O_NOFOLLOW : 0), QIODevice::ReadOnly, file);
     errno = 0;
     QByteArray content = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -414,15 +494,16 @@ ScopedWriteCalls::~ScopedWriteCalls()
     CurrentWriteCalls() = std::move(m_previous);
 }
 
-void WriteFileSafely(const QString &path, const QByteArray &content)
+void WriteFileSafely(const QString &path, const QByteArray &content, Links links)
 {
     WriteThroughNewFile(
-        path, [&](NewFile &file) { file.write(content.constData(), content.size()); });
+        path, links, [&](NewFile &file) { file.write(content.constData(), content.size()); });
 }
 
-void WriteFileInPieces(const QString &path, const std::function<QByteArrayView()> &nextPiece)
+void WriteFileInPieces(
+    const QString &path, const std::function<QByteArrayView()> &nextPiece, Links links)
 {
-    WriteThroughNewFile(path, [&](NewFile &file) {
+    WriteThroughNewFile(path, links, [&](NewFile &file) {
         for (QByteArrayView piece = nextPiece(); !piece.isEmpty(); piece = nextPiece())
             file.write(piece.data(), piece.size());
     });
@@ -433,7 +514,7 @@ void CopyFile(const QString &from, const QString &to)
     InputFile in(from);
     if (PathExists(to))
         throw VorrelError(ErrorNumber::FileAlreadyExists);
-    WriteThroughNewFile(to, [&](NewFile &out) {
+    WriteThroughNewFile(to, Links::Follow, [&](NewFile &out) {
         char buffer[64 * 1024];
         for (qint64 got; (got = in.read(buffer, sizeof buffer)) > 0;)
             out.write(buffer, got);
@@ -495,6 +576,37 @@ bool IsReadOnly(const QString &path)
 {
     struct stat st;
     return StatOf(path, st) && !(st.st_mode & S_IWUSR);
+}
+
+QStringList RemoveLeftTemporaries(const QString &directory, const QString &suffix, qint64 before)
+{
+    QStringList removed;
+    DIR *dir = ::opendir(Native(directory).constData());
+    if (!dir)
+        return removed;
+    const QString folder
+        = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        const qsizetype stemLength = name.size() - 1 - SuffixLength;
+        if (stemLength <= 0 || name.at(stemLength) != '.'
+            || !std::all_of(name.begin() + stemLength + 1, name.end(), IsSuffixLetter))
+            continue;
+        const QString stem = QFile::decodeName(name.first(stemLength).toByteArray());
+        if (stem.size() <= suffix.size() || !stem.endsWith(suffix, Qt::CaseInsensitive))
+            continue;
+        const QString path = folder + QFile::decodeName(name.toByteArray());
+        struct stat st;
+        if (::lstat(Native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const qint64 changed = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        if (changed >= before)
+            continue;
+        if (::unlink(Native(path).constData()) == 0)
+            removed.append(QFile::decodeName(name.toByteArray()));
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 QStringList ListFiles(const QString &directory, const QString &suffix)

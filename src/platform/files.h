@@ -33,6 +33,20 @@ bool FileExists(const QString &path); // a regular file, links followed
 bool DirectoryExists(const QString &path); // a folder, links followed
 bool PathExists(const QString &path); // anything at all, a dangling link too
 
+// What is at `name` inside `directory` ("NEWS.URL", "REMOVED/DEAD LINKS.URL"), looked at
+// without following any link below `directory`: a folder on the way that is a link makes
+// the whole name Other. What the program does on its own, with nobody choosing a file
+// (merging a conflict copy, a journal, retiring, taking back), reads and writes only a
+// RegularFile here, or creates one where nothing is: never a file a link points to, which
+// a sync tool could have placed to reach outside the data folder.
+enum class EntryKind { Missing, RegularFile, Directory, Other };
+EntryKind EntryInside(const QString &directory, const QString &name);
+bool IsRegularFileInside(const QString &directory, const QString &name);
+
+// Whether a read or a write goes through a symbolic link at the path itself. Refuse is
+// for what the program does on its own (see EntryInside): a link there is error 75.
+enum class Links { Follow, Refuse };
+
 // Error 52 for a name no file can carry here: empty, or containing "/" or a NUL, which
 // would reach outside the folder it is meant for.
 void CheckFileName(const QString &name);
@@ -64,7 +78,7 @@ struct FileStamp {
     bool operator!=(const FileStamp &other) const { return !(*this == other); }
 };
 FileStamp StampOf(const QString &path);
-QByteArray ReadWholeFile(const QString &path);
+QByteArray ReadWholeFile(const QString &path, Links links = Links::Follow);
 
 // A file read piece by piece, for files too large to hold whole. Opening fails as
 // ReadWholeFile does.
@@ -83,20 +97,27 @@ private:
 // Replaces the file's content safely: the new content is written beside the old file,
 // synced to the disk and renamed over it only when every byte is there; on any failure
 // the old file stays as it was. A file whose owner may not write it is refused (even for
-// root). Symbolic links are written through; a link to nothing is refused. The
-// permission bits are kept; a new file gets the system's (0666 less the umask).
-void WriteFileSafely(const QString &path, const QByteArray &content);
+// root). Symbolic links are written through unless `links` refuses them; a link to
+// nothing is refused. The permission bits are kept; a new file gets the system's (0666
+// less the umask). The folder is synced after the rename, so that the new name survives
+// a power cut too.
+void WriteFileSafely(const QString &path, const QByteArray &content, Links links = Links::Follow);
 
 // The same for content too large to hold whole: nextPiece() is called for piece after
 // piece until it gives an empty one.
-void WriteFileInPieces(const QString &path, const std::function<QByteArrayView()> &nextPiece);
+void WriteFileInPieces(const QString &path, const std::function<QByteArrayView()> &nextPiece,
+    Links links = Links::Follow);
 
-// The two system calls through which the safe writer puts bytes on the disk: write(2)
-// and fdatasync(2), with their results and errno. Tests put in a disk that fills up,
+// The system calls through which the safe writer puts bytes on the disk: write(2) and
+// fdatasync(2), with their results and errno. Tests put in a disk that fills up,
 // fails or takes fewer bytes than it is given.
 struct WriteCalls {
     std::function<ssize_t(int fd, const void *data, size_t size)> write;
     std::function<int(int fd)> sync;
+    // fchmod(2) of the new file and fsync(2) of its folder after the rename; the system's
+    // own when left empty.
+    std::function<int(int fd, mode_t mode)> chmod = {};
+    std::function<int(int fd)> syncFolder = {};
 };
 
 // Puts other write calls in place for as long as it lives (tests only).
@@ -125,6 +146,14 @@ void RemoveFile(const QString &path);
 
 // Whether the owner of an existing file may not write it.
 bool IsReadOnly(const QString &path);
+
+// Removes what safe writes left in `directory` when the program was stopped in the middle
+// of one (killed, a power cut): regular files named exactly as the safe writer names its
+// new files, after a file whose name ends in `suffix` ("NEWS.URL.a1B2c3" for ".url"),
+// last changed before `before` (nanoseconds since the epoch, the program's start: a write
+// of this run is never touched). Gives the names removed; a file that cannot be removed
+// stays.
+QStringList RemoveLeftTemporaries(const QString &directory, const QString &suffix, qint64 before);
 
 // Names of the regular files (or links to them) in a folder whose name ends in
 // `suffix`, letter case ignored, in the folder's own order.

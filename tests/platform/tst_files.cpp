@@ -2,10 +2,12 @@
 #include "platform/files.h"
 #include "tst_platform.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -384,4 +386,145 @@ void TestFiles::listFilesBySuffix()
     QStringList names = Files::ListFiles(m_dir->path(), QStringLiteral(".url"));
     names.sort();
     QCOMPARE(names, (QStringList{ "TWO.URL", "one.url" }));
+}
+
+// A folder laid out with every kind of entry, and what each name inside "in" is when
+// nothing below "in" may be a link.
+void TestFiles::entryInsideFollowsNoLink_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("kind");
+    using Kind = Files::EntryKind;
+    QTest::newRow("regular file") << "plain.url" << int(Kind::RegularFile);
+    QTest::newRow("missing") << "none.url" << int(Kind::Missing);
+    QTest::newRow("link to a file") << "link.url" << int(Kind::Other);
+    QTest::newRow("link to nothing") << "dangling.url" << int(Kind::Other);
+    QTest::newRow("folder") << "REMOVED" << int(Kind::Directory);
+    QTest::newRow("file in a folder") << "REMOVED/old.url" << int(Kind::RegularFile);
+    QTest::newRow("missing in a folder") << "REMOVED/none.url" << int(Kind::Missing);
+    QTest::newRow("link to a folder") << "away" << int(Kind::Other);
+    QTest::newRow("file through a linked folder") << "away/secret.txt" << int(Kind::Other);
+    QTest::newRow("missing through a linked folder") << "away/none.url" << int(Kind::Other);
+    QTest::newRow("up and out") << "../outside/secret.txt" << int(Kind::Other);
+    QTest::newRow("FIFO") << "fifo.url" << int(Kind::Other);
+    QTest::newRow("a file on the way") << "plain.url/x" << int(Kind::Other);
+}
+
+void TestFiles::entryInsideFollowsNoLink()
+{
+    QFETCH(QString, name);
+    QFETCH(int, kind);
+    QVERIFY(QDir().mkpath(path("in/REMOVED")));
+    QVERIFY(QDir().mkpath(path("outside")));
+    writeRaw("outside/secret.txt", "secret");
+    writeRaw("in/plain.url", "plain");
+    writeRaw("in/REMOVED/old.url", "old");
+    QVERIFY(QFile::link(path("outside/secret.txt"), path("in/link.url")));
+    QVERIFY(QFile::link(path("outside/gone.txt"), path("in/dangling.url")));
+    QVERIFY(QFile::link(path("outside"), path("in/away")));
+    QCOMPARE(::mkfifo(QFile::encodeName(path("in/fifo.url")).constData(), 0600), 0);
+    QCOMPARE(int(Files::EntryInside(path("in"), name)), kind);
+    QCOMPARE(int(Files::EntryInside(path("in") + QLatin1Char('/'), name)), kind);
+    QCOMPARE(
+        Files::IsRegularFileInside(path("in"), name), kind == int(Files::EntryKind::RegularFile));
+}
+
+void TestFiles::linksRefused()
+{
+    writeRaw("target.txt", "target");
+    QVERIFY(QFile::link(path("target.txt"), path("link.url")));
+    const auto refuse = Files::Links::Refuse;
+    QCOMPARE(ErrorOf([&] { Files::ReadWholeFile(path("link.url"), refuse); }),
+        ErrorNumber::PathFileAccessError);
+    QCOMPARE(ErrorOf([&] { Files::WriteFileSafely(path("link.url"), "new", refuse); }),
+        ErrorNumber::PathFileAccessError);
+    QCOMPARE(ErrorOf([&] {
+        Files::WriteFileInPieces(
+            path("link.url"), [] { return QByteArrayView(); }, refuse);
+    }),
+        ErrorNumber::PathFileAccessError);
+    QCOMPARE(Content(path("target.txt")), QByteArray("target"));
+    QVERIFY(QFileInfo(path("link.url")).isSymLink());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        (QStringList{ "link.url", "target.txt" }));
+    // A regular file is read and written as ever.
+    writeRaw("plain.url", "old");
+    QCOMPARE(Files::ReadWholeFile(path("plain.url"), refuse), QByteArray("old"));
+    Files::WriteFileSafely(path("plain.url"), "new", refuse);
+    QCOMPARE(Content(path("plain.url")), QByteArray("new"));
+}
+
+// The folder is synced after the rename, not before it: only then is the new name on
+// the disk.
+void TestFiles::safeWriteSyncsTheFolderAfterTheRename()
+{
+    writeRaw("news.url", "old");
+    QStringList seen;
+    Files::ScopedWriteCalls calls({ ::write, ::fdatasync, {}, [&](int fd) {
+                                       struct stat st;
+                                       seen.append(::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)
+                                               ? QString::fromLatin1(Content(path("news.url")))
+                                               : QStringLiteral("<no folder>"));
+                                       return ::fsync(fd);
+                                   } });
+    Files::WriteFileSafely(path("news.url"), "new");
+    Files::WriteFileInPieces(path("new.url"),
+        [n = 0]() mutable { return n++ == 0 ? QByteArrayView("piece") : QByteArrayView(); });
+    QCOMPARE(seen, (QStringList{ "new", "new" }));
+    QCOMPARE(Content(path("new.url")), QByteArray("piece"));
+}
+
+void TestFiles::failedModeChangeLeavesNothingBehind()
+{
+    writeRaw("news.url", "old");
+    const auto descriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+    const uint before = descriptors();
+    Files::ScopedWriteCalls calls({ ::write, ::fdatasync, [](int, mode_t) {
+                                       errno = EPERM;
+                                       return -1;
+                                   } });
+    QCOMPARE(ErrorOf([&] { Files::WriteFileSafely(path("news.url"), "new"); }),
+        ErrorNumber::PermissionDenied);
+    QCOMPARE(Content(path("news.url")), QByteArray("old"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList{ "news.url" });
+    QCOMPARE(descriptors(), before);
+}
+
+void TestFiles::leftTemporariesRemoved()
+{
+    // Each file's last change: an hour before the cut-off, or an hour after it.
+    const qint64 cut = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    const auto lay = [&](const QString &name, bool old) {
+        writeRaw(name, "x");
+        const qint64 seconds = cut / 1000000000 + (old ? -3600 : 3600);
+        const struct timespec times[2] = { { seconds, 0 }, { seconds, 0 } };
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path(name)).constData(), times,
+                     AT_SYMLINK_NOFOLLOW),
+            0);
+    };
+    lay("NEWS.URL.a1B2c3", true); // removed
+    lay("news.url.Zz9yX0", true); // removed: letter case of the suffix ignored
+    lay("NEWS.URL", true); // the subject itself
+    lay("NEWS.URL.q1w2e3", false); // written after the cut-off
+    lay("NEWS.URL.a1B2c", true); // five letters
+    lay("NEWS.URL.a1B2c3d", true); // seven
+    lay("NEWS.URL.a1-2c3", true); // a sign
+    lay("NEWS.URL.bak", true);
+    lay("NEWS.TXT.a1B2c3", true); // another kind of file
+    lay(".URL.a1B2c3", true); // no name before the suffix
+    lay("target", true);
+    QVERIFY(QFile::link(path("target"), path("LINK.URL.a1B2c3")));
+    QVERIFY(QDir().mkdir(path("DIR.URL.a1B2c3")));
+    QStringList removed = Files::RemoveLeftTemporaries(m_dir->path(), QStringLiteral(".url"), cut);
+    removed.sort();
+    QCOMPARE(removed, (QStringList{ "NEWS.URL.a1B2c3", "news.url.Zz9yX0" }));
+    QStringList left
+        = QDir(m_dir->path())
+              .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    left.sort();
+    QCOMPARE(left,
+        (QStringList{ ".URL.a1B2c3", "DIR.URL.a1B2c3", "LINK.URL.a1B2c3", "NEWS.TXT.a1B2c3",
+            "NEWS.URL", "NEWS.URL.a1-2c3", "NEWS.URL.a1B2c", "NEWS.URL.a1B2c3d", "NEWS.URL.bak",
+            "NEWS.URL.q1w2e3", "target" }));
 }

@@ -42,6 +42,12 @@ private slots:
     void moveFileAcrossFileSystems();
     void onlyRegularFilesAreListedAndOpened();
     void listFilesBySuffix();
+    void entryInsideFollowsNoLink_data();
+    void entryInsideFollowsNoLink();
+    void linksRefused();
+    void safeWriteSyncsTheFolderAfterTheRename();
+    void failedModeChangeLeavesNothingBehind();
+    void leftTemporariesRemoved();
 
 private:
     QString path(const QString &name) const { return m_dir->path() + QLatin1Char('/') + name; }
