@@ -70,6 +70,9 @@ bool TakeBackLastCapture(AppState &state, UserInterface &ui)
         return false;
     const AppState::FiledCapture filed = state.lastCapture;
     const QString path = StoredPath(state, filed.filePath);
+    // Taking back changes the file on the program's own: never through a link.
+    if (!MayChangeOnItsOwn(state, ui, path))
+        return false;
     bool gone = false;
     const std::optional<QString> text = ReadTakeBackFile(ui, path, gone);
     if (!text && !gone)
@@ -114,6 +117,9 @@ bool MoveTakenBackCapture(AppState &state, UserInterface &ui, const AppState::Fi
         return true;
     }
     FailureTrap trap(ui);
-    trap.run([&] { WriteTextFileOrThrow(oldPath, WithoutFinalBreak(*rest), SubjectFileEncoding); });
+    trap.run([&] {
+        WriteTextFileOrThrow(
+            oldPath, WithoutFinalBreak(*rest), SubjectFileEncoding, Files::Links::Refuse);
+    });
     return true;
 }

@@ -9,8 +9,11 @@
 #include "subjects/datadirectory.h"
 #include "subjects/textfiles.h"
 
+#include <QDateTime>
 #include <QFileSystemWatcher>
 #include <QTimer>
+#include <algorithm>
+#include <utility>
 
 SubjectCollection::SubjectCollection(AppState &state, UserInterface &ui, QObject *parent)
     : QObject(parent)
@@ -18,10 +21,19 @@ SubjectCollection::SubjectCollection(AppState &state, UserInterface &ui, QObject
     , m_ui(ui)
     , m_watcher(new QFileSystemWatcher(this))
     , m_timer(new QTimer(this))
+    , m_retryTimer(new QTimer(this))
+    , m_sliceTimer(new QTimer(this))
+    , m_started(QDateTime::currentMSecsSinceEpoch() * 1000000)
 {
+    m_clock.start();
     m_timer->setSingleShot(true);
     m_timer->setInterval(DefaultDelay);
     connect(m_timer, &QTimer::timeout, this, &SubjectCollection::scan);
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, &SubjectCollection::somethingChanged);
+    m_sliceTimer->setSingleShot(true);
+    m_sliceTimer->setInterval(0);
+    connect(m_sliceTimer, &QTimer::timeout, this, &SubjectCollection::scan);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
         &SubjectCollection::somethingChanged);
     connect(
@@ -33,6 +45,17 @@ SubjectCollection::~SubjectCollection() = default;
 void SubjectCollection::setDelay(int milliseconds)
 {
     m_timer->setInterval(milliseconds);
+}
+
+void SubjectCollection::setMergeSlice(int milliseconds)
+{
+    m_mergeSlice = milliseconds;
+}
+
+void SubjectCollection::setRetryDelays(int first, int max)
+{
+    m_firstRetryDelay = first;
+    m_maxRetryDelay = max;
 }
 
 void SubjectCollection::somethingChanged()
@@ -69,29 +92,92 @@ QHash<QString, Files::FileStamp> SubjectCollection::lookAtFolder()
     return seen;
 }
 
-void SubjectCollection::mergeConflictCopies(QStringList &notes)
+bool SubjectCollection::mergeConflictCopies(QStringList &notes)
 {
     QStringList names;
     try {
         if (!m_directory.isEmpty())
             names = Files::ListFiles(m_directory, QStringLiteral(".url"));
     } catch (const VorrelError &) {
-        return;
+        return true;
     }
+    QElapsedTimer slice;
+    slice.start();
+    bool done = true;
+    int tried = 0;
+    QSet<QString> present;
     for (const QString &name : std::as_const(names)) {
         if (!IsConflictCopyName(name))
             continue;
+        present.insert(name);
+        const auto retry = m_retry.constFind(name);
+        if (!done || (retry != m_retry.cend() && retry->due > m_clock.elapsed()))
+            continue;
+        // Many copies at once (a computer back after long) are merged over several
+        // turns of the event loop, so that the windows keep answering meanwhile.
+        if (tried > 0 && slice.elapsed() >= m_mergeSlice) {
+            done = false;
+            continue;
+        }
+        ++tried;
         const ConflictMergeResult result = MergeConflictCopy(m_directory, name);
-        if (result.outcome == ConflictMergeResult::Outcome::TooLong) {
+        using Outcome = ConflictMergeResult::Outcome;
+        if (result.outcome == Outcome::TooLong) {
             // Told once, until the copy or its subject changes the sum.
             if (m_toldTooLong.value(name, -1) == result.length)
                 continue;
             m_toldTooLong.insert(name, result.length);
         }
+        if (result.outcome == Outcome::Failed && result.error != 0) {
+            // Tried again later, and later still while it keeps failing.
+            const int delay = retry == m_retry.cend() ? m_firstRetryDelay
+                                                      : std::min(retry->delay * 2, m_maxRetryDelay);
+            m_retry.insert(name, { m_clock.elapsed() + delay, delay });
+        } else {
+            m_retry.remove(name);
+        }
+        if (result.outcome == Outcome::NotOrdinary
+            || (result.outcome == Outcome::Failed && result.error != 0)) {
+            // Told once, until the copy merges or goes.
+            if (m_toldRefused.contains(name))
+                continue;
+            m_toldRefused.insert(name);
+        } else if (result.outcome != Outcome::Failed) {
+            m_toldRefused.remove(name);
+        }
         const QString note = ConflictMergeMessage(name, result);
         if (!note.isEmpty())
             notes.append(note);
     }
+    // A copy that went is forgotten: one of that name arriving later is news again.
+    m_retry.removeIf(
+        [&](QHash<QString, Retry>::iterator it) { return !present.contains(it.key()); });
+    m_toldRefused.removeIf([&](const QString &name) { return !present.contains(name); });
+    scheduleRetry();
+    return done;
+}
+
+void SubjectCollection::scheduleRetry()
+{
+    m_retryTimer->stop();
+    qint64 due = -1;
+    for (const Retry &retry : std::as_const(m_retry))
+        due = due < 0 ? retry.due : std::min(due, retry.due);
+    if (due >= 0)
+        m_retryTimer->start(int(std::clamp<qint64>(due - m_clock.elapsed(), 0, m_maxRetryDelay)));
+}
+
+void SubjectCollection::removeLeftTemporaries()
+{
+    // A program stopped in the middle of a safe write leaves its new file beside the old
+    // one, and a sync tool would carry it to every computer. Only files of this program's
+    // own naming, from before it started: none of its own writes is ever touched.
+    const QString suffix = QStringLiteral(".url");
+    Files::RemoveLeftTemporaries(m_directory, suffix, m_started);
+    const QString removed = Files::FindEntry(m_directory, RemovedFolder);
+    if (!removed.isEmpty()
+        && Files::EntryInside(m_directory, removed) == Files::EntryKind::Directory)
+        Files::RemoveLeftTemporaries(m_directory + removed, suffix, m_started);
 }
 
 QString SubjectCollection::followRename(const QHash<QString, Files::FileStamp> &now,
@@ -161,15 +247,27 @@ void SubjectCollection::scan()
         m_directory = m_state.dataDirectory;
         m_seen.clear();
         m_toldTooLong.clear();
-        if (!m_directory.isEmpty() && Files::DirectoryExists(m_directory))
+        m_toldRefused.clear();
+        m_retry.clear();
+        m_notes.clear();
+        m_firstLook = true;
+        if (!m_directory.isEmpty() && Files::DirectoryExists(m_directory)) {
             m_watcher->addPath(m_directory);
+            removeLeftTemporaries();
+        }
     } else if (!m_directory.isEmpty() && m_watcher->directories().isEmpty()
         && Files::DirectoryExists(m_directory)) {
         m_watcher->addPath(m_directory); // made again after it was gone
     }
 
-    QStringList notes;
-    mergeConflictCopies(notes);
+    if (!mergeConflictCopies(m_notes)) {
+        // More copies than one step may merge: the rest in the next turn of the event
+        // loop, and the windows hear of it all once the last is merged.
+        m_scanning = false;
+        m_sliceTimer->start();
+        return;
+    }
+    const QStringList notes = std::exchange(m_notes, {});
     const QHash<QString, Files::FileStamp> now = lookAtFolder();
 
     QStringList added, removed, changed;
@@ -206,11 +304,12 @@ void SubjectCollection::scan()
         m_watcher->addPaths(toWatch);
 
     const QString oldCurrent = m_currentName;
-    const QString renamedTo = first ? QString() : followRename(now, added, removed);
+    const bool firstLook = std::exchange(m_firstLook, false);
+    const QString renamedTo = firstLook ? QString() : followRename(now, added, removed);
     rememberCurrentFile();
     m_seen = now;
 
-    if (!first) {
+    if (!firstLook) {
         if (!renamedTo.isEmpty())
             emit currentFileRenamed(m_directory + oldCurrent, m_directory + renamedTo);
         if (!added.isEmpty() || !removed.isEmpty())
@@ -234,6 +333,11 @@ void SubjectCollection::tell(const QStringList &notes)
 {
     if (notes.isEmpty())
         return;
+    // Hundreds of copies merged at once make no message anyone reads to the end.
+    constexpr qsizetype MaxNotes = 10;
+    QStringList shown = notes.mid(0, MaxNotes);
+    if (notes.size() > MaxNotes)
+        shown.append(QStringLiteral("… and %1 more.").arg(notes.size() - MaxNotes));
     m_ui.showMessage(UserInterface::Icon::Information, QStringLiteral("URL Vorrel"),
-        notes.join(QStringLiteral("\r\n\r\n")));
+        shown.join(QStringLiteral("\r\n\r\n")));
 }

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -30,6 +31,15 @@ public:
     ~SubjectCollection() override;
 
     void setDelay(int milliseconds);
+    // How long one step of merging conflict copies may hold the window's thread before the
+    // rest waits for the next turn of the event loop.
+    static constexpr int DefaultMergeSlice = 50;
+    void setMergeSlice(int milliseconds);
+    // A conflict copy whose merge fails (a full disk) is tried again after this long, then
+    // after twice as long each time, up to MaxRetryDelay.
+    static constexpr int FirstRetryDelay = 1000;
+    static constexpr int MaxRetryDelay = 60000;
+    void setRetryDelays(int first, int max);
 
 public slots:
     // Starts watching DataDirectory, or follows it when it changed; the folder is then
@@ -52,7 +62,9 @@ private:
     void somethingChanged();
     void scan();
     QHash<QString, Files::FileStamp> lookAtFolder();
-    void mergeConflictCopies(QStringList &notes);
+    bool mergeConflictCopies(QStringList &notes);
+    void removeLeftTemporaries();
+    void scheduleRetry();
     QString followRename(const QHash<QString, Files::FileStamp> &now, const QStringList &added,
         const QStringList &removed);
     void rememberCurrentFile();
@@ -67,6 +79,24 @@ private:
     QString m_currentName; // the current subject file's stored name at the last look
     QByteArray m_currentBytes; // and what it held
     QHash<QString, qint64> m_toldTooLong; // conflict copies already told about, by size
+    // Conflict copies whose merge failed, by name: when (on m_clock) and after how long a
+    // wait they are tried again. Each failing try writes and removes a file in the
+    // folder, which the watcher reports at once.
+    struct Retry {
+        qint64 due = 0;
+        int delay = 0;
+    };
+    QHash<QString, Retry> m_retry;
+    QSet<QString> m_toldRefused; // copies told about once: not ordinary, or failing
+    QElapsedTimer m_clock;
+    QTimer *m_retryTimer;
+    QTimer *m_sliceTimer; // the next step of a merge that took more than one
+    int m_mergeSlice = DefaultMergeSlice;
+    int m_firstRetryDelay = FirstRetryDelay;
+    int m_maxRetryDelay = MaxRetryDelay;
+    qint64 m_started; // when the program started, in nanoseconds since the epoch
+    bool m_firstLook = true; // no look at this folder has ended yet: nothing is news
+    QStringList m_notes; // what a look over several steps has to tell, told at its end
     bool m_scanning = false;
     bool m_again = false;
 };

@@ -1,6 +1,7 @@
 #include "subjects/conflictcopies.h"
 
 #include "common/common.h"
+#include "common/failuretrap.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "subjects/datadirectory.h"
@@ -50,7 +51,7 @@ std::optional<QByteArray> BytesIfThere(const QString &path)
 {
     if (!Files::PathExists(path))
         return std::nullopt;
-    return Files::ReadWholeFile(path);
+    return Files::ReadWholeFile(path, Files::Links::Refuse);
 }
 
 // The lines of a subject file's bytes, by the one reader's rules.
@@ -67,9 +68,11 @@ QStringList LinesOf(const QByteArray &bytes)
 void MoveCopyToRemoved(const QString &dataDirectory, const QString &copyName)
 {
     QString removed = Files::FindEntry(dataDirectory, RemovedFolder);
-    if (removed.isEmpty() || !Files::DirectoryExists(dataDirectory + removed)) {
+    if (removed.isEmpty()) {
         removed = RemovedFolder;
         Files::CreateDirectory(dataDirectory + removed);
+    } else if (Files::EntryInside(dataDirectory, removed) != Files::EntryKind::Directory) {
+        throw VorrelError(ErrorNumber::PathFileAccessError);
     }
     const QString directory = dataDirectory + removed + PathSeparator;
     const QString stem = copyName.chopped(4);
@@ -135,13 +138,41 @@ ConflictMergeResult MergeConflictCopy(const QString &dataDirectory, const QStrin
         return result;
     result.subjectName = subjectFile.chopped(4);
     const QString copyPath = dataDirectory + copyName;
+    // A link here could be read wherever it points, or written through: such a name is
+    // left as it is, whichever of the three it is.
+    const auto notOrdinary = [&](const QString &name) {
+        result.outcome = ConflictMergeResult::Outcome::NotOrdinary;
+        result.offender = name;
+        return result;
+    };
     try {
-        if (!Files::FileExists(copyPath))
+        switch (Files::EntryInside(dataDirectory, copyName)) {
+        case Files::EntryKind::RegularFile:
+            break;
+        case Files::EntryKind::Missing:
             return result;
+        default:
+            return notOrdinary(copyName);
+        }
         const QString found = Files::FindEntry(dataDirectory, subjectFile);
         const QString subjectPath = dataDirectory + (found.isEmpty() ? subjectFile : found);
-        if (!found.isEmpty())
+        if (!found.isEmpty()) {
             result.subjectName = found.chopped(4);
+            const Files::EntryKind kind = Files::EntryInside(dataDirectory, found);
+            if (kind != Files::EntryKind::RegularFile && kind != Files::EntryKind::Missing)
+                return notOrdinary(found);
+        }
+        const QString removed = Files::FindEntry(dataDirectory, RemovedFolder);
+        if (!removed.isEmpty()
+            && Files::EntryInside(dataDirectory, removed) != Files::EntryKind::Directory)
+            return notOrdinary(removed);
+        if (found.isEmpty()) {
+            // A file named like a copy whose subject does not exist may well be a subject
+            // someone named so: it is kept whole, as that subject, never moved away.
+            Files::MoveFile(copyPath, subjectPath);
+            result.outcome = ConflictMergeResult::Outcome::BecameSubject;
+            return result;
+        }
         // Another program may be writing either file: read again until both hold still.
         for (int attempt = 0; attempt < 5; ++attempt) {
             const qint64 subjectSize
@@ -153,7 +184,7 @@ ConflictMergeResult MergeConflictCopy(const QString &dataDirectory, const QStrin
                 return result;
             }
             const std::optional<QByteArray> subjectBefore = BytesIfThere(subjectPath);
-            const QByteArray copyBefore = Files::ReadWholeFile(copyPath);
+            const QByteArray copyBefore = Files::ReadWholeFile(copyPath, Files::Links::Refuse);
             // The lines come from the bytes that are compared with the disk before writing.
             const QStringList subjectLines
                 = subjectBefore ? LinesOf(*subjectBefore) : QStringList();
@@ -170,18 +201,19 @@ ConflictMergeResult MergeConflictCopy(const QString &dataDirectory, const QStrin
                 // Never over a change we have not seen.
                 if (BytesIfThere(subjectPath) != subjectBefore)
                     continue;
-                WriteTextFileOrThrow(subjectPath, text, SubjectFileEncoding);
+                WriteTextFileOrThrow(subjectPath, text, SubjectFileEncoding, Files::Links::Refuse);
             }
             // A copy that changed meanwhile is merged again: what was added stays added.
-            if (Files::ReadWholeFile(copyPath) != copyBefore)
+            if (Files::ReadWholeFile(copyPath, Files::Links::Refuse) != copyBefore)
                 continue;
             MoveCopyToRemoved(dataDirectory, copyName);
             result.outcome = ConflictMergeResult::Outcome::Merged;
             result.added = merged.added;
             return result;
         }
-    } catch (const VorrelError &) {
+    } catch (const VorrelError &error) {
         // Left as it is, for the next look at the folder.
+        result.error = error.number();
     }
     return result;
 }
@@ -206,8 +238,28 @@ QString ConflictMergeMessage(const QString &copyName, const ConflictMergeResult 
             "%1 into another subject file; they are then added at once.")
             .arg(result.subjectName, copyName)
             .arg(result.length);
+    case ConflictMergeResult::Outcome::BecameSubject:
+        return QStringLiteral(
+            "\"%1\" is named like the second version of %2 that a sync tool keeps when two "
+            "computers change a file at once, but there was no subject %2. It is now the "
+            "subject %2, with everything it held.")
+            .arg(copyName, result.subjectName);
+    case ConflictMergeResult::Outcome::NotOrdinary:
+        return QStringLiteral(
+            "Another computer saved a second version of %1 as \"%2\". Its links were not "
+            "added to %1: \"%3\" in the data folder is a link or no ordinary file, and "
+            "the program reads and writes only ordinary files there on its own.\r\n\r\n"
+            "The second version stays in the data folder as it is.")
+            .arg(result.subjectName, copyName, result.offender);
     case ConflictMergeResult::Outcome::Failed:
-        break;
+        if (result.error == 0)
+            return QString();
+        return QStringLiteral(
+            "Another computer saved a second version of %1 as \"%2\". Its links could "
+            "not be added to %1 yet: %3\r\n\r\nThe second version stays in the data "
+            "folder; the program tries again now and then, less often the longer it "
+            "fails.")
+            .arg(result.subjectName, copyName, ErrorReportText(result.error));
     }
     return QString();
 }

@@ -29,18 +29,25 @@ struct ConflictMergeResult {
     enum class Outcome {
         Merged, // the subject holds the copy's lines; the copy is in REMOVED
         TooLong, // the subject would pass the size limit: nothing written, the copy stays
+        BecameSubject, // there was no such subject: the copy was renamed to be it
+        NotOrdinary, // `offender` is a link or no regular file: nothing read, the copy stays
         Failed, // a file could not be read or written, or kept changing: the copy stays
     };
     Outcome outcome = Outcome::Failed;
     QString subjectName; // the subject's name as the lists show it ("NEWS")
     int added = 0;
     qint64 length = 0; // TooLong: the length the subject would have had
+    QString offender; // NotOrdinary: the name in the data folder that is no ordinary file
+    int error = 0; // Failed: the error number, 0 when the copy was gone or kept changing
 };
 
-// Merges the conflict copy `copyName` of the data directory into its subject (made when
-// it is missing) and moves the copy into REMOVED under a free name. The subject is
-// written through the safe writer, and only while it still holds what was read: a file
-// that changes meanwhile is read again. Tells the user nothing: that is the caller's.
+// Merges the conflict copy `copyName` of the data directory into its subject and moves
+// the copy into REMOVED under a free name. A copy whose subject does not exist becomes
+// that subject, renamed as it is. The subject is written through the safe writer, and
+// only while it still holds what was read: a file that changes meanwhile is read again.
+// Only regular files of the data folder are read or written, never through a link (a
+// sync tool carries links from other computers). Tells the user nothing: that is the
+// caller's.
 ConflictMergeResult MergeConflictCopy(const QString &dataDirectory, const QString &copyName);
 
 // What the user is told about a merge; empty when nothing is worth saying.

@@ -165,3 +165,20 @@ void LoadCurrentFile(AppState &state, UserInterface &ui)
     ui.setMainWindowTitle(BaseName(state.currentFileName));
     ui.enableViewButton();
 }
+
+bool MayChangeOnItsOwn(const AppState &state, UserInterface &ui, const QString &path)
+{
+    const QString &data = state.dataDirectory;
+    if (!data.isEmpty() && path.startsWith(data) && path.size() > data.size()) {
+        // Nothing there is no link: what happens to a file that went is the caller's.
+        const Files::EntryKind kind = Files::EntryInside(data, path.mid(data.size()));
+        if (kind == Files::EntryKind::RegularFile || kind == Files::EntryKind::Missing)
+            return true;
+    }
+    ui.showMessage(UserInterface::Icon::Exclamation, QStringLiteral("URL Vorrel"),
+        QStringLiteral("%1 is a link to another file, or no ordinary file of the data folder. "
+                       "The program changes such a file only when you edit it yourself: "
+                       "nothing was changed in it.")
+            .arg(path));
+    return false;
+}

@@ -49,3 +49,9 @@ QString NormaliseFileText(const QString &text);
 
 // Loads CurrentFileName into CurrentFileText, or gives the file up (no current file).
 void LoadCurrentFile(AppState &state, UserInterface &ui);
+
+// Whether the program may change the file at `path` (a stored path) on its own, when the
+// user did not choose that very file (retiring links, taking a capture back): a regular
+// file inside the data directory, with no link on the way (Files::EntryInside), or
+// nothing at all there. When it may not, the user is told that nothing was changed in it.
+bool MayChangeOnItsOwn(const AppState &state, UserInterface &ui, const QString &path);

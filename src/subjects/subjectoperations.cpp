@@ -16,12 +16,27 @@ const QString ExistsTitle = QStringLiteral("URL Vorrel");
 const QString ExistsText = QStringLiteral("File already exists. Please select another file name.");
 
 // A subject name must name one file inside its folder. Blanks alone would give a list
-// entry nobody can see.
+// entry nobody can see; a "*" would be a wildcard wherever a name is looked up by pattern.
 void CheckSubjectName(const QString &name)
 {
     Files::CheckFileName(name);
-    if (TrimBlanks(name).isEmpty())
+    if (TrimBlanks(name).isEmpty() || name.contains(QLatin1Char('*')))
         throw VorrelError(ErrorNumber::BadFileName);
+}
+
+// A subject named like a sync tool's conflict copy would be taken for one and merged into
+// the subject it names: refused with a word, the dialog's name left as typed.
+bool RefuseConflictCopyName(UserInterface &ui, const QString &fileName)
+{
+    const QString subject = ConflictCopySubject(fileName);
+    if (subject.isEmpty())
+        return false;
+    ui.showMessage(UserInterface::Icon::Exclamation, ExistsTitle,
+        QStringLiteral("\"%1\" is named like the second version of %2 that a sync tool keeps "
+                       "when two computers change a file at once, and would be merged into "
+                       "%2. Please select another file name.")
+            .arg(fileName.chopped(4), subject.chopped(4)));
+    return true;
 }
 
 // The first "<prefix>N<suffix>" that names nothing in `directory` (letter case ignored),
@@ -54,7 +69,9 @@ void CreateSubjectFile(AppState &state, UserInterface &ui)
         if (state.dataDirectory.isEmpty())
             throw VorrelError(ErrorNumber::PathNotFound);
         const QString path = SubjectFilePath(state, name);
-        // The very name, letter case ignored: "*" and "?" are ordinary characters here.
+        if (RefuseConflictCopyName(ui, path.mid(state.dataDirectory.size())))
+            return;
+        // The very name, letter case ignored: "?" is an ordinary character here.
         if (!Files::FindEntry(state.dataDirectory, path.mid(state.dataDirectory.size()))
                  .isEmpty()) {
             ui.showMessage(UserInterface::Icon::Exclamation, ExistsTitle, ExistsText);
@@ -85,6 +102,8 @@ void RenameSubjectFile(AppState &state, UserInterface &ui, const QString &path)
     const QString target = directory + newName + extension;
     if (target == stored)
         return; // the file already carries exactly that name
+    if (RefuseConflictCopyName(ui, newName + extension))
+        return;
     // Another subject of that name, in any letter case, would be overwritten or hidden.
     // A new letter case of the file's own name is fine.
     QStringList others = Files::MatchingEntries(directory, newName + extension);

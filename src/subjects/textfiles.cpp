@@ -63,12 +63,12 @@ TextFileContent ReadTextFileToShow(UserInterface &ui, const QString &path)
     return ReadWholeTextFile(ui, path, ReadFor::Showing);
 }
 
-bool WriteTextFile(
-    UserInterface &ui, const QString &path, const QString &text, TextEncoding encoding)
+bool WriteTextFile(UserInterface &ui, const QString &path, const QString &text,
+    TextEncoding encoding, Files::Links links)
 {
     FailureTrap trap(ui);
     BusyCursor busy(ui);
-    return trap.run([&] { WriteTextFileOrThrow(path, text, encoding); });
+    return trap.run([&] { WriteTextFileOrThrow(path, text, encoding, links); });
 }
 
 namespace {
@@ -154,14 +154,14 @@ SubjectFileBytes EncodeSubjectFile(QByteArrayView oldBytes, const QString &text)
     return result;
 }
 
-SubjectFileBytes PlanSubjectFile(const QString &path, const QString &text)
+SubjectFileBytes PlanSubjectFile(const QString &path, const QString &text, Files::Links links)
 {
     QByteArray old;
     try {
         // Only a regular file is read (a link is followed, as the writer follows it):
         // opening a FIFO would wait for a writer.
         if (QFileInfo(path).isFile() && Files::FileSize(path) <= MaxKeptFileLength)
-            old = Files::ReadWholeFile(path);
+            old = Files::ReadWholeFile(path, links);
     } catch (const VorrelError &) {
         // Unreadable: written as a new file would be; the writer reports what fails.
     }
@@ -178,15 +178,16 @@ void ShowTurnedToUtf8(UserInterface &ui, const QString &name, qint64 length)
             .arg(length));
 }
 
-void WriteSubjectFileBytesOrThrow(const QString &path, const QByteArray &bytes)
+void WriteSubjectFileBytesOrThrow(const QString &path, const QByteArray &bytes, Files::Links links)
 {
-    Files::WriteFileSafely(path, bytes);
+    Files::WriteFileSafely(path, bytes, links);
 }
 
-void WriteTextFileOrThrow(const QString &path, const QString &text, TextEncoding encoding)
+void WriteTextFileOrThrow(
+    const QString &path, const QString &text, TextEncoding encoding, Files::Links links)
 {
     if (encoding == SubjectFileEncoding) {
-        WriteSubjectFileBytesOrThrow(path, PlanSubjectFile(path, text).bytes);
+        WriteSubjectFileBytesOrThrow(path, PlanSubjectFile(path, text, links).bytes, links);
         return;
     }
     // Encoded and written piece by piece through one buffer: a page can be
@@ -196,22 +197,25 @@ void WriteTextFileOrThrow(const QString &path, const QString &text, TextEncoding
     buffer.reserve(PieceLength + 2);
     qsizetype at = 0;
     bool ended = false;
-    Files::WriteFileInPieces(path, [&]() -> QByteArrayView {
-        if (ended)
-            return {};
-        qsizetype length = std::min(PieceLength, text.size() - at);
-        // A surrogate pair stays in one piece, to be encoded as one character.
-        if (at + length < text.size() && text.at(at + length - 1).isHighSurrogate())
-            --length;
-        buffer.truncate(0);
-        AppendEncodedText(QStringView(text).mid(at, length), buffer, encoding);
-        at += length;
-        if (at == text.size()) {
-            buffer.append("\r\n", 2);
-            ended = true;
-        }
-        return buffer;
-    });
+    Files::WriteFileInPieces(
+        path,
+        [&]() -> QByteArrayView {
+            if (ended)
+                return {};
+            qsizetype length = std::min(PieceLength, text.size() - at);
+            // A surrogate pair stays in one piece, to be encoded as one character.
+            if (at + length < text.size() && text.at(at + length - 1).isHighSurrogate())
+                --length;
+            buffer.truncate(0);
+            AppendEncodedText(QStringView(text).mid(at, length), buffer, encoding);
+            at += length;
+            if (at == text.size()) {
+                buffer.append("\r\n", 2);
+                ended = true;
+            }
+            return buffer;
+        },
+        links);
 }
 
 qint64 TextFileLength(const QString &text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/codec.h"
+#include "platform/files.h"
 #include "subjects/subjectfile.h"
 
 #include <QString>
@@ -39,7 +40,9 @@ struct SubjectFileBytes {
 SubjectFileBytes EncodeSubjectFile(QByteArrayView oldBytes, const QString &text);
 
 // The same against the file at path as it is now (none: a new UTF-8 file).
-SubjectFileBytes PlanSubjectFile(const QString &path, const QString &text);
+// With Links::Refuse, a link at the path is not read (the write then refuses it).
+SubjectFileBytes PlanSubjectFile(
+    const QString &path, const QString &text, Files::Links links = Files::Links::Follow);
 
 // Tells the user that the subject file (its name) has turned from the Windows code page
 // to UTF-8, and that it now takes `length` bytes.
@@ -48,15 +51,19 @@ void ShowTurnedToUtf8(UserInterface &ui, const QString &name, qint64 length);
 // Replaces the file with the text followed by CR LF; a subject file (SubjectFileEncoding)
 // keeps its encoding as EncodeSubjectFile says. A failure is reported and leaves
 // the old file whole; the result says whether the file was written.
-bool WriteTextFile(
-    UserInterface &ui, const QString &path, const QString &text, TextEncoding encoding);
+// Writing through a link at the path is for what the user does; what the program does on
+// its own refuses it (Files::Links).
+bool WriteTextFile(UserInterface &ui, const QString &path, const QString &text,
+    TextEncoding encoding, Files::Links links = Files::Links::Follow);
 
 // The same without the report: a failure throws VorrelError, for callers that tell the
 // user more than the error's number.
-void WriteTextFileOrThrow(const QString &path, const QString &text, TextEncoding encoding);
+void WriteTextFileOrThrow(const QString &path, const QString &text, TextEncoding encoding,
+    Files::Links links = Files::Links::Follow);
 
 // The length in bytes of a new subject file WriteTextFile would write for the text.
 qint64 TextFileLength(const QString &text);
 
 // The bytes written over a subject file, planned before (PlanSubjectFile).
-void WriteSubjectFileBytesOrThrow(const QString &path, const QByteArray &bytes);
+void WriteSubjectFileBytesOrThrow(
+    const QString &path, const QByteArray &bytes, Files::Links links = Files::Links::Follow);

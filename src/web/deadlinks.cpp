@@ -39,7 +39,8 @@ QList<FiledLink> ChangeLines(AppState &state, UserInterface &ui, const QString &
     const std::function<bool(const QList<FiledLink> &)> &beforeWrite, QList<FiledLink> &missing)
 {
     const QString stored = StoredPath(state, path);
-    const TextFileContent content = ReadTextFile(ui, stored);
+    const TextFileContent content
+        = MayChangeOnItsOwn(state, ui, stored) ? ReadTextFile(ui, stored) : TextFileContent();
     if (!content.complete) {
         for (int i : which)
             missing.append(links.at(i));
@@ -84,7 +85,8 @@ QList<FiledLink> ChangeLines(AppState &state, UserInterface &ui, const QString &
         missing.append(found);
         return {};
     }
-    if (!beforeWrite(found) || !WriteTextFile(ui, stored, text, SubjectFileEncoding)) {
+    if (!beforeWrite(found)
+        || !WriteTextFile(ui, stored, text, SubjectFileEncoding, Files::Links::Refuse)) {
         missing.append(found);
         return {};
     }
@@ -115,6 +117,8 @@ bool KeepRetiredLines(AppState &state, UserInterface &ui, const QStringList &lin
         return false;
     for (int number = 1; number < 100; ++number) {
         const QString path = StoredPath(state, DeadLinksPath(state, number));
+        if (!MayChangeOnItsOwn(state, ui, path))
+            return false;
         QString text;
         if (Files::FileExists(path)) {
             const TextFileContent content = ReadTextFile(ui, path);
@@ -127,7 +131,7 @@ bool KeepRetiredLines(AppState &state, UserInterface &ui, const QStringList &lin
             text = TextAfterAppend(text, line);
         if (TextFileLength(text) > MaxTextFileLength)
             continue;
-        return WriteTextFile(ui, path, text, SubjectFileEncoding);
+        return WriteTextFile(ui, path, text, SubjectFileEncoding, Files::Links::Refuse);
     }
     return false;
 }

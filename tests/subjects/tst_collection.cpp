@@ -128,10 +128,13 @@ void TestCollection::mergeRules_data()
         << "NEWS.URL" << QByteArray("a,A\r\nc,C\r\n") << QStringList({ "NEWS.URL", "REMOVED/" })
         << QStringList({ sync.chopped(4) + "-2.URL", sync })
         << "1 link from another computer was added to NEWS.";
-    QTest::newRow("subject gone: made from the copy")
+    QTest::newRow("subject gone: the copy becomes it")
         << QStringList({ sync + "=c,C\r\n" }) << "NEWS.URL" << QByteArray("c,C\r\n")
-        << QStringList({ "NEWS.URL", "REMOVED/" }) << QStringList({ sync })
-        << "1 link from another computer was added to NEWS.";
+        << QStringList({ "NEWS.URL" }) << QStringList()
+        << QStringLiteral("\"%1\" is named like the second version of NEWS that a sync tool "
+                          "keeps when two computers change a file at once, but there was no "
+                          "subject NEWS. It is now the subject NEWS, with everything it held.")
+               .arg(sync);
     const QByteArray nearlyFull = QByteArray(31990, 'x') + "\r\n";
     QTest::newRow("32000 bytes exactly is merged")
         << QStringList(

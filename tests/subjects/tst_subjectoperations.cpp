@@ -69,10 +69,27 @@ void TestSubjectOperations::createSubjectFile_data()
     QTest::newRow("cancelled") << none << "" << none << "";
     QTest::newRow("existing in other case")
         << QStringList{ "news.url=x" } << "News" << QStringList{ "news.url" } << Exists;
-    QTest::newRow("star is an ordinary character")
-        << QStringList{ "SPORT.URL=x" } << "a*" << QStringList{ "A*.URL", "SPORT.URL" } << "";
+    // A wildcard would match names it does not spell: refused as "/" is.
+    QTest::newRow("star") << QStringList{ "SPORT.URL=x" } << "a*" << QStringList{ "SPORT.URL" }
+                          << ErrorText(ErrorNumber::BadFileName);
     QTest::newRow("star matching an existing name exactly")
-        << QStringList{ "A*.URL=x" } << "a*" << QStringList{ "A*.URL" } << Exists;
+        << QStringList{ "A*.URL=x" } << "a*" << QStringList{ "A*.URL" }
+        << ErrorText(ErrorNumber::BadFileName);
+    // A sync tool's name for a conflict copy would be merged into the subject it names.
+    QTest::newRow("named like a conflict copy")
+        << QStringList{ "SPORT.URL=x" } << "Plan (conflicted copy 2026-12-14 032203)"
+        << QStringList{ "SPORT.URL" }
+        << QStringLiteral("\"PLAN (CONFLICTED COPY 2026-12-14 032203)\" is named like the "
+                          "second version of PLAN that a sync tool keeps when two computers "
+                          "change a file at once, and would be merged into PLAN. Please select "
+                          "another file name.");
+    QTest::newRow("named like a copy of a copy")
+        << QStringList() << "a.sync-conflict-20261214-032203-ABC.sync-conflict-20261214-032204-X"
+        << QStringList()
+        << QStringLiteral("\"A.SYNC-CONFLICT-20261214-032203-ABC.SYNC-CONFLICT-20261214-032204-X\" "
+                          "is named like the second version of A that a sync tool keeps when two "
+                          "computers change a file at once, and would be merged into A. Please "
+                          "select another file name.");
     QTest::newRow("question mark")
         << QStringList{ "AB.URL=x" } << "a?" << QStringList{ "A?.URL", "AB.URL" } << "";
     QTest::newRow("slash") << none << "../x" << none << ErrorText(ErrorNumber::BadFileName);
@@ -202,8 +219,16 @@ void TestSubjectOperations::renameSubjectFile_data()
     QTest::newRow("new case of its name matches a case twin too")
         << QStringList{ "NEWS.URL=n", "news.url=m" } << "NEWS.URL"
         << "nEWS" << QStringList{ "NEWS.URL=n", "news.url=m" } << Exists;
-    QTest::newRow("star is ordinary") << QStringList{ "NEWS.URL=n", "SPORT.URL=s" } << "NEWS.URL"
-                                      << "*" << QStringList{ "*.URL=n", "SPORT.URL=s" } << "";
+    QTest::newRow("star") << QStringList{ "NEWS.URL=n", "SPORT.URL=s" } << "NEWS.URL"
+                          << "*" << QStringList{ "NEWS.URL=n", "SPORT.URL=s" }
+                          << ErrorText(ErrorNumber::BadFileName);
+    QTest::newRow("named like a conflict copy")
+        << news << "NEWS.URL"
+        << "NEWS (Anna's conflicted copy 2026-12-14)" << news
+        << QStringLiteral("\"NEWS (Anna's conflicted copy 2026-12-14)\" is named like the "
+                          "second version of NEWS that a sync tool keeps when two computers "
+                          "change a file at once, and would be merged into NEWS. Please select "
+                          "another file name.");
     QTest::newRow("slash") << news << "NEWS.URL"
                            << "../Sport" << news << ErrorText(ErrorNumber::BadFileName);
     QTest::newRow("over 255 bytes: the copy fails")

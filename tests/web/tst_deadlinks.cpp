@@ -7,6 +7,7 @@
 #include "web/deadlinks.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +24,8 @@ private slots:
     void goneLineIsLeftAndTold();
     void fileTooLongIsNotWritten();
     void fullDeadLinksFileContinues();
+    void nothingWrittenThroughALink_data();
+    void nothingWrittenThroughALink();
     void storableUrl_data();
     void storableUrl();
 
@@ -190,6 +193,46 @@ void TestDeadLinks::fullDeadLinksFileContinues()
     QCOMPARE(RetireLinks(m_state, m_ui, { s }).changed.size(), 1);
     QCOMPARE(Read(DeadLinksPath(m_state)), full);
     QCOMPARE(Read(DeadLinksPath(m_state, 2)), QByteArray("\r\nhttp://s.example/,S\r\n\r\n"));
+}
+
+// A link in the data folder (placed there by a sync tool, or by the user) is never
+// written through by a retirement: the file it points to stays as it was.
+void TestDeadLinks::nothingWrittenThroughALink_data()
+{
+    QTest::addColumn<QString>("link"); // the name in the data folder that is a link
+    QTest::addColumn<QString>("subject"); // whose link is retired
+    QTest::addColumn<QString>("url");
+    QTest::newRow("the subject") << "NEWS.URL"
+                                 << "NEWS"
+                                 << "http://o.example/";
+    QTest::newRow("the dead links file") << "REMOVED/DEAD LINKS.URL"
+                                         << "SPORT"
+                                         << "http://s.example/";
+}
+
+void TestDeadLinks::nothingWrittenThroughALink()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, subject);
+    QFETCH(QString, url);
+    const QString outside = m_dir.path() + QStringLiteral("/outside.txt");
+    const QByteArray secret = "http://o.example/,Outside\r\nexport PATH=~/bin:$PATH\r\n";
+    Write(outside, secret);
+    QVERIFY(QDir().mkpath(data(QStringLiteral("REMOVED"))));
+    QFile::remove(data(link));
+    QVERIFY(QFile::link(outside, data(link)));
+    const QByteArray sport = Read(data(QStringLiteral("SPORT.URL")));
+    const FiledLink filed = linkOf(subject, url);
+    QCOMPARE(filed.url, url);
+
+    const LinkChangeResult result = RetireLinks(m_state, m_ui, { filed });
+    QVERIFY(result.changed.isEmpty());
+    QCOMPARE(Read(outside), secret);
+    QVERIFY(QFileInfo(data(link)).isSymLink());
+    QCOMPARE(Read(data(QStringLiteral("SPORT.URL"))), sport);
+    QCOMPARE(m_ui.messages.size(), 1);
+    QVERIFY2(m_ui.lastMessage().text.contains(QStringLiteral("nothing was changed")),
+        qPrintable(m_ui.lastMessage().text));
 }
 
 void TestDeadLinks::storableUrl_data()
