@@ -88,8 +88,7 @@ QString CleanUrl(const QString &href)
 // (&colon;, &Tab;) as they are, and a page hands them to the browser, which does not.
 bool IsUnsafeUrl(const QString &url)
 {
-    const QString scheme = UrlSchemeAsBrowserReads(url);
-    return scheme == u"javascript" || scheme == u"data" || scheme == u"vbscript";
+    return MayRunScript(url);
 }
 
 qint64 ReadAddDate(const QString &value)

@@ -14,11 +14,22 @@ bool IsAsciiDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
-// The character a reference at text[at] ("&...") stands for, and its length; 0 when it
-// is none. Only what can matter before a scheme's colon is known by name: libxml2 and
-// older parsers leave HTML5's &colon;, &Tab; and &NewLine; as they are, a browser does not.
-char32_t ReadReference(QStringView text, qsizetype at, qsizetype &length)
+// The characters a reference at text[at] ("&...") stands for (up to two), their count, and
+// the reference's length; 0 characters when it is none. Only what can matter before a
+// scheme's colon is known by name: the references that stand for a blank, a control
+// character, a colon or a letter, digit or sign a scheme may hold. Every other one stands
+// for a character no scheme holds, which ends a scheme just as the "&" itself does.
+// libxml2 and older parsers leave HTML5's &colon;, &Tab; and &NewLine; as they are, a
+// browser does not.
+struct Reference {
+    char32_t c[2] = {};
+    int count = 0;
+    qsizetype length = 0;
+};
+
+Reference ReadReference(QStringView text, qsizetype at)
 {
+    Reference reference;
     const QStringView rest = text.sliced(at);
     if (rest.size() > 2 && rest[1] == u'#') {
         const bool hex = rest.size() > 3 && (rest[2] == u'x' || rest[2] == u'X');
@@ -39,77 +50,132 @@ char32_t ReadReference(QStringView text, qsizetype at, qsizetype &length)
             value = std::min<char32_t>(value * (hex ? 16 : 10) + char32_t(digit), 0x110000);
         }
         if (i == digits)
-            return 0;
+            return reference;
         // The semicolon may be left out of a numeric reference.
-        length = i < rest.size() && rest[i] == u';' ? i + 1 : i;
-        return value == 0 || value > 0x10FFFF ? 0xFFFD : value;
+        reference.length = i < rest.size() && rest[i] == u';' ? i + 1 : i;
+        reference.c[0] = value == 0 || value > 0x10FFFF ? 0xFFFD : value;
+        reference.count = 1;
+        return reference;
     }
     static const struct {
         QStringView name;
-        char32_t c;
-    } Names[] = { { u"&colon;", U':' }, { u"&Tab;", U'\t' }, { u"&NewLine;", U'\n' },
-        { u"&plus;", U'+' }, { u"&period;", U'.' }, { u"&amp;", U'&' }, { u"&AMP;", U'&' } };
+        char32_t c[2];
+    } Names[] = { { u"&colon;", { U':' } }, { u"&Tab;", { U'\t' } }, { u"&NewLine;", { U'\n' } },
+        { u"&plus;", { U'+' } }, { u"&period;", { U'.' } }, { u"&fjlig;", { U'f', U'j' } },
+        { u"&amp;", { U'&' } }, { u"&AMP;", { U'&' } } };
     for (const auto &n : Names) {
         if (rest.startsWith(n.name)) {
-            length = n.name.size();
-            return n.c;
+            reference.length = n.name.size();
+            reference.c[0] = n.c[0];
+            reference.c[1] = n.c[1];
+            reference.count = n.c[1] != 0 ? 2 : 1;
+            return reference;
         }
     }
-    return 0;
+    return reference;
 }
 
-// Only the start of the address matters: the scheme ends at its first colon, within the
-// first MaxDecoded characters. Written into `scheme`, in small letters; its length, 0 for
-// none. Called for every link of a page: it allocates nothing.
-constexpr qsizetype MaxDecoded = 64;
+// A scheme is kept up to this length; a longer one is none the program knows or allows.
+constexpr qsizetype MaxScheme = 64;
 
-qsizetype ReadScheme(QStringView href, char16_t (&scheme)[MaxDecoded])
+enum class SchemeRead {
+    None, // a relative address: no scheme
+    Scheme, // the scheme is in the buffer
+    Undecided, // a scheme longer than MaxScheme: taken as unsafe
+};
+
+// Reads the scheme, as a browser does, into `scheme` in small letters. Characters that
+// are ignored (blanks and control characters before it, tabs and line breaks anywhere)
+// count toward no limit: however many come first, the scheme after them is read. Called
+// for every link of a page: it allocates nothing.
+SchemeRead ReadScheme(QStringView href, char16_t (&scheme)[MaxScheme], qsizetype &length)
 {
-    qsizetype length = 0;
+    length = 0;
     bool started = false;
     qsizetype i = 0;
-    for (qsizetype decoded = 0; i < href.size() && decoded < MaxDecoded; ++decoded) {
-        char32_t c = href[i].unicode();
-        qsizetype step = 1;
-        if (c == u'&') {
-            qsizetype referenceLength = 0;
-            if (const char32_t r = ReadReference(href, i, referenceLength)) {
-                c = r < 0x10000 ? r : U'\uFFFD';
-                step = referenceLength;
-            }
+    while (i < href.size()) {
+        Reference reference;
+        if (href[i] == u'&')
+            reference = ReadReference(href, i);
+        if (reference.count == 0) {
+            reference.c[0] = href[i].unicode();
+            reference.count = 1;
+            reference.length = 1;
         }
-        i += step;
-        // Control characters and blanks before it are ignored; tabs and line breaks anywhere.
-        if (!started && c <= 0x20)
-            continue;
-        started = true;
-        if (c == U'\t' || c == U'\n' || c == U'\r')
-            continue;
-        if (c == U':')
-            return length;
-        const char16_t u = char16_t(c); // a reference beyond U+FFFF is U+FFFD by now
-        const bool allowed = length == 0
-            ? IsAsciiLetter(u)
-            : IsAsciiLetter(u) || IsAsciiDigit(u) || u == u'+' || u == u'-' || u == u'.';
-        if (!allowed)
-            return 0;
-        scheme[length++] = u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+        i += reference.length;
+        for (int k = 0; k < reference.count; ++k) {
+            const char32_t c = reference.c[k];
+            if (!started && c <= 0x20)
+                continue;
+            started = true;
+            if (c == U'\t' || c == U'\n' || c == U'\r')
+                continue;
+            if (c == U':')
+                return length > MaxScheme ? SchemeRead::Undecided
+                    : length > 0          ? SchemeRead::Scheme
+                                          : SchemeRead::None;
+            const bool letter = c < 0x80 && IsAsciiLetter(char16_t(c));
+            const bool allowed = length == 0 ? letter
+                                             : letter || (c < 0x80 && IsAsciiDigit(char16_t(c)))
+                    || c == U'+' || c == U'-' || c == U'.';
+            if (!allowed)
+                return SchemeRead::None;
+            if (length < MaxScheme) {
+                const char16_t u = char16_t(c);
+                scheme[length] = u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+            }
+            ++length; // past MaxScheme only counted, to know whether a colon follows
+        }
     }
-    return 0;
+    return SchemeRead::None;
 }
 
 } // namespace
 
-QString UrlSchemeAsBrowserReads(QStringView href)
+std::optional<QString> UrlSchemeAsBrowserReads(QStringView href)
 {
-    char16_t scheme[MaxDecoded];
-    return QStringView(scheme, ReadScheme(href, scheme)).toString();
+    char16_t scheme[MaxScheme];
+    qsizetype length = 0;
+    switch (ReadScheme(href, scheme, length)) {
+    case SchemeRead::None:
+        return QString();
+    case SchemeRead::Scheme:
+        return QStringView(scheme, length).toString();
+    case SchemeRead::Undecided:
+        break;
+    }
+    return std::nullopt;
 }
 
 bool IsLinkableUrl(QStringView href)
 {
-    char16_t buffer[MaxDecoded];
-    const QStringView scheme(buffer, ReadScheme(href, buffer));
-    return scheme.isEmpty() || scheme == u"http" || scheme == u"https" || scheme == u"ftp"
-        || scheme == u"file" || scheme == u"mailto";
+    char16_t buffer[MaxScheme];
+    qsizetype length = 0;
+    switch (ReadScheme(href, buffer, length)) {
+    case SchemeRead::None:
+        return true;
+    case SchemeRead::Undecided:
+        return false;
+    case SchemeRead::Scheme:
+        break;
+    }
+    const QStringView scheme(buffer, length);
+    return scheme == u"http" || scheme == u"https" || scheme == u"ftp" || scheme == u"file"
+        || scheme == u"mailto";
+}
+
+bool MayRunScript(QStringView href)
+{
+    char16_t buffer[MaxScheme];
+    qsizetype length = 0;
+    switch (ReadScheme(href, buffer, length)) {
+    case SchemeRead::None:
+        return false;
+    case SchemeRead::Undecided:
+        return true;
+    case SchemeRead::Scheme:
+        break;
+    }
+    const QStringView scheme(buffer, length);
+    return scheme == u"javascript" || scheme == u"vbscript" || scheme == u"data";
 }

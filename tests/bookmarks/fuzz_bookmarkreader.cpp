@@ -2,6 +2,7 @@
 // fault, and what comes out must be fit to become subject file entries.
 
 #include "bookmarks/bookmarkfile.h"
+#include "browserurl.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,9 +14,10 @@ void Check(const BookmarkFileContent &content)
 {
     for (const BookmarkFolder &folder : content.folders) {
         for (const Bookmark &link : folder.links) {
-            if (link.url.isEmpty()
-                || link.url.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive)
-                || link.url.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+            // Judged as a browser reads the address once a page carries it.
+            const QString scheme = BrowserUrl::Scheme(link.url);
+            if (link.url.isEmpty() || scheme == u"javascript" || scheme == u"vbscript"
+                || scheme == u"data")
                 std::abort();
             for (const QChar c : link.url + link.title) {
                 if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t'))

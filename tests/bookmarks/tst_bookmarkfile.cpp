@@ -3,6 +3,7 @@
 // mutated files under the sanitizers.
 
 #include "bookmarks/bookmarkfile.h"
+#include "browserurl.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -140,6 +141,14 @@ void TestBookmarkFile::readShapes_data()
               "<DT><A HREF=\"VBScript:x\">6</A>"
               "<DT><A HREF=\"https://ok.example/a&colon;b\">ok</A></DL><p>"
         << QStringLiteral("*: https://ok.example/a&colon;b|ok|0") << 6;
+    // However many characters a browser ignores before it, the scheme after them counts.
+    QTest::newRow("unsafe links after many ignored characters")
+        << Head + "<DL><p><DT><A HREF=\"" + QByteArray("&Tab;").repeated(70)
+            + "javascript:alert(1)\">1</A><DT><A HREF=\"" + QByteArray("&NewLine;").repeated(70)
+            + "javascript:alert(2)\">2</A><DT><A HREF=\"" + QByteArray("&amp;Tab;").repeated(70)
+            + "javascript:alert(3)\">3</A><DT><A HREF=\"" + QByteArray(70, 'a')
+            + ":alert(4)\">4</A><DT><A HREF=\"https://ok.example/\">ok</A></DL><p>"
+        << QStringLiteral("*: https://ok.example/|ok|0") << 4;
     QTest::newRow("links without an address are no links") << Head
             + "<DL><p><DT><A>none</A><DT><A HREF=\"\">empty</A><DT><A NAME=\"x\">anchor</A></DL><p>"
                                                            << QString() << 0;
@@ -432,8 +441,9 @@ void TestBookmarkFile::mutations()
         for (const BookmarkFolder &folder : whole.folders) {
             for (const Bookmark &link : folder.links) {
                 QVERIFY(!link.url.isEmpty());
-                QVERIFY(!link.url.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive));
-                QVERIFY(!link.url.startsWith(QLatin1String("data:"), Qt::CaseInsensitive));
+                const QString scheme = BrowserUrl::Scheme(link.url);
+                QVERIFY2(scheme != u"javascript" && scheme != u"data" && scheme != u"vbscript",
+                    qPrintable(link.url));
                 QVERIFY(
                     !link.url.contains(QLatin1Char('\r')) && !link.url.contains(QLatin1Char('\n')));
                 QVERIFY(!link.title.contains(QLatin1Char('\r'))

@@ -1,3 +1,4 @@
+#include "browserurl.h"
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/failuretrap.h"
@@ -21,6 +22,7 @@ private slots:
     void askSaveFileName();
     void urlSchemeAsBrowserReads_data();
     void urlSchemeAsBrowserReads();
+    void urlSchemeReadsAsABrowserDoes();
 };
 
 void TestCommon::splitPath_data()
@@ -195,8 +197,28 @@ void TestCommon::urlSchemeAsBrowserReads_data()
                           << "data" << false;
     QTest::newRow("scheme with digits and signs") << "svn+ssh.1-x:host"
                                                   << "svn+ssh.1-x" << false;
-    QTest::newRow("colon beyond the first 64 characters")
-        << QString(70, QLatin1Char('a')) + QStringLiteral(":x") << "" << true;
+    // However many characters are ignored before it, the scheme after them is read.
+    QTest::newRow("70 tab references first")
+        << QStringLiteral("&Tab;").repeated(70) + QStringLiteral("javascript:alert(1)")
+        << "javascript" << false;
+    QTest::newRow("70 line break references first")
+        << QStringLiteral("&NewLine;").repeated(70) + QStringLiteral("javascript:alert(1)")
+        << "javascript" << false;
+    QTest::newRow("70 blanks and numeric references first")
+        << QStringLiteral(" &#9;\x01&#x0A;").repeated(20) + QStringLiteral("javascript:x")
+        << "javascript" << false;
+    QTest::newRow("tabs inside a long way") << QStringLiteral("java")
+            + QStringLiteral("&Tab;\t").repeated(40) + QStringLiteral("script:x")
+                                            << "javascript" << false;
+    QTest::newRow("one reference for two letters") << "&fjlig;x:y"
+                                                   << "fjx" << false;
+    // A scheme longer than any there is: taken as unsafe, not as no scheme.
+    QTest::newRow("scheme beyond 64 letters")
+        << QString(70, QLatin1Char('a')) + QStringLiteral(":x") << "<undecided>" << false;
+    QTest::newRow("64 letters exactly") << QString(64, QLatin1Char('a')) + QStringLiteral(":x")
+                                        << QString(64, QLatin1Char('a')) << false;
+    QTest::newRow("long relative address")
+        << QString(70, QLatin1Char('a')) + QStringLiteral("/b:c") << "" << true;
     QTest::newRow("empty") << ""
                            << "" << true;
 }
@@ -206,8 +228,46 @@ void TestCommon::urlSchemeAsBrowserReads()
     QFETCH(QString, href);
     QFETCH(QString, scheme);
     QFETCH(bool, linkable);
-    QCOMPARE(UrlSchemeAsBrowserReads(href), scheme);
+    const std::optional<QString> read = UrlSchemeAsBrowserReads(href);
+    QCOMPARE(read.value_or(QStringLiteral("<undecided>")), scheme);
     QCOMPARE(IsLinkableUrl(href), linkable);
+    QCOMPARE(MayRunScript(href),
+        !read || scheme == u"javascript" || scheme == u"vbscript" || scheme == u"data");
+    if (read && read->size() <= 64)
+        QCOMPARE(BrowserUrl::Scheme(href), scheme);
+}
+
+// Every address made of up to three pieces that can spell, hide or end a scheme, after
+// a start that is empty, a long run of ignored characters, or a scheme begun: the reader
+// finds the scheme a browser finds, and never lets a script through.
+void TestCommon::urlSchemeReadsAsABrowserDoes()
+{
+    const QStringList pieces{ "java", "script", "data", "JavaScript", ":", "&colon;", "&Tab;",
+        "&NewLine;", "&#9;", "&#x3A;", "&#58", "&amp;", "&ampTab;", "&fjlig;", "\t", "\x01", " ",
+        "a1+.-", "/", "&", "&#0;", "&#x80;", "\u00e9" };
+    const QStringList prefixes{ QString(), QStringLiteral("&Tab;&#1; ").repeated(30),
+        QStringLiteral("java"), QStringLiteral("&NewLine;j&#x61;va") };
+    const int n = int(pieces.size());
+    for (const QString &prefix : prefixes) {
+        for (int a = -1; a < n; ++a) {
+            for (int b = -1; b < n; ++b) {
+                for (int c = 0; c < n; ++c) {
+                    QString href = prefix;
+                    for (int k : { a, b, c })
+                        if (k >= 0)
+                            href += pieces.at(k);
+                    const QString browser = BrowserUrl::Scheme(href);
+                    const std::optional<QString> read = UrlSchemeAsBrowserReads(href);
+                    if (read != browser)
+                        QFAIL(qPrintable(QStringLiteral("%1: read \"%2\", a browser \"%3\"")
+                                             .arg(href, read.value_or("<undecided>"), browser)));
+                    const bool script = browser == u"javascript" || browser == u"data";
+                    if (script && (IsLinkableUrl(href) || !MayRunScript(href)))
+                        QFAIL(qPrintable(href));
+                }
+            }
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCommon)
