@@ -126,6 +126,19 @@ QByteArray CharsetFromContentType(QByteArrayView contentType)
     return QByteArray();
 }
 
+namespace {
+
+// UTF-7 and its mailbox variant spell "<" and quotes in plain letters, so text that passed
+// every check as ASCII turns into markup: browsers refuse them as a page's character set.
+bool IsRefusedEncoding(const char *name)
+{
+    const QByteArray canonical = QByteArray(name).toLower();
+    return canonical.contains("utf-7") || canonical.contains("utf7")
+        || canonical.contains("imap-mailbox");
+}
+
+} // namespace
+
 QString DecodePage(QByteArrayView page, QByteArrayView headerCharset)
 {
     if (const auto bom = QStringConverter::encodingForData(page)) {
@@ -140,7 +153,7 @@ QString DecodePage(QByteArrayView page, QByteArrayView headerCharset)
             ? QByteArray("windows-1252")
             : name;
         QStringDecoder decoder(wanted.constData());
-        if (decoder.isValid())
+        if (decoder.isValid() && !IsRefusedEncoding(decoder.name()))
             return decoder.decode(page);
     }
     if (IsValidUtf8(page))

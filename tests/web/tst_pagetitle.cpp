@@ -59,6 +59,13 @@ void TestPageTitle::title_data()
     QTest::newRow("unknown charset")
         << QByteArray("<title>plain</title>") << QByteArray("text/html; charset=x-no-such")
         << QStringLiteral("plain");
+    // UTF-7 spells markup in plain letters: browsers refuse it, and so does the title.
+    QTest::newRow("UTF-7 in the header refused")
+        << QByteArray("<title>a+ACI-b +ADw-i+AD4-</title>")
+        << QByteArray("text/html; charset=utf-7") << QStringLiteral("a+ACI-b +ADw-i+AD4-");
+    QTest::newRow("UTF-7 in a meta refused")
+        << QByteArray("<meta charset=\"UTF7\"><title>a+ACI-b</title>") << html
+        << QStringLiteral("a+ACI-b");
     QTest::newRow("UTF-16 with BOM")
         << QByteArray("\xff\xfe<\0t\0i\0t\0l\0e\0>\0O\0K\0<\0/\0t\0i\0t\0l\0e\0>\0", 34) << html
         << QStringLiteral("OK");
