@@ -110,6 +110,24 @@ QChar *DecodeSubjectTextTo(QByteArrayView bytes, QChar *out, bool last, qsizetyp
 {
     const auto *in = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype size = bytes.size();
+    // Nearly every piece is valid UTF-8 to its end, or to a character the next piece
+    // completes: the library's decoder takes it whole, many times faster than byte by byte.
+    qsizetype whole = size;
+    for (qsizetype i = size - 1; !last && i >= 0 && i >= size - 3; --i) {
+        if (in[i] < 0x80 || in[i] >= 0xC0) {
+            char32_t codePoint = 0;
+            if (in[i] >= 0xC0 && Utf8Sequence(in + i, size - i, codePoint) < 0)
+                whole = i;
+            break;
+        }
+    }
+    if (bytes.first(whole).isValidUtf8()) {
+        QStringDecoder decoder(QStringDecoder::Utf8,
+            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        if (used)
+            *used = whole;
+        return decoder.appendToBuffer(out, bytes.first(whole));
+    }
     qsizetype at = 0;
     while (at < size) {
         char32_t codePoint = 0;

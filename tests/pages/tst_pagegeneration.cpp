@@ -534,7 +534,7 @@ void TestPageGeneration::largeFilesMatchPlainConversion()
     PageOptions options = BareOptions();
     options.doubleSpace = true;
     int messages = 0;
-    const QString expected = PlainPage(DecodeText(file), false, true, messages);
+    const QString expected = PlainPage(DecodeSubjectText(file), false, true, messages);
     QCOMPARE(CreateHtmlPage(m_ui, writeFile(file), options), expected);
     QCOMPARE(m_ui.messages.size(), messages);
 }
