@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -51,6 +52,7 @@ private slots:
     void takeBackCancelledLeavesTheEntry();
     void takeBackWhenLineGone_data();
     void takeBackWhenLineGone();
+    void takeBackNeverThroughALink();
     void takeBackReopensDialog();
     void checkWindowRetiresChosenLinks();
 
@@ -317,6 +319,29 @@ void TestWebWindows::takeBackWhenLineGone()
         QStringLiteral(
             "The entry filed last is no longer in NEWS, so there is nothing to take back."));
     QVERIFY(!CanTakeBackCapture(m_state));
+}
+
+// The user may file into a subject that is a link of theirs; taking it back is the
+// program's own doing and writes nothing through a link.
+void TestWebWindows::takeBackNeverThroughALink()
+{
+    const QString outside = m_dir.path() + QStringLiteral("/outside.txt");
+    Write(outside, "http://old.example/,Old\r\n");
+    QVERIFY(QFile::remove(data(QStringLiteral("NEWS.URL"))));
+    QVERIFY(QFile::link(outside, data(QStringLiteral("NEWS.URL"))));
+    LoadCurrentFile(m_state, m_ui);
+    m_state.captureUrl = QStringLiteral("http://n.example/");
+    m_state.captureText = QStringLiteral("Filed");
+    FileCapture(m_state, m_ui);
+    const QByteArray filed = Read(outside);
+    QVERIFY2(filed.contains("http://n.example/,Filed"), filed.constData());
+    QVERIFY(CanTakeBackCapture(m_state));
+    QVERIFY(!TakeBackLastCapture(m_state, m_ui));
+    QCOMPARE(Read(outside), filed);
+    QVERIFY(QFileInfo(data(QStringLiteral("NEWS.URL"))).isSymLink());
+    QCOMPARE(m_ui.messages.size(), 1);
+    QVERIFY2(m_ui.lastMessage().text.contains(QStringLiteral("nothing was changed")),
+        qPrintable(m_ui.lastMessage().text));
 }
 
 void TestWebWindows::takeBackReopensDialog()
