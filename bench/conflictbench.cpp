@@ -58,23 +58,35 @@ void Run(const QString &base, int copies, int slice, const char *label)
 
     QElapsedTimer whole, sinceTick;
     qint64 longest = 0;
+    int longSteps = 0; // steps over 100 ms
     QTimer window;
     window.setInterval(0);
     QObject::connect(&window, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTick.nsecsElapsed());
+        const qint64 gap = sinceTick.nsecsElapsed();
+        longest = std::max(longest, gap);
+        longSteps += gap > 100000000 ? 1 : 0;
         sinceTick.restart();
+    });
+    // Whether all are merged is looked at now and then, not at every tick: a listing of
+    // the folder would weigh on the steps measured.
+    QTimer done;
+    done.setInterval(100);
+    QObject::connect(&done, &QTimer::timeout, [&] {
         if (CopiesLeft(state.dataDirectory) == 0)
             QCoreApplication::quit();
+        sinceTick.restart();
     });
     QTimer::singleShot(0, [&] {
         whole.start();
         sinceTick.start();
         window.start();
+        done.start();
         collection.watchDataDirectory();
     });
     QCoreApplication::exec();
-    std::printf("%-12s %5d copies: all merged in %7.1f ms, longest step %7.1f ms\n", label, copies,
-        double(whole.nsecsElapsed()) / 1e6, double(longest) / 1e6);
+    std::printf("%-12s %5d copies: all merged in %7.1f ms, longest step %7.1f ms, %d steps over "
+                "100 ms\n",
+        label, copies, double(whole.nsecsElapsed()) / 1e6, double(longest) / 1e6, longSteps);
 }
 
 } // namespace

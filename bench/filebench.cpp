@@ -3,8 +3,9 @@
 //  - a capture cycle (LoadCurrentFile, then AppendEntry writing the file back) into a
 //    subject stored in lower case (found by the case-blind lookup) and into one stored
 //    in upper case (found as formed), run in turns so both see the same machine;
-//  - the same write done the plainest way, open/write/fdatasync/rename, in turn with
-//    the capture cycle: the floor;
+//  - the same write done the plainest way that survives a power cut, open/write/
+//    fdatasync/rename and an fsync of the folder, in turn with the capture cycle: the
+//    floor (the capture should take at most 1.2 times it);
 //  - listing the folder (Files::ListFiles), the capture dialog's list (ListSubjectNames:
 //    the folder's names, sorted) and the list window's listing (ReadFileList), in turn
 //    with a plain opendir/readdir loop over the same folder: their floor. (On ext4 the
@@ -79,7 +80,8 @@ void CaptureCycle(AppState &state, ConsoleUserInterface &ui, const QString &subj
             QStringLiteral("A captured page"), QStringLiteral("12/13/2026 21:05:07")));
 }
 
-// The floor: the same bytes written the plainest safe way.
+// The floor: the same bytes written the plainest way that survives a power cut: the
+// data synced, renamed over the old file, and the folder synced so the rename is kept.
 void PlainWrite(const QByteArray &path, const QByteArray &temporary, const QByteArray &bytes)
 {
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -87,6 +89,12 @@ void PlainWrite(const QByteArray &path, const QByteArray &temporary, const QByte
         || ::fdatasync(fd) != 0 || ::close(fd) != 0
         || ::rename(temporary.constData(), path.constData()) != 0) {
         std::perror("plain write");
+        std::exit(1);
+    }
+    const QByteArray folder = path.left(path.lastIndexOf('/'));
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::fsync(dir) != 0 || ::close(dir) != 0) {
+        std::perror("plain write: the folder");
         std::exit(1);
     }
 }
