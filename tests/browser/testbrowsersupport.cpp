@@ -114,7 +114,8 @@ bool TestBrowser::startRunning(const QString &path)
     const qsizetype before = records(QStringLiteral("ready")).size();
     if (!QProcess::startDetached(path, {}))
         return false;
-    return QTest::qWaitFor([&] { return records(QStringLiteral("ready")).size() > before; }, 15000);
+    return QTest::qWaitFor(
+        [&] { return records(QStringLiteral("ready")).size() > before; }, WaitLimitMs);
 }
 
 bool TestBrowser::stopAll()
@@ -151,5 +152,5 @@ bool TestBrowser::stopAll()
     for (const qint64 pid : std::as_const(pids))
         ::kill(static_cast<pid_t>(pid), SIGTERM);
     // The next test may start a browser of the same name.
-    return QTest::qWaitFor([&] { return browserNames().isEmpty(); }, 10000);
+    return QTest::qWaitFor([&] { return browserNames().isEmpty(); }, WaitLimitMs);
 }

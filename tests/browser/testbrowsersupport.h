@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testwaits.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -44,10 +46,10 @@ public:
 
     // Waits until `count` instances have recorded their start: a started program takes a
     // moment to come up.
-    bool waitForStarts(int count, int timeoutMs = 15000) const;
+    bool waitForStarts(int count, int timeoutMs = WaitLimitMs) const;
 
     // Waits until `count` instances own their name (or gave up on it).
-    bool waitForInstances(int count, int timeoutMs = 15000) const;
+    bool waitForInstances(int count, int timeoutMs = WaitLimitMs) const;
 
     // Starts the browser at `path` as if the user had opened it, and waits until it owns
     // its name. False if it did not come up.

@@ -37,7 +37,7 @@ void TestBrowserWait::windowsStayAliveWhileWaiting()
     PaintCounter window;
     window.resize(200, 100);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
 
     int ticks = 0;
     QTimer timer;

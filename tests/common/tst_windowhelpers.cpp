@@ -48,7 +48,7 @@ void TestWindowHelpers::topmostKeepsGeometry()
     QWidget form;
     form.setGeometry(200, 150, 320, 90);
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, WaitLimitMs));
     const QRect before = form.geometry();
     SetTopmost(&form);
     QVERIFY(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));

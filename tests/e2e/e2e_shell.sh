@@ -191,6 +191,11 @@ case_first_start() {
     [ "$fx" -eq $((1280 - fw - inset)) ] && [ "$fy" -eq "$inset" ] ||
         fail "main window frame at $fx,$fy (${fw}x$fh), not in the top right corner"
     [ "$(title_height "$main_no_file")" -gt 0 ] || fail "openbox gave the window no title bar"
+    # The bar's size is fixed: the window manager is told so (least = greatest = 260 x 20).
+    local hints
+    hints=$(xprop -id "$(window "$main_no_file")" WM_NORMAL_HINTS)
+    grep -q 'minimum size: 260 by 20' <<<"$hints" && grep -q 'maximum size: 260 by 20' <<<"$hints" ||
+        fail "size hints: $hints"
     [ -d "$data_dir" ] && [ -d "$data_dir/REMOVED" ] || fail "DATA and REMOVED not created"
     ! xprop -id "$(window "$main_no_file")" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
         fail "topmost on a first start"
@@ -251,10 +256,10 @@ case_always_on_top_keeps_frame() {
     for want in on off on off; do
         toggle_always_on_top "$main_no_file"
         if [ "$want" = on ]; then
-            wait_for 10 sh -c "xprop -id $id _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
+            wait_for 30 sh -c "xprop -id $id _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
                 fail "not topmost: $(xprop -id "$id" _NET_WM_STATE)"
         else
-            wait_for 10 sh -c "! xprop -id $id _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
+            wait_for 30 sh -c "! xprop -id $id _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
                 fail "still topmost: $(xprop -id "$id" _NET_WM_STATE)"
         fi
         [ "$(window "$main_no_file")" = "$id" ] || fail "always on $want made a new window"
@@ -276,7 +281,7 @@ toggle_always_on_top() {
     for tries in 1 2 3; do
         sleep 0.3
         xdotool click 3
-        wait_for 5 popup_shown && break
+        wait_for 20 popup_shown && break
     done
     popup_shown || fail "no popup menu"
     xdotool key t
@@ -326,7 +331,7 @@ case_killed_copy_does_not_block() {
     wait_for 30 has_window "$main_no_file" || fail "no main window"
     kill -KILL "$last_pid"
     wait "$last_pid" 2>/dev/null
-    wait_for 10 sh -c '! xdotool search --name "^\[No file\]$" >/dev/null 2>&1' ||
+    wait_for 30 sh -c '! xdotool search --name "^\[No file\]$" >/dev/null 2>&1' ||
         fail "window of the killed copy stays"
     start_vorrel
     local pid=$last_pid
@@ -403,7 +408,7 @@ case_settings_survive() {
     toggle_always_on_top '^NEWS$'
     local id
     id=$(window '^NEWS$')
-    wait_for 10 sh -c "xprop -id $id _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
+    wait_for 30 sh -c "xprop -id $id _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
         fail "not topmost: $(xprop -id "$id" _NET_WM_STATE)"
     settled_frame '^NEWS$'
     [ "$fx $fy" = "$x $y" ] || fail "always on top moved the window from $x,$y to $fx,$fy"

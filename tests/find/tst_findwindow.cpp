@@ -121,7 +121,7 @@ void TestFindWindow::enterAndDoubleClickBrowse()
     FindWindow window(m_state, m_ui);
     window.setConversation(std::make_unique<RecordingConversation>(&m_browser));
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, WaitLimitMs));
     auto *box = Child<QLineEdit>(&window, "txtFind");
     QTest::keyClicks(box, QStringLiteral("news"));
     // Down in the search box walks the results; Enter shows the current one.
@@ -157,7 +157,7 @@ void TestFindWindow::escapeCloses()
 {
     FindWindow window(m_state, m_ui);
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, WaitLimitMs));
     auto *box = Child<QLineEdit>(&window, "txtFind");
     QTest::keyClicks(box, QStringLiteral("news"));
     QTest::keyClick(box, Qt::Key_Escape);
@@ -176,7 +176,7 @@ void TestFindWindow::controlsAndTabOrder()
     QCOMPARE(Child<QPushButton>(&window, "cmdClose")->text(), QStringLiteral("&Close"));
     QCOMPARE(Child<QLabel>(&window, "lblFind")->buddy(), Child<QLineEdit>(&window, "txtFind"));
     window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, WaitLimitMs));
     QTest::keyClicks(Child<QLineEdit>(&window, "txtFind"), QStringLiteral("news"));
     QStringList order;
     for (int i = 0; i < 6; ++i) {
@@ -235,7 +235,7 @@ void TestFindWindow::openedFromMainWindowAndFileList()
     SettingsBackend store;
     MainWindow main(m_state, m_ui, store);
     main.show();
-    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QVERIFY(QTest::qWaitForWindowActive(&main, WaitLimitMs));
     QString seen;
     WhenModalShown([&](QWidget *modal) {
         seen = modal->objectName();
@@ -251,7 +251,7 @@ void TestFindWindow::openedFromMainWindowAndFileList()
     QCOMPARE(item->text(), QStringLiteral("&FIND..."));
     QCOMPARE(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
     list.show();
-    QVERIFY(QTest::qWaitForWindowActive(&list));
+    QVERIFY(QTest::qWaitForWindowActive(&list, WaitLimitMs));
     seen.clear();
     WhenModalShown([&](QWidget *modal) {
         seen = modal->objectName() + QLatin1Char('/') + modal->parentWidget()->objectName();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testwaits.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -23,12 +25,12 @@ inline void WhenModalShown(std::function<void(QWidget *)> act, bool *seen = null
                 *seen = true;
             // Access keys go to the active window only.
             modal->activateWindow();
-            (void)QTest::qWaitForWindowActive(modal);
+            (void)QTest::qWaitForWindowActive(modal, WaitLimitMs);
             act(modal);
             *poll = nullptr; // break the cycle
             return;
         }
-        if (timer->elapsed() > 5000) {
+        if (timer->elapsed() > WaitLimitMs) {
             *poll = nullptr;
             return;
         }

@@ -304,7 +304,7 @@ void TestCollection::watcherSeesEveryKindOfWrite()
 
     // A new file.
     f.write(f.data("SPORT.URL"), "s,S\r\n");
-    QVERIFY(subjects.wait());
+    QVERIFY(subjects.wait(WaitLimitMs));
     // Appended to in place.
     files.clear();
     {
@@ -332,7 +332,7 @@ void TestCollection::watcherSeesEveryKindOfWrite()
     // Removed.
     subjects.clear();
     QVERIFY(QFile::remove(f.data("SPORT.URL")));
-    QVERIFY(subjects.wait());
+    QVERIFY(subjects.wait(WaitLimitMs));
     QCOMPARE(ListSubjectNames(f.state.dataDirectory), QStringList("NEWS"));
 }
 

@@ -174,7 +174,7 @@ void TestCollectionWindows::alreadyFiledLineFollowsTheDisk()
     f.state.captureUrl = QStringLiteral("http://filed.example/");
     CaptureDialog dialog(f.state, f.ui);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, WaitLimitMs));
     auto *hint = Child<DuplicateHintLine>(&dialog, "lblAlreadyFiled");
     QTRY_VERIFY(f.state.linkIndex->directory() == f.state.dataDirectory);
     QCOMPARE(hint->hint(), QString());

@@ -19,17 +19,20 @@
 #include "subjects/subjectoperations.h"
 #include "subjects/textfiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 const QString DiskFull = QStringLiteral("Error: 61. Disk full");
+constexpr int SkippedExitCode = 77;
 
 } // namespace
 
@@ -59,10 +62,7 @@ private:
 
 void TestFullDisk::initTestCase()
 {
-    m_disk = qEnvironmentVariable("VORREL_FULL_DISK");
-    if (m_disk.isEmpty())
-        QSKIP("VORREL_FULL_DISK is not set: these tests need a small tmpfs of their own, "
-              "which scripts/test mounts when it runs as root");
+    m_disk = qEnvironmentVariable("VORREL_FULL_DISK"); // set: main() checked
     QVERIFY(QFileInfo(m_disk).isDir());
     // QSettings takes its folder once per process: the settings live on the small disk.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_disk + QStringLiteral("/config")));
@@ -294,5 +294,19 @@ void TestFullDisk::bookmarkImport()
     QFile::remove(m_disk + QStringLiteral("/filler"));
 }
 
-QTEST_GUILESS_MAIN(TestFullDisk)
+// Without a disk of their own every case would be skipped, and the run would still count as
+// passed: the whole program reports itself skipped instead (exit status 77, the test's
+// SKIP_RETURN_CODE).
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("VORREL_FULL_DISK")) {
+        std::fputs("SKIP: VORREL_FULL_DISK is not set: these tests need a small tmpfs of their "
+                   "own, which scripts/test mounts when it runs as root\n",
+            stdout);
+        return SkippedExitCode;
+    }
+    QCoreApplication app(argc, argv);
+    TestFullDisk test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_fulldisk.moc"

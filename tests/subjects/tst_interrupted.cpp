@@ -59,10 +59,10 @@ Outcome RunHelper(const QStringList &arguments, qint64 killAfterUs = -1)
     QProcess helper;
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper.start(QStringLiteral(INTERRUPTEDWORK_PATH), arguments);
-    if (!helper.waitForStarted(10000))
+    if (!helper.waitForStarted(WaitLimitMs))
         return outcome;
     while (!helper.readAllStandardOutput().contains("go")) {
-        if (!helper.waitForReadyRead(20000))
+        if (!helper.waitForReadyRead(WaitLimitMs))
             return outcome;
     }
     QElapsedTimer clock;

@@ -125,7 +125,7 @@ void TestNameDialogs::exchange()
                 break;
             }
             // An access key clicks its button a moment later, as a click is animated.
-            (void)QTest::qWaitFor([form] { return !form->isVisible(); }, 1000);
+            (void)QTest::qWaitFor([form] { return !form->isVisible(); }, WaitLimitMs);
             // Whatever the key did, never leave the test hanging in exec().
             if (form->isVisible())
                 QTimer::singleShot(0, form, [form] { form->close(); });

@@ -49,7 +49,7 @@ void Show(QWidget *form)
 {
     form->show();
     form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form));
+    QVERIFY(QTest::qWaitForWindowActive(form, WaitLimitMs));
 }
 
 // Fills the data directory with subject files whose content is their own name.
@@ -645,7 +645,7 @@ void TestSubjectWindows::textBoxGivesBackItsText()
 
     // Typed at the end, a literal symbol stays one, even right after a stand-in.
     box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(QTest::qWaitForWindowExposed(&box, WaitLimitMs));
     box.moveCursor(QTextCursor::End);
     // As a keyboard with these symbols types them (QTest knows Latin-1 keys only).
     for (const QChar c : QStringLiteral("\u240A\u00B6x")) {
@@ -696,7 +696,7 @@ void TestSubjectWindows::textBoxCopiesKeepStandIns()
     MarkedTextBox box;
     ShowTextInBox(&box, text);
     box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(QTest::qWaitForWindowExposed(&box, WaitLimitMs));
     QTextCursor cursor = box.textCursor();
     cursor.setPosition(start);
     cursor.setPosition(start + length, QTextCursor::KeepAnchor);

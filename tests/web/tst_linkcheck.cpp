@@ -102,7 +102,7 @@ void TestLinkCheck::verdicts()
     QSignalSpy checked(&checker, &LinkChecker::checked);
     QSignalSpy finished(&checker, &LinkChecker::finished);
     QCOMPARE(checker.start({ address }), 1);
-    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.wait(WaitLimitMs));
     QCOMPARE(finished.first().first().toBool(), false);
     QCOMPARE(checked.size(), 1);
     QCOMPARE(checked.first().at(0).toString(), address);
@@ -125,13 +125,13 @@ void TestLinkCheck::headRefusedThenGet()
     QSignalSpy finished(&checker, &LinkChecker::finished);
     m_server.requests.clear();
     checker.start({ m_server.url(QStringLiteral("/no-head")) });
-    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.wait(WaitLimitMs));
     QCOMPARE(int(checked.first().at(1).value<LinkVerdict>().state), int(LinkState::Working));
     QCOMPARE(m_server.requests.size(), 2);
     QCOMPARE(m_server.requests.at(0).method, QByteArray("HEAD"));
     QCOMPARE(m_server.requests.at(1).method, QByteArray("GET"));
     checker.start({ m_server.url(QStringLiteral("/no-head-gone")) });
-    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.wait(WaitLimitMs));
     QCOMPARE(int(checked.last().at(1).value<LinkVerdict>().state), int(LinkState::Gone));
 }
 
@@ -146,7 +146,7 @@ void TestLinkCheck::eachAddressOnce()
     QCOMPARE(checker.start({ ok, QStringLiteral("ftp://127.0.0.1/x"), ok,
                  QStringLiteral("file:///etc/hostname"), QStringLiteral("not a link") }),
         1);
-    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.wait(WaitLimitMs));
     QCOMPARE(checked.size(), 1);
     QCOMPARE(m_server.requests.size(), 1);
 }
@@ -172,7 +172,7 @@ void TestLinkCheck::cancelHalfWay()
     QSignalSpy progress(&checker, &LinkChecker::progress);
     m_server.requests.clear();
     checker.start(addresses);
-    QTRY_VERIFY_WITH_TIMEOUT(checked.size() >= 5, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(checked.size() >= 5, WaitLimitMs);
     checker.cancel();
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toBool(), true);

@@ -89,7 +89,7 @@ QString TestTitleFetch::fetch(const QString &path, const TitleFetch::Limits &lim
     QSignalSpy finished(&fetch, &TitleFetch::finished);
     if (!fetch.start(m_server.url(path)))
         return QStringLiteral("<not started>");
-    if (!finished.wait(20000))
+    if (!finished.wait(WaitLimitMs))
         return QStringLiteral("<never finished>");
     return titles.isEmpty() ? QString() : titles.first().first().toString();
 }
@@ -199,7 +199,7 @@ void TestTitleFetch::systemProxyIsUsed()
     QSignalSpy titles(&fetch, &TitleFetch::titleFound);
     QSignalSpy finished(&fetch, &TitleFetch::finished);
     QVERIFY(fetch.start(QStringLiteral("http://vorrel-test.invalid/proxied")));
-    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.wait(WaitLimitMs));
     ClearProxyVariables();
     QCOMPARE(proxy.requests.size(), 1);
     QCOMPARE(proxy.requests.first().target, QByteArray("http://vorrel-test.invalid/proxied"));
