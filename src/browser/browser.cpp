@@ -86,19 +86,21 @@ void SelectBrowser(AppState &state, UserInterface &ui)
         request.title = state.browserPath.isEmpty()
             ? QStringLiteral("Select Browser")
             : QStringLiteral("Current browser: ") + state.browserPath.toLower();
-        request.filter = QStringLiteral("Program files (*.exe)|*.exe|All files (*.*)|*.*");
+        // Programs here have no extension: the file dialog shows the files that may be
+        // executed for the pattern of program files, "*.exe".
+        request.filter = QStringLiteral("Programs|*.exe|All files|*");
         request.filterIndex = 1;
         // Flags 0x1804: no read-only box, the path and the file must exist.
         request.hideReadOnly = true;
         request.pathMustExist = true;
         request.fileMustExist = true;
-        // Programs live in a few folders of their own, not where this program runs: open
-        // beside the current browser, else offer the desktop's own browser.
+        // No name filled in: the user chooses. Programs live in a few folders of their
+        // own, not where this program runs: open beside the current browser, else beside
+        // the desktop's own browser.
         QString near = state.browserPath;
         if (near.isEmpty()) {
             BusyCursor busy(ui);
-            request.fileName = DesktopDefaultBrowser();
-            near = request.fileName;
+            near = DesktopDefaultBrowser();
         }
         const QFileInfo folder(QFileInfo(near).absolutePath());
         request.initialDirectory = !near.isEmpty() && folder.isDir()

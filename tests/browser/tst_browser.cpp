@@ -123,8 +123,8 @@ private slots:
     void chooseBrowser();
     void selectBrowserRefusesNonProgram_data();
     void selectBrowserRefusesNonProgram();
-    void desktopBrowserPreselected_data();
-    void desktopBrowserPreselected();
+    void desktopBrowserFolder_data();
+    void desktopBrowserFolder();
     void execProgram_data();
     void execProgram();
 
@@ -244,12 +244,14 @@ void TestBrowserIntegration::selectBrowser()
     QCOMPARE(m_ui.openRequests.size(), 1);
     const UserInterface::FileDialogRequest &request = m_ui.openRequests.constFirst();
     QCOMPARE(request.title, title);
-    QCOMPARE(request.filter, QStringLiteral("Program files (*.exe)|*.exe|All files (*.*)|*.*"));
+    // Programs here carry no ".exe": the filter says "Programs", and its pattern is the one
+    // the dialog shows as the files that may be executed.
+    QCOMPARE(request.filter, QStringLiteral("Programs|*.exe|All files|*"));
     QCOMPARE(request.filterIndex, 1);
     QVERIFY(request.hideReadOnly);
     QVERIFY(request.pathMustExist);
     QVERIFY(request.fileMustExist);
-    // With a browser chosen, nothing is preselected: the dialog opens beside it.
+    // No name is filled in: the dialog opens beside the chosen browser.
     QVERIFY(request.fileName.isEmpty());
     QCOMPARE(request.initialDirectory, folder);
     QCOMPARE(m_state.browserPath, pathAfter);
@@ -340,10 +342,12 @@ void TestBrowserIntegration::selectBrowserRefusesNonProgram()
     }
 }
 
-void TestBrowserIntegration::desktopBrowserPreselected_data()
+void TestBrowserIntegration::desktopBrowserFolder_data()
 {
     // The fixture: xdg-settings answers `answer` (or is missing, or fails); the desktop
     // entry web.desktop has `exec`; xdg-open is there or not. FOLDER is the test's folder.
+    // The first choice opens in the folder of the desktop's browser (`preselected`), with
+    // no name filled in: the user chooses.
     QTest::addColumn<QString>("answer"); // "<missing>", "<fails>" or the printed name
     QTest::addColumn<QString>("exec");
     QTest::addColumn<bool>("xdgOpen");
@@ -378,7 +382,7 @@ void TestBrowserIntegration::desktopBrowserPreselected_data()
                                                   << "webby %u" << false << "";
 }
 
-void TestBrowserIntegration::desktopBrowserPreselected()
+void TestBrowserIntegration::desktopBrowserFolder()
 {
     QFETCH(QString, answer);
     QFETCH(QString, exec);
@@ -414,14 +418,14 @@ void TestBrowserIntegration::desktopBrowserPreselected()
     environment.set("XDG_DATA_HOME", QFile::encodeName(folder + QStringLiteral("/share")));
     environment.set("XDG_DATA_DIRS", QFile::encodeName(folder + QStringLiteral("/none")));
 
-    // Enter at once takes the preselected browser.
+    // The user picks the desktop's browser in the folder the dialog opened in.
     m_ui.openAnswers.enqueue(preselected);
     SelectBrowser(m_state, m_ui);
 
     QCOMPARE(m_ui.openRequests.size(), 1);
     const UserInterface::FileDialogRequest &request = m_ui.openRequests.constFirst();
     QCOMPARE(request.title, QStringLiteral("Select Browser"));
-    QCOMPARE(request.fileName, preselected);
+    QCOMPARE(request.fileName, QString());
     QCOMPARE(request.initialDirectory,
         preselected.isEmpty() ? QStringLiteral("/usr/bin") : QFileInfo(preselected).absolutePath());
     QCOMPARE(m_state.browserPath, preselected);

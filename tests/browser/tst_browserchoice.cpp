@@ -1,4 +1,4 @@
-// Choosing the browser in the real file dialog: the "Program files" filter shows the
+// Choosing the browser in the real file dialog: the "Programs" filter shows the
 // files that may be executed (programs here have no ".exe"), the dialog opens beside the
 // current browser, and a file that is no program is refused with a message.
 
@@ -106,12 +106,12 @@ void TestBrowserChoice::programsFilterShowsExecutables()
         QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
         auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
         QVERIFY(types);
-        QCOMPARE(types->currentText(), QStringLiteral("Program files (*.exe)"));
+        QCOMPARE(types->currentText(), QStringLiteral("Programs"));
         QTRY_COMPARE(ShownNames(dialog), QStringList({ "link", "other-browser", "sub", "web" }));
         // The user picks "All files" with the keyboard.
         types->setFocus();
         QTest::keyClick(types, Qt::Key_Down);
-        QCOMPARE(types->currentText(), QStringLiteral("All files (*.*)"));
+        QCOMPARE(types->currentText(), QStringLiteral("All files"));
         QTRY_COMPARE(ShownNames(dialog),
             QStringList({ "link", "notes.txt", "other-browser", "sub", "web" }));
         WhenShown<QMessageBox>(this, [&](QMessageBox *box) {
