@@ -6,6 +6,7 @@
 #include "capture/takeback.h"
 #include "common/appstate.h"
 #include "common/common.h"
+#include "common/controls.h"
 #include "common/failuretrap.h"
 #include "common/windowhelpers.h"
 #include "platform/browserconversation.h"
@@ -192,12 +193,14 @@ void CaptureDialog::buildControls()
     m_timer1->setSingleShot(true);
     m_timer1->setInterval(1);
 
-    // The focus travels in this order with Tab.
+    // Tab goes as the eye does: from the top, each row from the left, a frame's controls
+    // together; into the date options at the one chosen.
     const QList<QWidget *> order
-        = { m_txtURL, m_text1, m_cmdOK, m_cmdCancel, m_list1, m_cmdnew, m_optDateTime[0],
-              m_optDateTime[1], m_optDateTime[2], m_cmdSelectBrowser, m_cmdBrowseURLNow };
+        = { m_txtURL, m_cmdSelectBrowser, m_cmdBrowseURLNow, m_text1, m_optDateTime[0],
+              m_optDateTime[1], m_optDateTime[2], m_cmdCancel, m_list1, m_cmdnew, m_cmdOK };
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order.at(i), order.at(i + 1));
+    TabToChosenOption({ m_optDateTime[0], m_optDateTime[1], m_optDateTime[2] });
 
     m_txtURL->installEventFilter(this);
     m_text1->installEventFilter(this);
@@ -225,12 +228,12 @@ void CaptureDialog::addTitleSuggestion()
 {
     // A line under the description box, inside its frame, which grows to hold it.
     GrowBelow(this, m_frame3D1, Twips(240, this));
-    m_chkSuggestTitle = new QCheckBox(QStringLiteral("Suggest the page title"), m_frame3D1);
+    m_chkSuggestTitle = new QCheckBox(QStringLiteral("Suggest the &page title"), m_frame3D1);
     m_chkSuggestTitle->setObjectName(QStringLiteral("chkSuggestTitle"));
     Place(m_chkSuggestTitle, 135, 1050, 3855, 240);
     m_chkSuggestTitle->setChecked(m_state.suggestPageTitle != 0);
     setTabOrder(m_optDateTime[2], m_chkSuggestTitle);
-    setTabOrder(m_chkSuggestTitle, m_cmdSelectBrowser);
+    setTabOrder(m_chkSuggestTitle, m_cmdCancel);
     connect(m_chkSuggestTitle, &QCheckBox::toggled, this,
         [this](bool checked) { chkSuggestTitleClick(checked); });
     connect(m_text1, &QPlainTextEdit::textChanged, this, [this] {

@@ -1,17 +1,23 @@
 #include "common/windowhelpers.h"
 
 #include "common/common.h"
+#include "common/controls.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleOption>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 
@@ -120,7 +126,43 @@ private:
     QMargins m_guessed;
 };
 
+// Styles draw the box of a check box, and the circle of an option button, in shades of the
+// window's own colour: on a dark desktop an unticked one is dark on dark, there but not
+// seen. Their edge is drawn once more, halfway between the window and its text, which
+// stands out from both.
+class ReadableIndicatorStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+        const QWidget *widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton)
+            return;
+        const QColor window = option->palette.color(QPalette::Window);
+        const QColor text = option->palette.color(QPalette::WindowText);
+        const QColor edge((window.red() + text.red()) / 2, (window.green() + text.green()) / 2,
+            (window.blue() + text.blue()) / 2);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(QPen(edge, 1));
+        painter->setBrush(Qt::NoBrush);
+        const QRectF outline = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+        if (element == PE_IndicatorRadioButton)
+            painter->drawEllipse(outline);
+        else
+            painter->drawRect(outline);
+        painter->restore();
+    }
+};
+
 } // namespace
+
+void ApplyProgramStyle()
+{
+    QApplication::setStyle(new ReadableIndicatorStyle(QApplication::style()->name()));
+}
 
 double ScreenDotsPerInch(const QWidget *widget)
 {
@@ -184,6 +226,25 @@ void SelectAllText(QLineEdit *box)
 void SelectAllText(QPlainTextEdit *box)
 {
     box->selectAll();
+}
+
+void TabToChosenOption(const QList<QAbstractButton *> &options)
+{
+    // Qt puts every option of a group in the Tab chain until one of them has had the focus.
+    const auto update = [options] {
+        const bool anyChosen = std::any_of(options.begin(), options.end(),
+            [](const QAbstractButton *o) { return o->isChecked(); });
+        for (QAbstractButton *option : options) {
+            // With none chosen the first stands for the group.
+            const bool stop = anyChosen ? option->isChecked() : option == options.constFirst();
+            const Qt::FocusPolicy policy = option->focusPolicy();
+            option->setFocusPolicy(stop ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                        : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+        }
+    };
+    for (QAbstractButton *option : options)
+        QObject::connect(option, &QAbstractButton::toggled, option, update);
+    update();
 }
 
 void SetTopmost(QWidget *form)

@@ -4,6 +4,7 @@
 #include "capture/entryformat.h"
 #include "common/appstate.h"
 #include "common/common.h"
+#include "common/controls.h"
 #include "common/failuretrap.h"
 #include "common/windowhelpers.h"
 #include "pages/listmarkup.h"
@@ -103,7 +104,7 @@ PageCreatorWindow::PageCreatorWindow(AppState &state, UserInterface &ui, QWidget
         1095, 195);
     m_txtSubHead = Place(MakeLineEdit(p3dText, QStringLiteral("txtSubHead")), 120, 780, 3915, 315);
     m_chkSeparator[1] = Place(MakeButton<QCheckBox>(p3dText, QStringLiteral("chkSeparator_1"),
-                                  QStringLiteral("Horizontal Li&ne")),
+                                  QStringLiteral("Horizontal &Line")),
         1680, 1125, 1515, 195);
 
     auto *p3dURL = Place(MakePanel(this, QStringLiteral("p3dURL")), 120, 2460, 5415, 555);
@@ -121,7 +122,7 @@ PageCreatorWindow::PageCreatorWindow(AppState &state, UserInterface &ui, QWidget
                                QStringLiteral("&Double Space")),
         3780, 150, 1515, 255);
 
-    // Lies under Text1, which covers it; reached with the Tab key only.
+    // Lies under Text1, which covers it.
     m_cmdCreateInvisible = Place(MakeButton<QPushButton>(this, QStringLiteral("cmdCreateInvisible"),
                                      QStringLiteral("Command1")),
         2400, 3780, 915, 375);
@@ -172,11 +173,18 @@ PageCreatorWindow::PageCreatorWindow(AppState &state, UserInterface &ui, QWidget
     line1->setFrameShadow(QFrame::Plain);
     line1->setGeometry(Twips(-45), Twips(CompactClientHeight), Twips(5730), 1);
 
+    // Tab goes as the eye does: the fields and options on the left from the top, the create
+    // and Exit buttons on the right, then the row of buttons and the page below the line.
     QWidget *const tabOrder[] = { m_txtTitle, m_txtHeading1, m_chkSeparator[0], m_txtSubHead,
-        m_chkSeparator[1], m_optUnnumbered, m_optNumbered, m_chkUseSpaces, m_cmdCreateInvisible,
-        m_text1, m_cmdCreatePage, m_cmdSave, m_cmdExit, m_cmdBrowser, m_cmdChooseBrowser };
+        m_chkSeparator[1], m_optUnnumbered, m_optNumbered, m_chkUseSpaces, m_cmdCreatePage,
+        m_cmdExit, m_cmdChooseBrowser, m_cmdBrowser, m_cmdSave, m_text1 };
     for (size_t i = 1; i < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    TabToChosenOption({ m_optUnnumbered, m_optNumbered });
+    // Covered by the page's text box: a Tab stop there would be one nobody sees.
+    m_cmdCreateInvisible->setFocusPolicy(Qt::NoFocus);
+    // What lies below the line is shown once a page is created, and only then reachable.
+    showBelowLine(false);
     for (QLineEdit *box : { m_txtTitle, m_txtHeading1, m_txtSubHead })
         box->installEventFilter(this);
 
@@ -260,6 +268,13 @@ int PageCreatorWindow::frameHeight() const
     return frame > 0 ? frame : Twips(TypicalFrameHeight);
 }
 
+void PageCreatorWindow::showBelowLine(bool shown)
+{
+    const QList<QWidget *> below = { m_cmdChooseBrowser, m_cmdBrowser, m_cmdSave, m_text1 };
+    for (QWidget *widget : below)
+        widget->setVisible(shown);
+}
+
 void PageCreatorWindow::expand()
 {
     if (m_expanded)
@@ -268,6 +283,7 @@ void PageCreatorWindow::expand()
     // The window's outer height becomes the expanded height; the frame is the window
     // system's, so the client area gets what it leaves.
     setFixedSize(width(), Twips(ExpandedOuterHeight) - frameHeight());
+    showBelowLine(true);
 }
 
 void PageCreatorWindow::createPage()

@@ -46,6 +46,7 @@ private:
     QString pageText() const;
     bool refuseEmptyPage(const QString &text);
     void expand();
+    void showBelowLine(bool shown);
     int frameHeight() const;
 
     AppState &m_state;

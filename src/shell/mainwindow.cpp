@@ -72,6 +72,18 @@ public:
     }
     void show() override
     {
+        if (m_window.m_stopStarting)
+            return;
+        if (m_window.m_startingToPaste) {
+            // The capture dialog follows at once and is the window to have the focus: an
+            // activation asked for here could reach the desktop after it and take the
+            // keyboard from it.
+            m_window.setAttribute(Qt::WA_ShowWithoutActivating, true);
+            m_window.show();
+            m_window.setAttribute(Qt::WA_ShowWithoutActivating, false);
+            m_window.raise();
+            return;
+        }
         m_window.show();
         m_window.raise();
         m_window.activateWindow();
@@ -111,10 +123,10 @@ MainWindow::MainWindow(AppState &state, UserInterface &ui, SettingsBackend &stor
     ApplyFormLook(this);
     setFixedSize(Twips(3900), Twips(300));
 
-    m_paste = addButton("cmdPaste", QStringLiteral("Paste"), 0, -15, 780, 330);
+    m_paste = addButton("cmdPaste", QStringLiteral("&Paste"), 0, -15, 780, 330);
     m_files = addButton("cmdFiles", QStringLiteral("&File..."), 780, 0, 675, 315);
     m_view = addButton("cmdView", QStringLiteral(" &View"), 1455, 0, 615, 315);
-    m_createPage = addButton("cmdCreatePage", QStringLiteral("Create..."), 2070, 0, 855, 315);
+    m_createPage = addButton("cmdCreatePage", QStringLiteral("&Create..."), 2070, 0, 855, 315);
     m_quit = addButton("cmdQuit", QStringLiteral(" &Quit"), 2925, 0, 555, 315);
     m_helpButton = addButton("cmdHelp", QStringLiteral("&?"), 3480, 0, 420, 315);
     setTabOrder(m_files, m_view);
@@ -132,13 +144,24 @@ MainWindow::MainWindow(AppState &state, UserInterface &ui, SettingsBackend &stor
     connect(m_quit, &QPushButton::clicked, this, &QWidget::close);
     auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     connect(find, &QShortcut::activated, this, [this] { runHandler([this] { findLinks(); }); });
-    // "&?" answers the mouse only: Space, Enter and its access key do nothing.
+    // "&?" opens its menu at the mouse pointer when a mouse button is released over it,
+    // and under the button when it is pressed from the keyboard (Space, Enter, Alt+?).
     m_helpButton->installEventFilter(this);
+    connect(m_helpButton, &QPushButton::clicked, this, [this] {
+        if (m_helpPopupAtPointer)
+            return; // the mouse's release has opened it already
+        const QPoint below = m_helpButton->mapToGlobal(QPoint(0, m_helpButton->height()));
+        QTimer::singleShot(0, this, [this, below] { showHelpPopup(below); });
+    });
 
     m_helpMenu = new QMenu(QStringLiteral("&Help"), this);
     m_helpMenu->setObjectName(QStringLiteral("mnuhelp"));
     QAction *help = m_helpMenu->addAction(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelpHelp"));
+    // F1 on the bar, as in every program; the menu shows it beside the item.
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setShortcutContext(Qt::WindowShortcut);
+    addAction(help);
     m_helpMenu->addSeparator()->setObjectName(QStringLiteral("mnuHelpSep1"));
     QAction *about = m_helpMenu->addAction(QStringLiteral("&About URL Vorrel 95"));
     about->setObjectName(QStringLiteral("mnuHelpAbout"));
@@ -174,9 +197,16 @@ QPushButton *MainWindow::addButton(
     return button;
 }
 
-void MainWindow::start()
+void MainWindow::stopStarting()
 {
+    m_stopStarting = true;
+}
+
+void MainWindow::start(bool toPaste)
+{
+    m_startingToPaste = toPaste;
     StartMainWindow(m_state, m_ui, *m_frame);
+    m_startingToPaste = false;
     m_paste->setFocus();
 }
 
@@ -281,17 +311,24 @@ void MainWindow::pasteFromCommand()
     // Without the focus some desktops refuse the clipboard. Pastes that arrive while the
     // window comes forward belong to this one: without the mark each of them would open
     // its own capture dialog, one after another, once this one closes.
+    // A Wayland compositor hands the clipboard only to the window with the focus, and
+    // gives that focus when it likes: there the dialog takes the clipboard once it has the
+    // focus, and the window under it is not activated, as that activation could arrive
+    // after the dialog's and take the keyboard from it.
+    const bool nativeWayland = OnNativeWayland(QGuiApplication::platformName());
     m_capturing = true;
-    BringForward(parent);
+    if (nativeWayland) {
+        parent->show();
+        parent->raise();
+    } else {
+        BringForward(parent);
+    }
     QCoreApplication::processEvents();
     m_capturing = false;
     if (m_shutDown)
         return;
-    // A Wayland compositor hands the clipboard only to the window with the focus, and
-    // gives that focus when it likes: the dialog takes the clipboard once it has it.
-    const ClipboardTiming clipboard = OnNativeWayland(QGuiApplication::platformName())
-        ? ClipboardTiming::WhenDialogActive
-        : ClipboardTiming::AtOnce;
+    const ClipboardTiming clipboard
+        = nativeWayland ? ClipboardTiming::WhenDialogActive : ClipboardTiming::AtOnce;
     runHandler([this, parent, clipboard] { capture(parent, clipboard); });
 }
 
@@ -347,8 +384,12 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (m_helpButton->rect().contains(mouse->position().toPoint())) {
             const QPoint at = mouse->globalPosition().toPoint();
+            m_helpPopupAtPointer = true;
             // After the button has finished with the release, not from inside it.
-            QTimer::singleShot(0, this, [this, at] { showHelpPopup(at); });
+            QTimer::singleShot(0, this, [this, at] {
+                m_helpPopupAtPointer = false;
+                showHelpPopup(at);
+            });
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -26,7 +26,10 @@ public:
 
     // The window's Load: caption, current file, position, always on top, shown, default
     // data directory.
-    void start();
+    // Started to paste, the bar leaves the focus to the capture dialog that follows.
+    void start(bool toPaste = false);
+    // The program ends before its start is done: start() shows no bar.
+    void stopStarting();
 
     // "vorrel --paste": the bar comes forward and takes the focus (without it some
     // desktops refuse the clipboard), then Paste runs as if pressed. Over Find Links or
@@ -85,6 +88,9 @@ private:
     bool m_shutDown = false;
     bool m_capturing = false;
     bool m_tellingToFinish = false;
+    bool m_helpPopupAtPointer = false; // a mouse release over "&?" is opening the menu
+    bool m_stopStarting = false;
+    bool m_startingToPaste = false;
 
     QPushButton *m_paste;
     QPushButton *m_files;

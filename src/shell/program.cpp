@@ -1,6 +1,8 @@
 #include "shell/program.h"
 
 #include "common/appstate.h"
+#include "common/controls.h"
+#include "common/windowhelpers.h"
 #include "find/linkindex.h"
 #include "find/linkindexupdate.h"
 #include "platform/instancelock.h"
@@ -14,6 +16,7 @@
 #include "ui/qtuserinterface.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QIcon>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -23,6 +26,7 @@
 #endif
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,24 +37,26 @@ int SignalPipe[2] = { -1, -1 };
 
 void OnTerminationSignal(int)
 {
-    // Only async-signal-safe work here: wake the event loop, which closes the window.
+    // Only async-signal-safe work here: wake the event loop, which does the rest.
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(SignalPipe[0], &byte, 1);
 }
 
-// Logging off, the terminal going away or a polite kill close the main window the way
-// its close button does, so that the settings are written.
+// Logging off, the terminal going away or a polite kill, from the first moment of the
+// program on: the signal wakes the event loop, where `arrived` decides what it means.
 class TerminationWatcher {
 public:
-    explicit TerminationWatcher(QWidget *window)
+    explicit TerminationWatcher(std::function<void()> arrived)
+        : m_arrived(std::move(arrived))
     {
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, SignalPipe) != 0)
             return;
         m_notifier = std::make_unique<QSocketNotifier>(SignalPipe[1], QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, window, [window] {
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
             char byte;
             [[maybe_unused]] const ssize_t got = ::read(SignalPipe[1], &byte, 1);
-            window->close();
+            m_requested = true;
+            m_arrived();
         });
         struct sigaction action = {};
         action.sa_handler = OnTerminationSignal;
@@ -73,9 +79,27 @@ public:
     TerminationWatcher(const TerminationWatcher &) = delete;
     TerminationWatcher &operator=(const TerminationWatcher &) = delete;
 
+    bool requested() const { return m_requested; }
+
 private:
+    std::function<void()> m_arrived;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    bool m_requested = false;
 };
+
+// The windows that hold up the start (the splash, a message, the "already running" box)
+// close, each as its Esc would close it.
+void CloseStartingWindows()
+{
+    while (QWidget *modal = QApplication::activeModalWidget()) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            return; // it would not close
+    }
+}
 
 } // namespace
 
@@ -86,10 +110,28 @@ int RunProgram(QApplication &app, bool paste)
     // The program ends when its main window closes, not when the splash or the help
     // window happens to be the last one.
     QApplication::setQuitOnLastWindowClosed(false);
+    ApplyProgramStyle();
 
     AppState state;
     state.programDirectory = DefaultProgramDirectory();
     QtUserInterface ui;
+
+    // Once the bar is up, the signal closes it as its close button does, and the settings
+    // are written. Until then the start goes no further: whatever window holds it up
+    // closes, nothing more is asked, the bar never shows and nothing is written, as with
+    // Esc in the splash.
+    MainWindow *startingWindow = nullptr;
+    MainWindow *runningWindow = nullptr;
+    TerminationWatcher watcher([&] {
+        if (runningWindow) {
+            runningWindow->close();
+            return;
+        }
+        ui.stopAsking();
+        if (startingWindow)
+            startingWindow->stopStarting();
+        CloseStartingWindows();
+    });
 
     InstanceLock lock;
     switch (lock.tryLock()) {
@@ -136,9 +178,11 @@ int RunProgram(QApplication &app, bool paste)
     } else {
         AboutBox splash(state, ui, &store);
         splash.exec();
-        if (splash.endProgramRequested())
+        if (splash.endProgramRequested() || watcher.requested())
             return 0; // Esc during the splash: nothing is written
     }
+    if (watcher.requested())
+        return 0;
 
     MainWindow window(state, ui, store);
     // Once the program ends, a paste asked for on the bus gets an error and does nothing.
@@ -150,8 +194,11 @@ int RunProgram(QApplication &app, bool paste)
         &app, &QGuiApplication::commitDataRequest, &window,
         [&window](QSessionManager &) { window.close(); }, Qt::DirectConnection);
 #endif
-    TerminationWatcher watcher(&window);
-    window.start();
+    startingWindow = &window;
+    window.start(pastePending);
+    if (watcher.requested())
+        return 0; // ended while starting: nothing was shown, nothing is written
+    runningWindow = &window;
     mainWindow = &window;
     if (pastePending)
         QTimer::singleShot(0, &window, [&window] { window.pasteFromCommand(); });
@@ -171,5 +218,6 @@ int RunProgram(QApplication &app, bool paste)
     const int code = app.exec();
     state.collection = nullptr;
     mainWindow = nullptr;
+    runningWindow = nullptr;
     return code;
 }

@@ -166,9 +166,10 @@ bool FileDisplayWindow::closeUnsavedWhenTooLong(const SubjectFileBytes &plan)
 
 void FileDisplayWindow::keyPressEvent(QKeyEvent *event)
 {
-    // The viewer has no cancel button: Esc does not close it.
-    if (event->key() == Qt::Key_Escape) {
+    // Esc closes the viewer as "Close!" does, the text written back first.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
+        close();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -101,8 +101,9 @@ FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *pare
             r.right() + 1 - captionWidth, r.y(), captionWidth, r.height());
     }
 
-    setTabOrder(m_cmdUseSelectedFile, m_cmdCancel);
-    setTabOrder(m_cmdCancel, m_list);
+    // As the eye goes: the list, then the buttons below it from the left.
+    setTabOrder(m_list, m_cmdCancel);
+    setTabOrder(m_cmdCancel, m_cmdUseSelectedFile);
 
     connect(m_cmdUseSelectedFile, &QPushButton::clicked, this, &FileListWindow::UseSelectedFile);
     connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -35,8 +35,9 @@ void NameDialogBase::addButtons(
     m_cmdOk->setGeometry(ToPixels(okTwips));
     m_cmdOk->setDefault(true);
 
-    setTabOrder(nameBox, m_cmdOk);
-    setTabOrder(m_cmdOk, m_cmdCancel);
+    // As the eye goes: the name, then the buttons from the left (Cancel, then OK).
+    setTabOrder(nameBox, m_cmdCancel);
+    setTabOrder(m_cmdCancel, m_cmdOk);
     nameBox->setFocus();
 
     connect(m_cmdOk, &QPushButton::clicked, this, [this] {

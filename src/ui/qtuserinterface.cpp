@@ -23,9 +23,32 @@ QWidget *QtUserInterface::DialogParent()
     return QApplication::activeWindow();
 }
 
+namespace {
+
+// What Esc chooses in a box with these buttons.
+UserInterface::Answer EscapeAnswer(UserInterface::Buttons buttons)
+{
+    using Buttons = UserInterface::Buttons;
+    using Answer = UserInterface::Answer;
+    return buttons == Buttons::Ok   ? Answer::Ok
+        : buttons == Buttons::YesNo ? Answer::No
+                                    : Answer::Cancel;
+}
+
+} // namespace
+
+void QtUserInterface::stopAsking()
+{
+    m_stopped = true;
+}
+
 UserInterface::Answer QtUserInterface::showMessage(
     Icon icon, const QString &title, const QString &text, Buttons buttons, Answer defaultAnswer)
 {
+    if (m_stopped) {
+        qWarning("%s: %s", qPrintable(title), qPrintable(text));
+        return EscapeAnswer(buttons);
+    }
     QMessageBox box(DialogParent());
     box.setWindowTitle(title);
     // Messages quote names the user typed; none of it is markup.
@@ -91,9 +114,7 @@ UserInterface::Answer QtUserInterface::showMessage(
         return Answer::Ok;
     default:
         // Closed through the frame: whatever Esc would have chosen.
-        return buttons == Buttons::Ok   ? Answer::Ok
-            : buttons == Buttons::YesNo ? Answer::No
-                                        : Answer::Cancel;
+        return EscapeAnswer(buttons);
     }
 }
 
@@ -208,16 +229,24 @@ QString RunFileDialog(
 
 QString QtUserInterface::askOpenFileName(const FileDialogRequest &request)
 {
+    if (m_stopped)
+        return QString();
     return RunFileDialog(DialogParent(), request, QFileDialog::AcceptOpen);
 }
 
 QString QtUserInterface::askSaveFileName(const FileDialogRequest &request)
 {
+    if (m_stopped)
+        return QString();
     return RunFileDialog(DialogParent(), request, QFileDialog::AcceptSave);
 }
 
 void QtUserInterface::askName(NameDialog dialog, QString &dialogFileName)
 {
+    if (m_stopped) {
+        dialogFileName.clear(); // as Cancel leaves it
+        return;
+    }
     RunNameDialog(dialog, dialogFileName, DialogParent());
 }
 

@@ -27,6 +27,10 @@ public:
     void setMainWindowTitle(const QString &title) override;
     void enableViewButton() override;
 
+    // From now on nothing is asked: the program is ending. A message goes to the log and
+    // counts as answered with Esc; a file or name dialog as cancelled.
+    void stopAsking();
+
     // Qt's name filters from "description|pattern|..." pairs.
     static QStringList NameFilters(const QString &filter);
     // For each of those filters, whether it stands for the programs ("*.exe"): such a
@@ -40,4 +44,6 @@ signals:
 private:
     // The window a dialog belongs to: the active modal window, else the active window.
     static QWidget *DialogParent();
+
+    bool m_stopped = false;
 };

@@ -184,7 +184,7 @@ static void WhenCaptureDialogShown(
     *poll = [=] {
         auto *dialog = qobject_cast<CaptureDialog *>(QApplication::activeModalWidget());
         if (!dialog || !dialog->isVisible()) {
-            if (since->elapsed() < 5000)
+            if (since->elapsed() < WaitLimitMs)
                 QTimer::singleShot(10, context, *poll);
             else
                 *poll = nullptr; // break the cycle
@@ -192,7 +192,7 @@ static void WhenCaptureDialogShown(
         }
         *poll = nullptr;
         *seen = true;
-        if (QTest::qWaitForWindowActive(dialog))
+        if (QTest::qWaitForWindowActive(dialog, WaitLimitMs))
             act(dialog);
         if (QTest::currentTestFailed() && dialog->isVisible())
             dialog->reject();
@@ -355,7 +355,7 @@ void TestCaptureDialog::listChoiceFilesAtOnce()
         } else {
             list->showPopup();
             QAbstractItemView *view = list->view();
-            QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+            QVERIFY(QTest::qWaitForWindowExposed(view->window(), WaitLimitMs));
             const QRect item = view->visualRect(view->model()->index(2, 0));
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
         }
@@ -1016,7 +1016,7 @@ void TestCaptureDialog::programEndingUnderDialogFilesNothing()
 void TestCaptureDialog::focusBackToDescriptionOnEveryReturn()
 {
     auto d = openDialog();
-    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    QVERIFY(QTest::qWaitForWindowActive(d.get(), WaitLimitMs));
     auto *text1 = Child<QPlainTextEdit>(d.get(), "Text1");
     QTRY_COMPARE(d->focusWidget(), text1);
     QTest::keyClicks(text1, QStringLiteral("typed"));
@@ -1025,10 +1025,10 @@ void TestCaptureDialog::focusBackToDescriptionOnEveryReturn()
         QWidget other;
         other.show();
         other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(QTest::qWaitForWindowActive(&other, WaitLimitMs));
         other.close();
         d->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        QVERIFY(QTest::qWaitForWindowActive(d.get(), WaitLimitMs));
         QTRY_COMPARE(d->focusWidget(), text1);
         QCOMPARE(text1->textCursor().selectedText(), QStringLiteral("typed"));
     }
@@ -1126,7 +1126,7 @@ void TestCaptureDialog::tabOrder()
 {
     auto d = openDialog();
     QApplication::setActiveWindow(d.get());
-    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    QVERIFY(QTest::qWaitForWindowActive(d.get(), WaitLimitMs));
     Child<QLineEdit>(d.get(), "txtURL")->setFocus();
     QStringList visited;
     for (int i = 0; i < 12; ++i) {
@@ -1137,9 +1137,11 @@ void TestCaptureDialog::tabOrder()
                 QStringLiteral("http://x.example/page"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
+    // As the eye goes: from the top, each row from the left.
     QCOMPARE(visited,
-        QStringList({ "txtURL", "Text1", "cmdOK", "cmdCancel", "list1", "cmdnew", "optDateTime0",
-            "chkSuggestTitle", "cmdSelectBrowser", "cmdBrowseURLNow", "txtURL", "Text1" }));
+        QStringList({ "txtURL", "cmdSelectBrowser", "cmdBrowseURLNow", "Text1", "optDateTime0",
+            "chkSuggestTitle", "cmdCancel", "list1", "cmdnew", "cmdOK", "txtURL",
+            "cmdSelectBrowser" }));
 }
 
 void TestCaptureDialog::captionsFit()

@@ -50,7 +50,9 @@ private slots:
     void pasteViewAndCreateRefusedWithoutFile();
     void buttonsOpenTheirWindows();
     void enterOnFocusedButtonClicks();
-    void helpButtonIgnoresKeyboard();
+    void helpButtonFromKeyboard_data();
+    void helpButtonFromKeyboard();
+    void f1OpensHelp();
     void helpButtonOpensMenuOnMouseRelease_data();
     void helpButtonOpensMenuOnMouseRelease();
     void alwaysOnTopTwiceKeepsGeometry();
@@ -113,7 +115,7 @@ void TestShellWindows::splashLoadsSettingsAndClosesItself()
     QVERIFY(Child<QPushButton>(&box, "cmdOK")->isHidden());
 
     box.show();
-    QTRY_VERIFY_WITH_TIMEOUT(!box.isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!box.isVisible(), WaitLimitMs);
     QCOMPARE(box.result(), int(QDialog::Accepted));
     QVERIFY(!box.endProgramRequested());
 }
@@ -159,7 +161,7 @@ void TestShellWindows::aboutBoxFromMenuHasOkAndStaysOpen()
 
     // Esc is the OK button's here: it closes the box and nothing more.
     box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(QTest::qWaitForWindowExposed(&box, WaitLimitMs));
     QTest::qWait(50);
     QVERIFY(box.isVisible());
     QTest::keyClick(&box, Qt::Key_Escape);
@@ -205,13 +207,13 @@ void TestShellWindows::mainWindowButtons_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QRect>("twips");
     QTest::newRow("Paste") << "cmdPaste"
-                           << "Paste" << QRect(0, -15, 780, 330);
+                           << "&Paste" << QRect(0, -15, 780, 330);
     QTest::newRow("File") << "cmdFiles"
                           << "&File..." << QRect(780, 0, 675, 315);
     QTest::newRow("View") << "cmdView"
                           << " &View" << QRect(1455, 0, 615, 315);
     QTest::newRow("Create") << "cmdCreatePage"
-                            << "Create..." << QRect(2070, 0, 855, 315);
+                            << "&Create..." << QRect(2070, 0, 855, 315);
     QTest::newRow("Quit") << "cmdQuit"
                           << " &Quit" << QRect(2925, 0, 555, 315);
     QTest::newRow("Help") << "cmdHelp"
@@ -246,7 +248,7 @@ void TestShellWindows::mainWindowTabOrderAndSize()
     QCOMPARE(window.minimumSize(), window.maximumSize());
     window.show();
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, WaitLimitMs));
     Child<QPushButton>(&window, "cmdFiles")->setFocus();
     QStringList order;
     for (int i = 0; i < 7; ++i) {
@@ -321,7 +323,7 @@ void TestShellWindows::buttonsOpenTheirWindows()
     SettingsBackend store;
     MainWindow window(m_state, m_ui, store);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
 
     // Closes the window the button opens as soon as it is open, however long that takes.
     const auto opened = [&](const char *button) {
@@ -356,7 +358,7 @@ void TestShellWindows::enterOnFocusedButtonClicks()
     SettingsBackend store;
     MainWindow window(m_state, m_ui, store);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
     auto *view = Child<QPushButton>(&window, "cmdView");
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Return);
@@ -365,20 +367,59 @@ void TestShellWindows::enterOnFocusedButtonClicks()
     QCOMPARE(m_ui.messages.size(), 2);
 }
 
-void TestShellWindows::helpButtonIgnoresKeyboard()
+void TestShellWindows::helpButtonFromKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Alt+?") << int(Qt::Key_Question) << int(Qt::AltModifier);
+}
+
+// The "?" menu is reached without a mouse: the focused "?" button opens it under itself.
+void TestShellWindows::helpButtonFromKeyboard()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    SettingsBackend store;
+    MainWindow window(m_state, m_ui, store);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window, WaitLimitMs));
+    auto *help = Child<QPushButton>(&window, "cmdHelp");
+    help->setFocus();
+    // The menu runs its own loop: look at it and close it from inside.
+    int shown = 0;
+    QPoint at;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, &window, [&] {
+        if (window.helpMenu()->isVisible()) {
+            ++shown;
+            at = window.helpMenu()->pos();
+            window.helpMenu()->close();
+        }
+    });
+    watcher.start(10);
+    QTest::keyClick(help, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(shown, 1);
+    QCOMPARE(at, help->mapToGlobal(QPoint(0, help->height())));
+    // Once: the key opened one menu, not one for the key and one for the button.
+    QTest::qWait(200);
+    QCOMPARE(shown, 1);
+}
+
+void TestShellWindows::f1OpensHelp()
 {
     SettingsBackend store;
     MainWindow window(m_state, m_ui, store);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *help = Child<QPushButton>(&window, "cmdHelp");
-    help->setFocus();
-    QTest::keyClick(help, Qt::Key_Space);
-    QTest::keyClick(help, Qt::Key_Return);
-    QTest::keyClick(&window, Qt::Key_Question, Qt::AltModifier);
-    QTest::qWait(50);
-    QVERIFY(!window.helpMenu()->isVisible());
-    QVERIFY(!QApplication::activePopupWidget());
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window, WaitLimitMs));
+    QVERIFY(!window.help().window());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    QTRY_VERIFY(window.help().window() && window.help().window()->isVisible());
+    QCOMPARE(window.help().window()->browser()->source(), HelpWindow::ContentsPage());
+    window.help().quit();
 }
 
 void TestShellWindows::helpButtonOpensMenuOnMouseRelease_data()
@@ -397,7 +438,7 @@ void TestShellWindows::helpButtonOpensMenuOnMouseRelease()
     SettingsBackend store;
     MainWindow window(m_state, m_ui, store);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
     auto *help = Child<QPushButton>(&window, "cmdHelp");
     auto *onTop = window.findChild<QAction *>(QStringLiteral("mnuAlwaysOntop"));
     QTest::mousePress(help, button);
@@ -425,7 +466,7 @@ void TestShellWindows::alwaysOnTopTwiceKeepsGeometry()
     MainWindow window(m_state, m_ui, store);
     window.move(300, 40);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
     const QRect before = window.geometry();
     auto *onTop = window.findChild<QAction *>(QStringLiteral("mnuAlwaysOntop"));
     onTop->trigger();
@@ -446,7 +487,7 @@ void TestShellWindows::activationPutsFocusOnPaste()
     MainWindow window(m_state, m_ui, store);
     window.show();
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, WaitLimitMs));
     auto *paste = Child<QPushButton>(&window, "cmdPaste");
     Child<QPushButton>(&window, "cmdQuit")->setFocus();
     QVERIFY(!paste->hasFocus());
@@ -456,13 +497,13 @@ void TestShellWindows::activationPutsFocusOnPaste()
     QWidget other;
     other.show();
     other.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(QTest::qWaitForWindowActive(&other, WaitLimitMs));
     const double twipsPerPixel = 1440.0 / ScreenDotsPerInch(&window);
     QCOMPARE(m_state.windowLeftText.toDouble(), window.frameGeometry().x() * twipsPerPixel);
     QCOMPARE(m_state.windowTopText.toDouble(), window.frameGeometry().y() * twipsPerPixel);
     QVERIFY(!m_state.windowLeftText.isEmpty());
     window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, WaitLimitMs));
     QVERIFY(paste->hasFocus());
 }
 
@@ -475,7 +516,7 @@ void TestShellWindows::closingWritesSettingsAndClosesHelp()
     QSignalSpy ended(&window, &MainWindow::shutDown);
     window.move(150, 60);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
     ShowHelpContents(window.help());
     QPointer<HelpWindow> help = window.help().window();
     QVERIFY(help && help->isVisible());
@@ -508,7 +549,7 @@ void TestShellWindows::viewerAfterARestartShowsWhatWasTyped()
         LoadSettings(state, store);
         MainWindow window(state, ui, store);
         window.start();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
         bool viewed = false;
         QTimer::singleShot(0, [&] {
             QTRY_VERIFY(QApplication::activeModalWidget());
@@ -572,7 +613,7 @@ void TestShellWindows::escapeClosesHelp()
     HelpEngine engine;
     ShowHelpContents(engine);
     HelpWindow *help = engine.window();
-    QVERIFY(QTest::qWaitForWindowActive(help));
+    QVERIFY(QTest::qWaitForWindowActive(help, WaitLimitMs));
     QTest::keyClick(help->browser(), Qt::Key_Escape);
     QTRY_VERIFY(!help->isVisible());
 }
@@ -619,7 +660,7 @@ void TestShellWindows::pasteFromCommandOverOpenWindows()
     MainWindow window(m_state, m_ui, store);
     window.setCaption(QStringLiteral("NEWS"));
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
 
     QString openSeen, captureParent;
     int dialogsAfterBurst = -1;
@@ -696,7 +737,7 @@ void TestShellWindows::pasteBurstOverTheBarShowsOneCaptureDialog()
     SettingsBackend store;
     MainWindow window(m_state, m_ui, store);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
 
     QSet<QWidget *> dialogsSeen;
     QTimer poll;
@@ -730,7 +771,7 @@ void TestShellWindows::pasteFromCommandAfterShutdownDoesNothing()
     m_state.currentFileName = QStringLiteral("/nowhere/NEWS.URL");
     m_ui.clipboard = QStringLiteral("http://p.example/");
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, WaitLimitMs));
     window.close();
     QVERIFY(!window.isVisible());
     window.pasteFromCommand();

@@ -1,22 +1,13 @@
 // Every caption of every window stays readable under a light and a dark desktop palette:
 // each window is rendered as the user sees it, and the text's pixels are measured against
 // the colour behind them.
-#include "capture/capturedialog.h"
-#include "common/appstate.h"
-#include "pages/pagecreatorwindow.h"
-#include "platform/helpwindow.h"
-#include "platform/settingsbackend.h"
-#include "scripteduserinterface.h"
-#include "shell/aboutbox.h"
-#include "shell/mainwindow.h"
-#include "subjects/filedisplaywindow.h"
-#include "subjects/filelistwindow.h"
-#include "subjects/filenamedialog.h"
-#include "subjects/renamedialog.h"
-#include "web/linkcheckwindow.h"
+#include "common/controls.h"
+#include "programwindows.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -24,8 +15,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -184,6 +179,64 @@ bool Uncovered(QWidget *window, const Caption &caption)
     return top && (top == caption.widget || caption.widget->isAncestorOf(top));
 }
 
+// The box of a check box or the circle of an option button, in the window's coordinates.
+QRect IndicatorArea(QAbstractButton *button, QWidget *window)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const bool radio = qobject_cast<QRadioButton *>(button) != nullptr;
+    const QRect area = button->style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
+    return QRect(button->mapTo(window, area.topLeft()), area.size());
+}
+
+// How well an indicator (a box, a circle, a menu's check box) stands out from what is
+// around it: the colour behind it is the one most pixels of a ring just outside its
+// rectangle have; its edges and fill are the pixels along its middle row and column. The
+// best contrast among those, as the caption test takes the best pixel of a text.
+double IndicatorContrast(const QImage &image, const QRect &area, QString &colours)
+{
+    QHash<QRgb, int> around;
+    const QRect ring = area.adjusted(-2, -2, 2, 2);
+    for (int y = ring.top(); y <= ring.bottom(); ++y) {
+        for (int x = ring.left(); x <= ring.right(); ++x) {
+            if (area.contains(x, y) || !image.rect().contains(x, y))
+                continue;
+            ++around[image.pixel(x, y)];
+        }
+    }
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = around.cbegin(); it != around.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    QList<QPoint> across;
+    for (int x = area.left(); x <= area.right(); ++x)
+        across.append(QPoint(x, area.center().y()));
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        across.append(QPoint(area.center().x(), y));
+    double best = 1;
+    QRgb edge = background;
+    for (const QPoint &at : across) {
+        if (!image.rect().contains(at))
+            continue;
+        const double contrast = ContrastRatio(image.pixel(at), background);
+        if (contrast > best) {
+            best = contrast;
+            edge = image.pixel(at);
+        }
+    }
+    colours = QStringLiteral("edge %1 on %2").arg(QColor(edge).name(), QColor(background).name());
+    return best;
+}
+
+// A check box or option button must show its state at a glance: ticked or not, its box or
+// circle stands out from the window as much as a control's edge must (3 to 1).
+constexpr double IndicatorContrastNeeded = 3.0;
+
 } // namespace
 
 class TestWindowColours : public QObject {
@@ -194,37 +247,28 @@ private slots:
     void cleanup();
     void captionsReadable_data();
     void captionsReadable();
+    void indicatorsVisible_data();
+    void indicatorsVisible();
+    void menuCheckVisible_data();
+    void menuCheckVisible();
     void lightDesktopKeepsGreyFace();
 
 private:
-    std::unique_ptr<QWidget> makeWindow(const QString &name);
-
     QTemporaryDir m_dir;
-    AppState m_state;
-    ScriptedUserInterface m_ui;
-    SettingsBackend m_store;
+    ProgramWindows m_windows;
 };
 
 void TestWindowColours::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // The style the program has where the desktop sets none, as the program dresses it.
     QApplication::setStyle(QStringLiteral("Fusion"));
+    ApplyProgramStyle();
 }
 
 void TestWindowColours::init()
 {
-    m_state = AppState();
-    m_state.startupDone = true;
-    m_state.dataDirectory = m_dir.path() + QStringLiteral("/DATA/");
-    QVERIFY(QDir().mkpath(m_state.dataDirectory + QStringLiteral("REMOVED")));
-    m_state.currentFileName = m_state.dataDirectory + QStringLiteral("NEWS.URL");
-    m_state.currentFileText = QStringLiteral("http://example.com/,Example page\r\n");
-    QFile file(m_state.currentFileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(m_state.currentFileText.toUtf8());
-    file.close();
-    m_state.captureUrl = QStringLiteral("http://example.com/new");
-    m_ui = ScriptedUserInterface();
+    QVERIFY(m_windows.prepare(m_dir.path()));
 }
 
 void TestWindowColours::cleanup()
@@ -232,49 +276,13 @@ void TestWindowColours::cleanup()
     QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
-std::unique_ptr<QWidget> TestWindowColours::makeWindow(const QString &name)
-{
-    if (name == QLatin1String("frmVorrel"))
-        return std::make_unique<MainWindow>(m_state, m_ui, m_store);
-    if (name == QLatin1String("VorrelAboutBox"))
-        return std::make_unique<AboutBox>(m_state, m_ui, nullptr);
-    if (name == QLatin1String("frmInquire"))
-        return std::make_unique<CaptureDialog>(m_state, m_ui);
-    if (name == QLatin1String("frmFileList"))
-        return std::make_unique<FileListWindow>(m_state, m_ui);
-    if (name == QLatin1String("frmFileName"))
-        return std::make_unique<FileNameDialog>();
-    if (name == QLatin1String("frmRename"))
-        return std::make_unique<RenameDialog>();
-    if (name == QLatin1String("frmFileDisplay"))
-        return std::make_unique<FileDisplayWindow>(m_state, m_ui);
-    if (name == QLatin1String("frmAutoPageCreate"))
-        return std::make_unique<PageCreatorWindow>(m_state, m_ui);
-    if (name == QLatin1String("help"))
-        return std::make_unique<HelpWindow>();
-    if (name == QLatin1String("frmCheckLinks")) {
-        // Its check starts when it is shown: a link to a closed port on this machine, so
-        // that no request leaves it and a result row is listed at once.
-        QFile file(m_state.dataDirectory + QStringLiteral("CLOSED.URL"));
-        if (!file.open(QIODevice::WriteOnly))
-            return nullptr;
-        file.write("http://127.0.0.1:9/,A link to a closed port\r\n");
-        file.close();
-        return std::make_unique<LinkCheckWindow>(
-            m_state, m_ui, QStringList{ QStringLiteral("CLOSED") }, nullptr);
-    }
-    return nullptr;
-}
-
 void TestWindowColours::captionsReadable_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<bool>("dark");
-    for (const char *window :
-        { "frmVorrel", "VorrelAboutBox", "frmInquire", "frmFileList", "frmFileName", "frmRename",
-            "frmFileDisplay", "frmAutoPageCreate", "help", "frmCheckLinks" }) {
-        QTest::addRow("%s light", window) << QString::fromLatin1(window) << false;
-        QTest::addRow("%s dark", window) << QString::fromLatin1(window) << true;
+    for (const QString &window : ProgramWindows::names()) {
+        QTest::addRow("%s light", qPrintable(window)) << window << false;
+        QTest::addRow("%s dark", qPrintable(window)) << window << true;
     }
 }
 
@@ -283,10 +291,10 @@ void TestWindowColours::captionsReadable()
     QFETCH(QString, window);
     QFETCH(bool, dark);
     QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
-    const std::unique_ptr<QWidget> form = makeWindow(window);
+    const std::unique_ptr<QWidget> form = m_windows.make(window);
     QVERIFY(form);
     form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(form.get(), WaitLimitMs));
     // No focus frame or highlight drawn around a caption.
     if (QWidget *focused = QApplication::focusWidget())
         focused->clearFocus();
@@ -313,16 +321,133 @@ void TestWindowColours::captionsReadable()
     QVERIFY(measured > 0);
 }
 
+void TestWindowColours::indicatorsVisible_data()
+{
+    captionsReadable_data();
+}
+
+void TestWindowColours::indicatorsVisible()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, dark);
+    QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
+    const std::unique_ptr<QWidget> form = m_windows.make(window);
+    QVERIFY(form);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get(), WaitLimitMs));
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    for (QAbstractButton *button : form->findChildren<QAbstractButton *>()) {
+        if (!qobject_cast<QCheckBox *>(button) && !qobject_cast<QRadioButton *>(button))
+            continue;
+        if (!button->isVisibleTo(form.get()))
+            continue;
+        // Unticked, as the box is hardest to see; each state is drawn by the same style.
+        for (const bool ticked : { false, true }) {
+            {
+                const QSignalBlocker quiet(button);
+                const bool exclusive = button->autoExclusive();
+                button->setAutoExclusive(false);
+                button->setChecked(ticked);
+                button->setAutoExclusive(exclusive);
+            }
+            QString colours;
+            const double contrast
+                = IndicatorContrast(Render(form.get()), IndicatorArea(button, form.get()), colours);
+            QVERIFY2(contrast >= IndicatorContrastNeeded,
+                qPrintable(QStringLiteral("%1 %2: contrast %3, %4")
+                               .arg(button->objectName(),
+                                   ticked ? QStringLiteral("ticked") : QStringLiteral("unticked"))
+                               .arg(contrast, 0, 'f', 2)
+                               .arg(colours)));
+        }
+    }
+}
+
+void TestWindowColours::menuCheckVisible_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("onTop");
+    QTest::newRow("light, off") << false << false;
+    QTest::newRow("light, on") << false << true;
+    QTest::newRow("dark, off") << true << false;
+    QTest::newRow("dark, on") << true << true;
+}
+
+void TestWindowColours::menuCheckVisible()
+{
+    // "Always on top" in the "?" menu: its caption reads, and its check box shows the state.
+    QFETCH(bool, dark);
+    QFETCH(bool, onTop);
+    QApplication::setPalette(dark ? DarkPalette() : QApplication::style()->standardPalette());
+    const std::unique_ptr<QWidget> form = m_windows.make(QStringLiteral("frmVorrel"));
+    auto *bar = static_cast<MainWindow *>(form.get());
+    QMenu *menu = bar->helpMenu();
+    auto *item = menu->findChild<QAction *>(QStringLiteral("mnuAlwaysOntop"));
+    QVERIFY(item);
+    item->setChecked(onTop);
+    menu->popup(QPoint(0, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(menu, WaitLimitMs));
+    menu->setActiveAction(nullptr);
+    const QRect row = menu->actionGeometry(item);
+    const QImage with = Render(menu);
+
+    // The caption: its pixels are where the item differs from itself without a caption.
+    const QString caption = item->text();
+    item->setText(QString(caption.size(), QLatin1Char(' ')));
+    const QImage without = Render(menu);
+    item->setText(caption);
+    QHash<QRgb, int> behind;
+    QList<QPoint> text;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+        for (int x = row.left(); x <= row.right(); ++x) {
+            if (with.pixel(x, y) != without.pixel(x, y)) {
+                text.append(QPoint(x, y));
+                ++behind[without.pixel(x, y)];
+            }
+        }
+    }
+    QVERIFY(!text.isEmpty());
+    QRgb background = behind.constBegin().key();
+    for (auto it = behind.cbegin(); it != behind.cend(); ++it) {
+        if (it.value() > behind.value(background))
+            background = it.key();
+    }
+    double best = 1;
+    for (const QPoint &at : text)
+        best = std::max(best, ContrastRatio(with.pixel(at), background));
+    QVERIFY2(best >= 4.5, qPrintable(QStringLiteral("caption: contrast %1").arg(best)));
+
+    // The check box: what the row shows left of the caption, measured as the window's boxes.
+    int captionLeft = row.right();
+    for (const QPoint &at : text)
+        captionLeft = std::min(captionLeft, at.x());
+    QRect box;
+    for (int y = row.top(); y <= row.bottom(); ++y) {
+        for (int x = row.left(); x < captionLeft; ++x) {
+            if (ContrastRatio(with.pixel(x, y), background) > 1.05)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY2(!box.isEmpty(), "no check box drawn in front of \"Always on top\"");
+    QString colours;
+    const double contrast = IndicatorContrast(with, box, colours);
+    QVERIFY2(contrast >= IndicatorContrastNeeded,
+        qPrintable(
+            QStringLiteral("check box: contrast %1, %2").arg(contrast, 0, 'f', 2).arg(colours)));
+    menu->hide();
+}
+
 void TestWindowColours::lightDesktopKeepsGreyFace()
 {
     // On a light desktop the windows keep their light grey face, with black captions.
     QApplication::setPalette(QApplication::style()->standardPalette());
-    const std::unique_ptr<QWidget> form = makeWindow(QStringLiteral("frmVorrel"));
+    const std::unique_ptr<QWidget> form = m_windows.make(QStringLiteral("frmVorrel"));
     QCOMPARE(form->palette().color(QPalette::Window), QColor(192, 192, 192));
     QCOMPARE(form->palette().color(QPalette::ButtonText), QColor(Qt::black));
     // On a dark one they take the desktop's palette whole.
     QApplication::setPalette(DarkPalette());
-    const std::unique_ptr<QWidget> darkForm = makeWindow(QStringLiteral("frmInquire"));
+    const std::unique_ptr<QWidget> darkForm = m_windows.make(QStringLiteral("frmInquire"));
     QCOMPARE(darkForm->palette().color(QPalette::Window), QColor(53, 53, 53));
     QCOMPARE(darkForm->palette().color(QPalette::Base), QColor(35, 35, 35));
 }

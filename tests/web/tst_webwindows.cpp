@@ -140,7 +140,7 @@ void TestWebWindows::titleAfterTypingDropped()
     QTRY_COMPARE(m_server.requests.size(), 1);
     QTest::keyClicks(text, QStringLiteral("Mine"));
     QSignalSpy finished(d->titleFetch(), &TitleFetch::finished);
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(WaitLimitMs));
     QTest::qWait(50);
     QCOMPARE(text->toPlainText(), QStringLiteral("Mine"));
 }
@@ -149,7 +149,7 @@ void TestWebWindows::switchedOffSendsNothing()
 {
     m_state.suggestPageTitle = 0;
     auto d = openDialog(m_server.url(QStringLiteral("/page")));
-    QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(d.get(), WaitLimitMs));
     QTest::qWait(500);
     QCOMPARE(m_server.connections, 0);
     QCOMPARE(Child<QCheckBox>(d.get(), "chkSuggestTitle")->isChecked(), false);
@@ -161,7 +161,7 @@ void TestWebWindows::checkBoxTurnsItOffAndOn()
 {
     auto d = openDialog(m_server.url(QStringLiteral("/late")));
     auto *box = Child<QCheckBox>(d.get(), "chkSuggestTitle");
-    QCOMPARE(box->text(), QStringLiteral("Suggest the page title"));
+    QCOMPARE(box->text(), QStringLiteral("Suggest the &page title"));
     QVERIFY(box->isChecked());
     QTRY_COMPARE(m_server.requests.size(), 1);
     // Off while the page is on its way: no title, and the choice is remembered.
@@ -188,7 +188,7 @@ void TestWebWindows::notAWebAddressSendsNothing()
     gone.reset();
     m_server.connections = 0;
     auto d = openDialog(QStringLiteral("ftp://127.0.0.1:%1/page").arg(m_server.port()));
-    QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(d.get(), WaitLimitMs));
     QTest::qWait(300);
     QCOMPARE(m_server.connections, 0);
 }
@@ -393,7 +393,7 @@ void TestWebWindows::checkWindowRetiresChosenLinks()
     LinkCheckWindow window(m_state, m_ui, { QStringLiteral("NEWS.URL") });
     window.show();
     QSignalSpy finished(&window.checker(), &LinkChecker::finished);
-    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.wait(WaitLimitMs));
     auto *results = Child<QTreeWidget>(&window, "lstResults");
     QCOMPARE(results->topLevelItemCount(), 2);
     QTreeWidgetItem *deadRow = nullptr;
