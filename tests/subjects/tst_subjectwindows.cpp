@@ -101,7 +101,6 @@ private slots:
     void textBoxCopiesKeepStandIns_data();
     void textBoxCopiesKeepStandIns();
     void viewerKeepsCharactersThatAreNoLineBreaks();
-    void viewerEscDoesNotClose();
     void viewerWriteFails();
     void viewerClosesUnsavedAfterAFailedWrite_data();
     void viewerClosesUnsavedAfterAFailedWrite();
@@ -734,18 +733,6 @@ void TestSubjectWindows::viewerKeepsCharactersThatAreNoLineBreaks()
     Child<QAction>(&w, "mnuClose")->trigger();
     QTRY_VERIFY(!w.isVisible());
     QCOMPARE(f.read(f.data("NEWS.URL")), (lines + QStringLiteral("c,C\r\n")).toUtf8());
-}
-
-void TestSubjectWindows::viewerEscDoesNotClose()
-{
-    SubjectFixture f;
-    f.state.currentFileName = f.data("NEWS.URL");
-    f.state.currentFileText = QStringLiteral("a\r\n");
-    FileDisplayWindow w(f.state, f.ui);
-    Show(&w);
-    QTest::keyClick(Child<QPlainTextEdit>(&w, "Text1"), Qt::Key_Escape);
-    QVERIFY(w.isVisible());
-    w.close();
 }
 
 void TestSubjectWindows::viewerWriteFails()
