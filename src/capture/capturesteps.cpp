@@ -4,6 +4,7 @@
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/userinterface.h"
+#include "subjects/collection.h"
 #include "subjects/datadirectory.h"
 #include "subjects/filedisplay.h"
 
@@ -101,6 +102,9 @@ bool FileCapture(AppState &state, UserInterface &ui)
     if (!AppendEntry(state, ui, line))
         return false;
     state.lastCapture = { WriteBackPath(state), line, state.captureUrl, state.captureText };
+    // Journaled, so that a sync tool that loses it on its way does not lose it for good.
+    if (state.collection)
+        state.collection->captureFiled(state.lastCapture.filePath, line);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "common/userinterface.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "subjects/collection.h"
 #include "subjects/datadirectory.h"
 #include "subjects/subjectfile.h"
 #include "subjects/textfiles.h"
@@ -14,12 +15,15 @@
 
 namespace {
 
-void ShowNoLongerThere(UserInterface &ui, const QString &filePath)
+void ShowNoLongerThere(UserInterface &ui, const QString &filePath, bool gone = false)
 {
     ui.showMessage(UserInterface::Icon::Information, QStringLiteral("URL Vorrel"),
-        QStringLiteral("The entry filed last is no longer in %1, so there is nothing to "
-                       "take back.")
-            .arg(BaseName(filePath)));
+        gone ? QStringLiteral("%1 is no longer in the data folder: another program removed or "
+                              "renamed it, so there is nothing to take back.")
+                   .arg(BaseName(filePath))
+             : QStringLiteral("The entry filed last is no longer in %1, so there is nothing to "
+                              "take back.")
+                   .arg(BaseName(filePath)));
 }
 
 // The subject file's text as loading reads it; nothing, after telling the user, when it
@@ -42,6 +46,13 @@ QString WithoutFinalBreak(QString text)
     if (text.endsWith(CrLf))
         text.chop(2);
     return text;
+}
+
+// The capture journal must not file the entry there again.
+void TakenBackFrom(const AppState &state, const QString &path, const QString &entryLine)
+{
+    if (state.collection)
+        state.collection->captureTakenBack(path, entryLine);
 }
 
 } // namespace
@@ -79,7 +90,7 @@ bool TakeBackLastCapture(AppState &state, UserInterface &ui)
         return false;
     if (!text || !TextWithoutEntry(*text, filed.entryLine)) {
         state.lastCapture = {};
-        ShowNoLongerThere(ui, filed.filePath);
+        ShowNoLongerThere(ui, filed.filePath, gone);
         return false;
     }
     state.captureUrl = filed.url;
@@ -96,8 +107,10 @@ bool MoveTakenBackCapture(AppState &state, UserInterface &ui, const AppState::Fi
         const QString loaded = state.currentFileText;
         if (const std::optional<QString> rest = TextWithoutEntry(loaded, from.entryLine))
             state.currentFileText = NormaliseFileText(*rest);
-        if (FileCapture(state, ui))
+        if (FileCapture(state, ui)) {
+            TakenBackFrom(state, oldPath, from.entryLine);
             return true;
+        }
         state.currentFileText = loaded;
         return false;
     }
@@ -108,7 +121,7 @@ bool MoveTakenBackCapture(AppState &state, UserInterface &ui, const AppState::Fi
     const std::optional<QString> text = ReadTakeBackFile(ui, oldPath, gone);
     if (!text) {
         if (gone)
-            ShowNoLongerThere(ui, from.filePath);
+            ShowNoLongerThere(ui, from.filePath, true);
         return true;
     }
     const std::optional<QString> rest = TextWithoutEntry(*text, from.entryLine);
@@ -117,9 +130,10 @@ bool MoveTakenBackCapture(AppState &state, UserInterface &ui, const AppState::Fi
         return true;
     }
     FailureTrap trap(ui);
-    trap.run([&] {
-        WriteTextFileOrThrow(
-            oldPath, WithoutFinalBreak(*rest), SubjectFileEncoding, Files::Links::Refuse);
-    });
+    if (trap.run([&] {
+            WriteTextFileOrThrow(
+                oldPath, WithoutFinalBreak(*rest), SubjectFileEncoding, Files::Links::Refuse);
+        }))
+        TakenBackFrom(state, oldPath, from.entryLine);
     return true;
 }

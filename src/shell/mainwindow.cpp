@@ -366,6 +366,11 @@ void MainWindow::view()
 {
     if (!CanViewCurrentFile(windowTitle(), m_ui))
         return;
+    // Viewing a file another program removed or renamed would make it again, empty.
+    if (CurrentFileIsGone(m_state, m_ui)) {
+        ShowCurrentFileGone(m_state, m_ui);
+        return;
+    }
     FileDisplayWindow window(m_state, m_ui, this);
     window.exec();
 }

@@ -13,6 +13,7 @@
 #include "shell/mainwindow.h"
 #include "subjects/collection.h"
 #include "subjects/datadirectory.h"
+#include "subjects/syncrecords.h"
 #include "ui/qtuserinterface.h"
 
 #include <QApplication>
@@ -212,6 +213,7 @@ int RunProgram(QApplication &app, bool paste)
 
     // Other programs change the data directory too: the open windows follow them.
     SubjectCollection collection(state, ui);
+    collection.setStateDirectory(DefaultStateDirectory());
     state.collection = &collection;
     QTimer::singleShot(0, &collection, &SubjectCollection::watchDataDirectory);
 

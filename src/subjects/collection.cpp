@@ -5,8 +5,11 @@
 #include "common/userinterface.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "subjects/capturejournal.h"
 #include "subjects/conflictcopies.h"
 #include "subjects/datadirectory.h"
+#include "subjects/subjectfile.h"
+#include "subjects/syncrecords.h"
 #include "subjects/textfiles.h"
 
 #include <QDateTime>
@@ -41,6 +44,25 @@ SubjectCollection::SubjectCollection(AppState &state, UserInterface &ui, QObject
 }
 
 SubjectCollection::~SubjectCollection() = default;
+
+void SubjectCollection::currentFileChanged()
+{
+    rememberCurrentFile();
+}
+
+bool SubjectCollection::sawFile(const QString &storedPath) const
+{
+    if (m_directory.isEmpty() || !storedPath.startsWith(m_directory))
+        return false;
+    const QString name = storedPath.mid(m_directory.size());
+    if (m_seen.contains(name))
+        return true;
+    const QString upper = Files::UpperCaseName(name);
+    for (auto it = m_seen.cbegin(); it != m_seen.cend(); ++it)
+        if (Files::UpperCaseName(it.key()) == upper)
+            return true;
+    return false;
+}
 
 void SubjectCollection::setDelay(int milliseconds)
 {
@@ -92,6 +114,30 @@ QHash<QString, Files::FileStamp> SubjectCollection::lookAtFolder()
     return seen;
 }
 
+namespace {
+
+// The lines of a subject file's bytes, by the one reader's rules.
+QStringList LinesOfBytes(const QByteArray &bytes)
+{
+    QStringList lines = SubjectFileText(bytes).split(CrLf);
+    lines.removeLast(); // every line ends in CR LF, so the last piece is empty
+    return lines;
+}
+
+// The upper-cased names of the subjects that have a conflict copy in the folder.
+QSet<QString> SubjectsWithCopies(const QHash<QString, Files::FileStamp> &now)
+{
+    QSet<QString> subjects;
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const QString subject = ConflictCopySubject(it.key());
+        if (!subject.isEmpty())
+            subjects.insert(Files::UpperCaseName(subject));
+    }
+    return subjects;
+}
+
+} // namespace
+
 bool SubjectCollection::mergeConflictCopies(QStringList &notes)
 {
     QStringList names;
@@ -101,6 +147,9 @@ bool SubjectCollection::mergeConflictCopies(QStringList &notes)
     } catch (const VorrelError &) {
         return true;
     }
+    const SubjectBases bases(m_stateDirectory, m_directory);
+    const CaptureJournal journal(m_stateDirectory);
+    const QList<CaptureJournal::Record> records = journal.load();
     QElapsedTimer slice;
     slice.start();
     bool done = true;
@@ -120,13 +169,34 @@ bool SubjectCollection::mergeConflictCopies(QStringList &notes)
             continue;
         }
         ++tried;
-        const ConflictMergeResult result = MergeConflictCopy(m_directory, name);
+        const QString subject = ConflictCopySubject(name);
+        MergeContext context;
+        if (const std::optional<QByteArray> base = bases.read(subject))
+            context.base = LinesOfBytes(*base);
+        context.takenBack = CaptureJournal::keysOf(
+            records, m_directory, subject, CaptureJournal::Status::TakenBack);
+        ConflictMergeResult result = MergeConflictCopy(m_directory, name, context);
         using Outcome = ConflictMergeResult::Outcome;
         if (result.outcome == Outcome::TooLong) {
             // Told once, until the copy or its subject changes the sum.
             if (m_toldTooLong.value(name, -1) == result.length)
                 continue;
             m_toldTooLong.insert(name, result.length);
+        }
+        if (result.outcome == Outcome::Merged) {
+            m_mergedInto.insert(Files::UpperCaseName(subject));
+            // Only what came from elsewhere, and each line once.
+            const QSet<QString> own = CaptureJournal::keysOf(
+                records, m_directory, subject, CaptureJournal::Status::Filed);
+            QSet<QString> &told = m_told[Files::UpperCaseName(subject)];
+            result.received = 0;
+            for (const QString &line : std::as_const(result.newLines)) {
+                const QString key = CaptureJournal::key(line);
+                if (own.contains(key) || told.contains(key))
+                    continue;
+                told.insert(key);
+                ++result.received;
+            }
         }
         if (result.outcome == Outcome::Failed && result.error != 0) {
             // Tried again later, and later still while it keeps failing.
@@ -180,10 +250,151 @@ void SubjectCollection::removeLeftTemporaries()
         Files::RemoveLeftTemporaries(m_directory + removed, suffix, m_started);
 }
 
+void SubjectCollection::keepBases(const QHash<QString, Files::FileStamp> &now,
+    const QStringList &added, const QStringList &changed, const QSet<QString> &pending, bool first)
+{
+    const SubjectBases bases(m_stateDirectory, m_directory);
+    // What the folder holds at the first look may be this computer's own writes that never
+    // reached the others: no common ground, and a base kept before stays.
+    if (!bases.enabled() || first)
+        return;
+    // The base is the last version received from elsewhere while no copy was waiting: our
+    // own writes have not reached the other computers yet, so they are no common ground.
+    for (const QStringList *names : { &added, &changed }) {
+        for (const QString &name : *names) {
+            if (IsConflictCopyName(name) || pending.contains(Files::UpperCaseName(name)))
+                continue;
+            const QString path = m_directory + name;
+            const Files::FileStamp stamp = now.value(name);
+            if (stamp.size < 0 || stamp.size > MaxTextFileLength || IsProgramWrite(path, stamp))
+                continue;
+            try {
+                bases.keep(name, Files::ReadWholeFile(path));
+            } catch (const VorrelError &) {
+                // No base: the next merge only adds.
+            }
+        }
+    }
+}
+
+void SubjectCollection::checkJournal(const QHash<QString, Files::FileStamp> &now,
+    const QStringList &added, const QStringList &changed, const QSet<QString> &pending,
+    const QSet<QString> &mergedInto, QStringList &notes)
+{
+    const CaptureJournal journal(m_stateDirectory);
+    if (!journal.enabled() || m_directory.isEmpty())
+        return;
+    QList<CaptureJournal::Record> records = journal.load();
+    if (records.isEmpty())
+        return;
+    bool dirty = false;
+    QSet<QString> touched; // upper-cased names of the files changed since the last look
+    for (const QStringList *names : { &added, &changed })
+        for (const QString &name : *names)
+            touched.insert(Files::UpperCaseName(name));
+    // The stored name and lines of each subject file, read once.
+    QHash<QString, QString> storedNames;
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (!IsConflictCopyName(it.key()))
+            storedNames.insert(Files::UpperCaseName(it.key()), it.key());
+    QHash<QString, std::optional<QSet<QString>>> keysByFile;
+    const auto keysOf = [&](const QString &upper) -> const std::optional<QSet<QString>> & {
+        auto found = keysByFile.find(upper);
+        if (found != keysByFile.end())
+            return *found;
+        std::optional<QSet<QString>> keys;
+        const QString stored = storedNames.value(upper);
+        if (!stored.isEmpty() && now.value(stored).size <= MaxTextFileLength) {
+            try {
+                QSet<QString> set;
+                for (const QString &line : LinesOfBytes(Files::ReadWholeFile(m_directory + stored)))
+                    set.insert(CaptureJournal::key(line));
+                keys = set;
+            } catch (const VorrelError &) {
+            }
+        }
+        return *keysByFile.insert(upper, keys);
+    };
+
+    QHash<QString, QStringList> toRestore; // by upper-cased name, in the journal's order
+    for (CaptureJournal::Record &record : records) {
+        if (record.dataDirectory != m_directory || record.status != CaptureJournal::Status::Filed)
+            continue;
+        const QString upper = Files::UpperCaseName(record.fileName);
+        // A copy waiting or just merged: the capture may be lost in it, or in what comes next.
+        if ((pending.contains(upper) || mergedInto.contains(upper)) && !record.unsettled) {
+            record.unsettled = true;
+            dirty = true;
+        }
+        if (pending.contains(upper))
+            continue;
+        const QString stored = storedNames.value(upper);
+        if (stored.isEmpty())
+            continue; // the subject is gone: never made again from the journal
+        const bool ownWrite = touched.contains(upper) && !mergedInto.contains(upper)
+            && IsProgramWrite(m_directory + stored, now.value(stored));
+        if (!ownWrite && !record.unsettled)
+            continue;
+        const std::optional<QSet<QString>> &keys = keysOf(upper);
+        if (!keys)
+            continue;
+        if (keys->contains(CaptureJournal::key(record.line))) {
+            if (record.unsettled) {
+                record.unsettled = false;
+                dirty = true;
+            }
+            continue;
+        }
+        if (ownWrite) {
+            // Removed here, in the viewer or by the link check: the user's own choice.
+            record.status = CaptureJournal::Status::TakenBack;
+            record.unsettled = false;
+            dirty = true;
+            continue;
+        }
+        toRestore[upper].append(record.line);
+        record.unsettled = false;
+        dirty = true;
+    }
+    for (auto it = toRestore.cbegin(); it != toRestore.cend(); ++it) {
+        const QString stored = storedNames.value(it.key());
+        const int restored = AppendLinesToSubject(m_directory + stored, it.value());
+        const QString name = stored.chopped(4);
+        if (restored == 1)
+            notes.append(
+                QStringLiteral("1 link filed on this computer was restored to %1.").arg(name));
+        else if (restored > 1)
+            notes.append(QStringLiteral("%1 links filed on this computer were restored to %2.")
+                             .arg(restored)
+                             .arg(name));
+    }
+    if (dirty)
+        journal.save(records);
+}
+
+void SubjectCollection::captureFiled(const QString &path, const QString &entryLine)
+{
+    const QString directory = m_state.dataDirectory;
+    if (directory.isEmpty() || !path.startsWith(directory)
+        || path.indexOf(PathSeparator, directory.size()) >= 0)
+        return;
+    CaptureJournal(m_stateDirectory).filed(directory, path.mid(directory.size()), entryLine);
+}
+
+void SubjectCollection::captureTakenBack(const QString &path, const QString &entryLine)
+{
+    const QString directory = m_state.dataDirectory;
+    if (directory.isEmpty() || !path.startsWith(directory))
+        return;
+    CaptureJournal(m_stateDirectory).takenBack(directory, path.mid(directory.size()), entryLine);
+}
+
 QString SubjectCollection::followRename(const QHash<QString, Files::FileStamp> &now,
     const QStringList &added, const QStringList &removed)
 {
-    if (m_currentName.isEmpty() || !removed.contains(m_currentName) || added.isEmpty())
+    // Only the file that is current now: one the user has left since is no concern of ours.
+    if (m_currentName.isEmpty() || m_currentFor != m_state.currentFileName
+        || !removed.contains(m_currentName) || added.isEmpty())
         return QString();
     QString found;
     for (const QString &name : added) {
@@ -206,6 +417,11 @@ QString SubjectCollection::followRename(const QHash<QString, Files::FileStamp> &
     m_state.currentFileName = SubjectFilePath(m_state, found.chopped(4));
     m_state.loadedFrom = m_directory + found;
     m_state.foundStoredPath.clear();
+    m_goneFile.clear();
+    // A capture into it can still be taken back, from its new name.
+    if (!m_state.lastCapture.filePath.isEmpty()
+        && StoredPath(m_state, m_state.lastCapture.filePath) == m_directory + m_currentName)
+        m_state.lastCapture.filePath = m_directory + found;
     m_ui.setMainWindowTitle(BaseName(m_state.currentFileName));
     return found;
 }
@@ -214,6 +430,7 @@ void SubjectCollection::rememberCurrentFile()
 {
     m_currentName.clear();
     m_currentBytes.clear();
+    m_currentFor = m_state.currentFileName;
     if (m_state.currentFileName.isEmpty() || m_directory.isEmpty())
         return;
     const QString stored = StoredPath(m_state, m_state.currentFileName);
@@ -305,13 +522,31 @@ void SubjectCollection::scan()
 
     const QString oldCurrent = m_currentName;
     const bool firstLook = std::exchange(m_firstLook, false);
+    const bool stillCurrent = m_currentFor == m_state.currentFileName;
     const QString renamedTo = firstLook ? QString() : followRename(now, added, removed);
-    rememberCurrentFile();
+    // Gone without a rename we could follow: never made again by reading it.
+    const bool gone = !firstLook && renamedTo.isEmpty() && stillCurrent && !oldCurrent.isEmpty()
+        && removed.contains(oldCurrent);
+    if (gone) {
+        CurrentFileIsGone(m_state, m_ui); // before m_seen forgets it
+    } else if (!m_goneFile.isEmpty() && m_goneFile == m_state.currentFileName
+        && now.contains(StoredPath(m_state, m_state.currentFileName).mid(m_directory.size()))) {
+        // Back again (a sync tool that replaced it in two steps): current as before.
+        m_goneFile.clear();
+        LoadCurrentFile(m_state, m_ui);
+    }
     m_seen = now;
+    rememberCurrentFile();
+    const QSet<QString> pending = SubjectsWithCopies(now);
+    QStringList told = notes;
+    keepBases(now, added, changed, pending, firstLook);
+    checkJournal(now, added, changed, pending, std::exchange(m_mergedInto, {}), told);
 
     if (!firstLook) {
         if (!renamedTo.isEmpty())
             emit currentFileRenamed(m_directory + oldCurrent, m_directory + renamedTo);
+        else if (gone)
+            emit currentFileGone(m_directory + oldCurrent);
         if (!added.isEmpty() || !removed.isEmpty())
             emit subjectsChanged();
         QStringList paths;
@@ -321,7 +556,7 @@ void SubjectCollection::scan()
         if (!paths.isEmpty())
             emit filesChanged(paths);
     }
-    tell(notes);
+    tell(told);
     m_scanning = false;
     if (m_again) {
         m_again = false;

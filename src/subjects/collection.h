@@ -47,6 +47,25 @@ public slots:
     void watchDataDirectory();
     // Looks at the folder now, without waiting for the watcher.
     void scanNow();
+    // CurrentFileName names another file, or the program changed it: what is followed
+    // through a rename is that file as it is now.
+    void currentFileChanged();
+
+public:
+    // Whether the file (a full stored path) was in the folder at the last look.
+    bool sawFile(const QString &storedPath) const;
+    // The CurrentFileName that another program removed or renamed without our following
+    // it; empty while the current file is there.
+    QString goneFile() const { return m_goneFile; }
+    void setGoneFile(const QString &currentFileName) { m_goneFile = currentFileName; }
+
+    // Where the program keeps its own records (the capture journal, the merge bases),
+    // ending in "/"; empty keeps none. Outside the data folder, so no sync tool carries it.
+    void setStateDirectory(const QString &directory) { m_stateDirectory = directory; }
+    QString stateDirectory() const { return m_stateDirectory; }
+    // A capture was filed into, or taken back from, the file (a full stored path).
+    void captureFiled(const QString &path, const QString &entryLine);
+    void captureTakenBack(const QString &path, const QString &entryLine);
 
 signals:
     // Subject files came or went: the lists of subject names are to be read again.
@@ -57,6 +76,9 @@ signals:
     // The current subject file was renamed by another program and followed: CurrentFileName
     // now names `to`. Paths as stored on disk.
     void currentFileRenamed(const QString &from, const QString &to);
+    // The current subject file was removed or renamed by another program and not followed:
+    // it is not made again; CurrentFileName still names it. A full stored path.
+    void currentFileGone(const QString &path);
 
 private:
     void somethingChanged();
@@ -65,6 +87,12 @@ private:
     bool mergeConflictCopies(QStringList &notes);
     void removeLeftTemporaries();
     void scheduleRetry();
+    void mergeConflictCopies(QStringList &notes, QSet<QString> &mergedInto);
+    void keepBases(const QHash<QString, Files::FileStamp> &now, const QStringList &added,
+        const QStringList &changed, const QSet<QString> &pending, bool first);
+    void checkJournal(const QHash<QString, Files::FileStamp> &now, const QStringList &added,
+        const QStringList &changed, const QSet<QString> &pending, const QSet<QString> &mergedInto,
+        QStringList &notes);
     QString followRename(const QHash<QString, Files::FileStamp> &now, const QStringList &added,
         const QStringList &removed);
     void rememberCurrentFile();
@@ -77,6 +105,7 @@ private:
     QString m_directory;
     QHash<QString, Files::FileStamp> m_seen; // every .url file of the folder by its stored name
     QString m_currentName; // the current subject file's stored name at the last look
+    QString m_currentFor; // the CurrentFileName that m_currentName was found for
     QByteArray m_currentBytes; // and what it held
     QHash<QString, qint64> m_toldTooLong; // conflict copies already told about, by size
     // Conflict copies whose merge failed, by name: when (on m_clock) and after how long a
@@ -97,6 +126,12 @@ private:
     qint64 m_started; // when the program started, in nanoseconds since the epoch
     bool m_firstLook = true; // no look at this folder has ended yet: nothing is news
     QStringList m_notes; // what a look over several steps has to tell, told at its end
+    QString m_goneFile;
+    QString m_stateDirectory;
+    // Lines already told as received, by the subject's upper-cased file name: a merge on
+    // several computers, or of several copies, tells each once.
+    QHash<QString, QSet<QString>> m_told;
+    QSet<QString> m_mergedInto; // upper-cased subjects merged into in the look under way
     bool m_scanning = false;
     bool m_again = false;
 };

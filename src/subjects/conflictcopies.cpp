@@ -7,7 +7,10 @@
 #include "subjects/datadirectory.h"
 #include "subjects/subjectfile.h"
 #include "subjects/textfiles.h"
+#include "subjects/threewaymerge.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <optional>
@@ -130,7 +133,73 @@ MergedLines MergeCopyLines(const QStringList &subjectLines, const QStringList &c
     return merged;
 }
 
-ConflictMergeResult MergeConflictCopy(const QString &dataDirectory, const QString &copyName)
+namespace {
+
+QStringList WithoutTrailingBlankLines(QStringList lines)
+{
+    while (!lines.isEmpty() && TrimBlanks(lines.constLast()).isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QHash<QString, int> KeyCounts(const QStringList &lines)
+{
+    QHash<QString, int> counts;
+    for (const QString &line : lines)
+        ++counts[TrimBlanks(line).toString()];
+    return counts;
+}
+
+} // namespace
+
+ContextMerge MergeWithContext(
+    const QStringList &subjectLines, const QStringList &copyLines, const MergeContext &context)
+{
+    ContextMerge merged;
+    if (!context.base) {
+        merged.lines = MergeCopyLines(subjectLines, copyLines).lines;
+    } else {
+        // The empty line a file may end in is no line of the merge: matched against another
+        // file's, it would land between the lines added.
+        const ThreeWayMerge merge = MergeThreeWay(WithoutTrailingBlankLines(*context.base),
+            WithoutTrailingBlankLines(subjectLines), WithoutTrailingBlankLines(copyLines));
+        for (const ThreeWayMerge::Piece &piece : merge.pieces) {
+            if (piece.clash < 0) {
+                merged.lines += piece.lines;
+                continue;
+            }
+            // A real clash: nothing is lost, both versions stay, the subject's first.
+            const ThreeWayMerge::Clash &clash = merge.clashes.at(piece.clash);
+            merged.lines += clash.theirs;
+            for (const QString &line : clash.mine)
+                if (!clash.theirs.contains(line))
+                    merged.lines.append(line);
+            ++merged.clashes;
+        }
+        // A line both sides added at different places is kept once: no line is there more
+        // often than on either side.
+        const QHash<QString, int> inSubject = KeyCounts(subjectLines);
+        const QHash<QString, int> inCopy = KeyCounts(copyLines);
+        QHash<QString, int> kept;
+        QStringList lines;
+        for (const QString &line : std::as_const(merged.lines)) {
+            const QString key = TrimBlanks(line).toString();
+            if (!key.isEmpty() && ++kept[key] > std::max(inSubject.value(key), inCopy.value(key)))
+                continue;
+            lines.append(line);
+        }
+        merged.lines = WithoutTrailingBlankLines(lines);
+    }
+    if (!context.takenBack.isEmpty()) {
+        merged.lines.removeIf([&](const QString &line) {
+            return context.takenBack.contains(TrimBlanks(line).toString());
+        });
+    }
+    return merged;
+}
+
+ConflictMergeResult MergeConflictCopy(
+    const QString &dataDirectory, const QString &copyName, const MergeContext &context)
 {
     ConflictMergeResult result;
     const QString subjectFile = ConflictCopySubject(copyName);
@@ -189,8 +258,29 @@ ConflictMergeResult MergeConflictCopy(const QString &dataDirectory, const QStrin
             const QStringList subjectLines
                 = subjectBefore ? LinesOf(*subjectBefore) : QStringList();
             const QStringList copyLines = LinesOf(copyBefore);
-            const MergedLines merged = MergeCopyLines(subjectLines, copyLines);
-            if (merged.added > 0) {
+            const ContextMerge merged = MergeWithContext(subjectLines, copyLines, context);
+            const QSet<QString> before = [&] {
+                QSet<QString> keys;
+                for (const QString &line : context.base ? *context.base : subjectLines)
+                    keys.insert(TrimBlanks(line).toString());
+                return keys;
+            }();
+            const QHash<QString, int> subjectCounts = KeyCounts(subjectLines);
+            int added = 0;
+            QStringList newLines;
+            QSet<QString> seenNew;
+            for (const QString &line : merged.lines) {
+                const QString key = TrimBlanks(line).toString();
+                if (key.isEmpty())
+                    continue;
+                if (!subjectCounts.contains(key))
+                    ++added;
+                if (!before.contains(key) && !seenNew.contains(key)) {
+                    seenNew.insert(key);
+                    newLines.append(line);
+                }
+            }
+            if (merged.lines != WithoutTrailingBlankLines(subjectLines)) {
                 const QString text = merged.lines.join(CrLf);
                 const qint64 length = TextFileLength(text);
                 if (length > MaxTextFileLength) {
@@ -208,7 +298,10 @@ ConflictMergeResult MergeConflictCopy(const QString &dataDirectory, const QStrin
                 continue;
             MoveCopyToRemoved(dataDirectory, copyName);
             result.outcome = ConflictMergeResult::Outcome::Merged;
-            result.added = merged.added;
+            result.added = added;
+            result.newLines = newLines;
+            result.received = int(newLines.size());
+            result.clashes = merged.clashes;
             return result;
         }
     } catch (const VorrelError &error) {
@@ -218,18 +311,68 @@ ConflictMergeResult MergeConflictCopy(const QString &dataDirectory, const QStrin
     return result;
 }
 
+int AppendLinesToSubject(const QString &path, const QStringList &lines)
+{
+    try {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            // Only a subject file itself: never written through a link.
+            if (!Files::FileExists(path) || QFileInfo(path).isSymLink()
+                || Files::FileSize(path) > MaxTextFileLength)
+                return 0;
+            const QByteArray before = Files::ReadWholeFile(path, Files::Links::Refuse);
+            QStringList subjectLines = WithoutTrailingBlankLines(LinesOf(before));
+            QSet<QString> held;
+            for (const QString &line : std::as_const(subjectLines))
+                held.insert(TrimBlanks(line).toString());
+            int added = 0;
+            for (const QString &line : lines) {
+                const QString key = TrimBlanks(line).toString();
+                if (key.isEmpty() || held.contains(key))
+                    continue;
+                held.insert(key);
+                subjectLines.append(line);
+                ++added;
+            }
+            if (added == 0)
+                return 0;
+            const QString text = subjectLines.join(CrLf);
+            if (TextFileLength(text) > MaxTextFileLength)
+                return 0;
+            // Never over a change we have not seen.
+            if (Files::ReadWholeFile(path, Files::Links::Refuse) != before)
+                continue;
+            WriteTextFileOrThrow(path, text, SubjectFileEncoding, Files::Links::Refuse);
+            return added;
+        }
+    } catch (const VorrelError &) {
+        // Left for the next look at the folder.
+    }
+    return 0;
+}
+
 QString ConflictMergeMessage(const QString &copyName, const ConflictMergeResult &result)
 {
     switch (result.outcome) {
-    case ConflictMergeResult::Outcome::Merged:
-        if (result.added == 0)
-            return QString();
-        return result.added == 1
-            ? QStringLiteral("1 link from another computer was added to %1.")
-                  .arg(result.subjectName)
-            : QStringLiteral("%1 links from another computer were added to %2.")
-                  .arg(result.added)
-                  .arg(result.subjectName);
+    case ConflictMergeResult::Outcome::Merged: {
+        QStringList parts;
+        if (result.received == 1)
+            parts.append(QStringLiteral("1 link from another computer was added to %1.")
+                             .arg(result.subjectName));
+        else if (result.received > 1)
+            parts.append(QStringLiteral("%1 links from another computer were added to %2.")
+                             .arg(result.received)
+                             .arg(result.subjectName));
+        if (result.clashes == 1)
+            parts.append(QStringLiteral("A line of %1 was changed differently on two computers: "
+                                        "both versions are kept.")
+                             .arg(result.subjectName));
+        else if (result.clashes > 1)
+            parts.append(QStringLiteral("%1 places in %2 were changed differently on two "
+                                        "computers: both versions are kept.")
+                             .arg(result.clashes)
+                             .arg(result.subjectName));
+        return parts.join(QLatin1Char(' '));
+    }
     case ConflictMergeResult::Outcome::TooLong:
         return QStringLiteral(
             "Another computer saved a second version of %1 as \"%2\". Its links were not added to "

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // Sync tools keep both versions when two computers change one file at the same time: the
 // second under a name of their own beside the first. Such a copy is no subject of its
@@ -24,6 +26,26 @@ struct MergedLines {
 };
 MergedLines MergeCopyLines(const QStringList &subjectLines, const QStringList &copyLines);
 
+// What a merge knows beyond the two files.
+struct MergeContext {
+    // The lines of the subject's kept base: the last version this computer received. With
+    // it the merge goes three ways: a line removed or changed on one side stays removed or
+    // changed, and where both sides changed the same lines differently both are kept.
+    std::optional<QStringList> base;
+    // Lines (compared without blanks around them) the user of this computer took back:
+    // never brought back by a merge.
+    QSet<QString> takenBack;
+};
+
+// The merge of a subject's lines (`theirs`, the file under the subject's name) and a copy's
+// (`mine`) with the context's rules. `clashes` counts the places changed both ways.
+struct ContextMerge {
+    QStringList lines;
+    int clashes = 0;
+};
+ContextMerge MergeWithContext(
+    const QStringList &subjectLines, const QStringList &copyLines, const MergeContext &context);
+
 // What became of one conflict copy.
 struct ConflictMergeResult {
     enum class Outcome {
@@ -35,7 +57,13 @@ struct ConflictMergeResult {
     };
     Outcome outcome = Outcome::Failed;
     QString subjectName; // the subject's name as the lists show it ("NEWS")
-    int added = 0;
+    int added = 0; // lines the subject did not hold before
+    // Lines of the merged subject that are new to this computer: not in the base, or
+    // without a base the lines added. The caller leaves out its own captures and counts
+    // the rest in `received`, which the message tells.
+    QStringList newLines;
+    int received = 0;
+    int clashes = 0; // places changed differently on both sides, kept both ways
     qint64 length = 0; // TooLong: the length the subject would have had
     QString offender; // NotOrdinary: the name in the data folder that is no ordinary file
     int error = 0; // Failed: the error number, 0 when the copy was gone or kept changing
@@ -48,7 +76,13 @@ struct ConflictMergeResult {
 // Only regular files of the data folder are read or written, never through a link (a
 // sync tool carries links from other computers). Tells the user nothing: that is the
 // caller's.
-ConflictMergeResult MergeConflictCopy(const QString &dataDirectory, const QString &copyName);
+ConflictMergeResult MergeConflictCopy(
+    const QString &dataDirectory, const QString &copyName, const MergeContext &context = {});
+
+// Appends those of `lines` the subject file does not hold (compared without blanks around
+// them), in their order, through the safe writer and only over what was read; never
+// through a symbolic link, never past the size limit. The number of lines appended.
+int AppendLinesToSubject(const QString &path, const QStringList &lines);
 
 // What the user is told about a merge; empty when nothing is worth saying.
 QString ConflictMergeMessage(const QString &copyName, const ConflictMergeResult &result);

@@ -3,7 +3,9 @@
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/failuretrap.h"
+#include "common/userinterface.h"
 #include "platform/files.h"
+#include "subjects/collection.h"
 #include "subjects/textfiles.h"
 
 #include <QDir>
@@ -42,6 +44,11 @@ QString MakeProgramSubdirectory(const AppState &state, const QString &name)
 QString NoFileCaption()
 {
     return QStringLiteral("[No file]");
+}
+
+QString GoneFileCaption(const QString &name)
+{
+    return QStringLiteral("[%1 is gone]").arg(name);
 }
 
 QString DefaultProgramDirectory()
@@ -140,8 +147,39 @@ QString NormaliseFileText(const QString &text)
     return TrimBlanks(result.first(end)).toString() + CrLf;
 }
 
+bool CurrentFileIsGone(AppState &state, UserInterface &ui)
+{
+    SubjectCollection *collection = state.collection;
+    if (state.currentFileName.isEmpty() || !collection)
+        return false;
+    const QString stored = CurrentStoredPath(state);
+    if (Files::PathExists(stored)) {
+        collection->setGoneFile(QString());
+        return false;
+    }
+    // Gone is what the folder showed before: a file named in the settings that was never
+    // there is made, as ever.
+    if (collection->goneFile() != state.currentFileName && !collection->sawFile(stored))
+        return false;
+    collection->setGoneFile(state.currentFileName);
+    state.currentFileText.clear();
+    state.loadedFrom.clear();
+    ui.setMainWindowTitle(GoneFileCaption(BaseName(state.currentFileName)));
+    return true;
+}
+
+void ShowCurrentFileGone(const AppState &state, UserInterface &ui)
+{
+    ui.showMessage(UserInterface::Icon::Information, QStringLiteral("URL Vorrel 95"),
+        QStringLiteral("%1 is no longer in the data folder: another program removed or renamed "
+                       "it.\r\n\r\nYou can use the \"File...\" button to select a file.")
+            .arg(BaseName(state.currentFileName)));
+}
+
 void LoadCurrentFile(AppState &state, UserInterface &ui)
 {
+    if (CurrentFileIsGone(state, ui))
+        return;
     auto giveUp = [&] {
         state.currentFileName.clear();
         state.currentFileText.clear();
@@ -164,6 +202,9 @@ void LoadCurrentFile(AppState &state, UserInterface &ui)
     }
     ui.setMainWindowTitle(BaseName(state.currentFileName));
     ui.enableViewButton();
+    // Whatever chose this file, the collection follows it from here on.
+    if (state.collection)
+        state.collection->currentFileChanged();
 }
 
 bool MayChangeOnItsOwn(const AppState &state, UserInterface &ui, const QString &path)

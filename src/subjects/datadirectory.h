@@ -11,6 +11,10 @@ inline const QString RemovedFolder = QStringLiteral("REMOVED");
 // The main window's caption while no subject file is current.
 QString NoFileCaption();
 
+// The caption while the current subject file is gone: another program removed or renamed
+// it, and it is not made again.
+QString GoneFileCaption(const QString &name);
+
 // The per-user folder that stands in for the program's own folder, ending in "/":
 // $XDG_DATA_HOME/Calder Fenn/URL Vorrel 95/. Not created here.
 QString DefaultProgramDirectory();
@@ -48,6 +52,8 @@ QString WriteBackPath(AppState &state);
 QString NormaliseFileText(const QString &text);
 
 // Loads CurrentFileName into CurrentFileText, or gives the file up (no current file).
+// A current file that another program removed or renamed is not made again: the caption
+// says it is gone, and the file stays current so that nothing else is chosen for the user.
 void LoadCurrentFile(AppState &state, UserInterface &ui);
 
 // Whether the program may change the file at `path` (a stored path) on its own, when the
@@ -55,3 +61,8 @@ void LoadCurrentFile(AppState &state, UserInterface &ui);
 // file inside the data directory, with no link on the way (Files::EntryInside), or
 // nothing at all there. When it may not, the user is told that nothing was changed in it.
 bool MayChangeOnItsOwn(const AppState &state, UserInterface &ui, const QString &path);
+// True when the current file is gone (see LoadCurrentFile): marks it so, sets the caption.
+bool CurrentFileIsGone(AppState &state, UserInterface &ui);
+
+// Tells the user that the current subject file is gone and how to go on.
+void ShowCurrentFileGone(const AppState &state, UserInterface &ui);

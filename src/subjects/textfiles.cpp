@@ -5,6 +5,7 @@
 #include "platform/codec.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "subjects/syncrecords.h"
 #include "subjects/textlines.h"
 
 #include <QFileInfo>
@@ -181,6 +182,8 @@ void ShowTurnedToUtf8(UserInterface &ui, const QString &name, qint64 length)
 void WriteSubjectFileBytesOrThrow(const QString &path, const QByteArray &bytes, Files::Links links)
 {
     Files::WriteFileSafely(path, bytes, links);
+    // The version left is ours: the collection does not take it for one from elsewhere.
+    NoteProgramWrite(path);
 }
 
 void WriteTextFileOrThrow(

@@ -1,8 +1,13 @@
+#include "capture/takeback.h"
 #include "subjectfixture.h"
+#include "subjects/capturejournal.h"
 #include "subjects/collection.h"
 #include "subjects/conflictcopies.h"
 #include "subjects/datadirectory.h"
+#include "subjects/filelist.h"
 #include "subjects/subjectoperations.h"
+#include "subjects/syncrecords.h"
+#include "subjects/textfiles.h"
 #include "subjects/threewaymerge.h"
 
 #include <QSignalSpy>
@@ -19,10 +24,17 @@ private slots:
     void conflictCopiesAreNoSubjects();
     void mergeRules_data();
     void mergeRules();
+    void mergeWithBase_data();
+    void mergeWithBase();
+    void journalRestoresLostCaptures_data();
+    void journalRestoresLostCaptures();
     void threeWayMerge_data();
     void threeWayMerge();
     void renameFollowed_data();
     void renameFollowed();
+    void onlyTheCurrentFileIsFollowed();
+    void goneCurrentFileIsNotMadeAgain_data();
+    void goneCurrentFileIsNotMadeAgain();
     void watcherSeesEveryKindOfWrite();
 };
 
@@ -183,6 +195,160 @@ void TestCollection::mergeRules()
     QCOMPARE(f.ui.messages.size(), message.isEmpty() ? 0 : 1);
 }
 
+// Conflict copies merged against the last version this computer received: removals and
+// edits of one side stay, a real clash keeps both, own captures are not told as received.
+void TestCollection::mergeWithBase_data()
+{
+    QTest::addColumn<QByteArray>("base"); // "-" for none
+    QTest::addColumn<QByteArray>("subject");
+    QTest::addColumn<QStringList>("copies"); // merged in this order, one look each
+    QTest::addColumn<QStringList>("journal"); // "F:line" filed here, "T:line" taken back
+    QTest::addColumn<QByteArray>("merged");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("removed on the copy's side stays removed")
+        << QByteArray("a,A\r\nx,X\r\n") << QByteArray("a,A\r\nx,X\r\nb,B\r\n")
+        << QStringList("a,A\r\n") << QStringList() << QByteArray("a,A\r\nb,B\r\n")
+        << QStringList("1 link from another computer was added to NEWS.");
+    QTest::newRow("removed on the subject's side stays removed")
+        << QByteArray("a,A\r\nx,X\r\n") << QByteArray("a,A\r\n")
+        << QStringList("a,A\r\nx,X\r\nc,C\r\n") << QStringList({ "F:c,C" })
+        << QByteArray("a,A\r\nc,C\r\n") << QStringList();
+    QTest::newRow("edited on one side: no old line beside the new")
+        << QByteArray("a,A\r\nx,X\r\n") << QByteArray("a,A\r\nx,Better\r\n")
+        << QStringList("a,A\r\nx,X\r\nc,C\r\n") << QStringList({ "F:c,C" })
+        << QByteArray("a,A\r\nx,Better\r\nc,C\r\n")
+        << QStringList("1 link from another computer was added to NEWS.");
+    QTest::newRow("a real clash keeps both and tells")
+        << QByteArray("a,A\r\nx,X\r\n") << QByteArray("a,A\r\nx,Theirs\r\n")
+        << QStringList("a,A\r\nx,Mine\r\n") << QStringList()
+        << QByteArray("a,A\r\nx,Theirs\r\nx,Mine\r\n")
+        << QStringList("2 links from another computer were added to NEWS. A line of NEWS was "
+                       "changed differently on two computers: both versions are kept.");
+    QTest::newRow("a line taken back here is not brought back")
+        << QByteArray("a,A\r\n") << QByteArray("a,A\r\nt,T\r\nb,B\r\n") << QStringList("a,A\r\n")
+        << QStringList({ "F:t,T", "T:t,T" }) << QByteArray("a,A\r\nb,B\r\n")
+        << QStringList("1 link from another computer was added to NEWS.");
+    QTest::newRow("no base: lines added, own capture not told")
+        << QByteArray("-") << QByteArray("a,A\r\nb,B\r\n") << QStringList("a,A\r\nn,N\r\n")
+        << QStringList({ "F:n,N" }) << QByteArray("a,A\r\nb,B\r\nn,N\r\n") << QStringList();
+    QTest::newRow("the empty line captures end in stays at the end")
+        << QByteArray("a,A\r\n") << QByteArray("a,A\r\nb,B\r\n\r\n")
+        << QStringList("a,A\r\nc,C\r\n\r\n") << QStringList() << QByteArray("a,A\r\nb,B\r\nc,C\r\n")
+        << QStringList("2 links from another computer were added to NEWS.");
+    QTest::newRow("three computers: each link told once")
+        << QByteArray("a,A\r\n") << QByteArray("a,A\r\nn,N\r\n")
+        << QStringList({ "a,A\r\nb,B\r\n", "a,A\r\nb,B\r\nc,C\r\n" }) << QStringList({ "F:n,N" })
+        << QByteArray("a,A\r\nn,N\r\nb,B\r\nc,C\r\n")
+        << QStringList({ "1 link from another computer was added to NEWS.",
+               "1 link from another computer was added to NEWS." });
+}
+
+void TestCollection::mergeWithBase()
+{
+    QFETCH(QByteArray, base);
+    QFETCH(QByteArray, subject);
+    QFETCH(QStringList, copies);
+    QFETCH(QStringList, journal);
+    QFETCH(QByteArray, merged);
+    QFETCH(QStringList, messages);
+    SubjectFixture f;
+    const QString state = f.tmp.path() + QStringLiteral("/state/");
+    if (base != "-")
+        SubjectBases(state, f.state.dataDirectory).keep("NEWS.URL", base);
+    const CaptureJournal records(state);
+    for (const QString &row : journal) {
+        if (row.startsWith("F:"))
+            records.filed(f.state.dataDirectory, "NEWS.URL", row.mid(2));
+        else
+            records.takenBack(f.state.dataDirectory, "NEWS.URL", row.mid(2));
+    }
+    f.write(f.data("NEWS.URL"), subject);
+    SubjectCollection collection(f.state, f.ui);
+    collection.setStateDirectory(state);
+    collection.watchDataDirectory();
+    int n = 0;
+    for (const QString &copy : copies) {
+        f.write(f.data(QStringLiteral("NEWS.sync-conflict-20261214-03220%1-2F6QZKS.URL").arg(n++)),
+            copy.toUtf8());
+        collection.scanNow();
+    }
+    QCOMPARE(f.read(f.data("NEWS.URL")), merged);
+    QCOMPARE(f.entries(f.state.dataDirectory), QStringList({ "NEWS.URL", "REMOVED/" }));
+    QCOMPARE(f.ui.messageTexts(), messages);
+    // Nothing was made outside the data folder but the program's own records.
+    for (const QString &entry : f.everything())
+        QVERIFY2(entry.startsWith("DATA/") || entry.startsWith("state/"), qPrintable(entry));
+}
+
+void TestCollection::journalRestoresLostCaptures_data()
+{
+    QTest::addColumn<QString>("before"); // what happens before the copies come
+    QTest::addColumn<QByteArray>("received"); // NEWS as another computer leaves it, "-": none
+    QTest::addColumn<QByteArray>("copy"); // a conflict copy of NEWS beside it, "-": none
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QStringList>("messages");
+
+    // n,N was filed here into "a,A": another computer's version and a copy that replaced
+    // ours both lack it.
+    QTest::newRow("lost in a merge: filed again, told once")
+        << "" << QByteArray("a,A\r\nb,B\r\n") << QByteArray("a,A\r\nc,C\r\n")
+        << QByteArray("a,A\r\nb,B\r\nc,C\r\nn,N\r\n")
+        << QStringList("1 link from another computer was added to NEWS.\r\n\r\n"
+                       "1 link filed on this computer was restored to NEWS.");
+    QTest::newRow("taken back: stays away")
+        << "take back" << QByteArray("a,A\r\nb,B\r\n") << QByteArray("a,A\r\n")
+        << QByteArray("a,A\r\nb,B\r\n") << QStringList();
+    QTest::newRow("removed here in the viewer: stays away")
+        << "remove here" << QByteArray("a,A\r\nb,B\r\n") << QByteArray("a,A\r\n")
+        << QByteArray("a,A\r\nb,B\r\n") << QStringList();
+    QTest::newRow("removed on another computer without a clash: stays away")
+        << "" << QByteArray("a,A\r\nb,B\r\n") << QByteArray("-") << QByteArray("a,A\r\nb,B\r\n")
+        << QStringList();
+    QTest::newRow("subject removed elsewhere: not made again")
+        << "" << QByteArray("-") << QByteArray("-") << QByteArray("<missing>") << QStringList();
+}
+
+void TestCollection::journalRestoresLostCaptures()
+{
+    QFETCH(QString, before);
+    QFETCH(QByteArray, received);
+    QFETCH(QByteArray, copy);
+    QFETCH(QByteArray, after);
+    QFETCH(QStringList, messages);
+    SubjectFixture f;
+    const QString state = f.tmp.path() + QStringLiteral("/state/");
+    f.lay({ "NEWS.URL=a,A\r\n" });
+    SubjectCollection collection(f.state, f.ui);
+    collection.setStateDirectory(state);
+    f.state.collection = &collection;
+    collection.watchDataDirectory();
+    // Filed as a capture files it: through the writer, then journaled.
+    WriteTextFileOrThrow(f.data("NEWS.URL"), "a,A\r\nn,N", SubjectFileEncoding);
+    collection.captureFiled(f.data("NEWS.URL"), "n,N");
+    collection.scanNow();
+    if (before == "take back") {
+        WriteTextFileOrThrow(f.data("NEWS.URL"), "a,A", SubjectFileEncoding);
+        collection.captureTakenBack(f.data("NEWS.URL"), "n,N");
+        collection.scanNow();
+    } else if (before == "remove here") {
+        WriteTextFileOrThrow(f.data("NEWS.URL"), "a,A", SubjectFileEncoding);
+        collection.scanNow();
+    }
+
+    QVERIFY(QFile::remove(f.data("NEWS.URL")));
+    if (received != "-") {
+        f.write(f.data(".part"), received);
+        QVERIFY(QFile::rename(f.data(".part"), f.data("NEWS.URL")));
+    }
+    if (copy != "-")
+        f.write(f.data("NEWS.sync-conflict-20261214-032203-2F6QZKS.URL"), copy);
+    collection.scanNow();
+    collection.scanNow();
+    QCOMPARE(f.read(f.data("NEWS.URL")), after);
+    QCOMPARE(f.ui.messageTexts(), messages);
+}
+
 void TestCollection::threeWayMerge_data()
 {
     QTest::addColumn<QString>("base");
@@ -290,6 +456,95 @@ void TestCollection::renameFollowed()
     QCOMPARE(f.state.currentFileName, f.data(current));
     QCOMPARE(f.ui.titles, titles);
     QCOMPARE(renamed.size(), titles.size());
+}
+
+void TestCollection::onlyTheCurrentFileIsFollowed()
+{
+    SubjectFixture f;
+    f.lay({ "NEWS.URL=a,A\r\n", "SPORT.URL=s,S\r\n" });
+    SubjectCollection collection(f.state, f.ui);
+    f.state.collection = &collection;
+    UseSubjectFile(f.state, f.ui, "NEWS");
+    collection.watchDataDirectory();
+    QSignalSpy renamed(&collection, &SubjectCollection::currentFileRenamed);
+
+    // Another file chosen after the last look: a rename of the one left is no concern.
+    UseSubjectFile(f.state, f.ui, "SPORT");
+    f.ui.titles.clear();
+    QVERIFY(QFile::rename(f.data("NEWS.URL"), f.data("WORLD.URL")));
+    collection.scanNow();
+    QCOMPARE(f.state.currentFileName, f.data("SPORT.URL"));
+    QCOMPARE(f.ui.titles, QStringList());
+    QCOMPARE(renamed.size(), 0);
+
+    // Chosen and renamed between two looks: followed all the same.
+    UseSubjectFile(f.state, f.ui, "WORLD");
+    f.ui.titles.clear();
+    QVERIFY(QFile::rename(f.data("WORLD.URL"), f.data("GLOBE.URL")));
+    collection.scanNow();
+    QCOMPARE(f.state.currentFileName, f.data("GLOBE.URL"));
+    QCOMPARE(f.ui.titles, QStringList("GLOBE"));
+    QCOMPARE(renamed.size(), 1);
+    QCOMPARE(renamed.at(0).at(1).toString(), f.data("GLOBE.URL"));
+
+    // The program's own change of the current file is what is followed next.
+    f.write(f.data("GLOBE.URL"), "a,A\r\nb,B\r\n");
+    collection.scanNow();
+    QVERIFY(QFile::rename(f.data("GLOBE.URL"), f.data("EARTH.URL")));
+    collection.scanNow();
+    QCOMPARE(f.state.currentFileName, f.data("EARTH.URL"));
+}
+
+void TestCollection::goneCurrentFileIsNotMadeAgain_data()
+{
+    QTest::addColumn<bool>("lookFirst"); // the collection looks before anything reads it
+    QTest::addColumn<QString>("elsewhere"); // what another program leaves instead
+    QTest::newRow("removed, seen") << true << "";
+    QTest::newRow("removed, read before the next look") << false << "";
+    QTest::newRow("renamed with other lines, seen") << true << "WORLD.URL";
+    QTest::newRow("renamed with other lines, read before the next look") << false << "WORLD.URL";
+}
+
+void TestCollection::goneCurrentFileIsNotMadeAgain()
+{
+    QFETCH(bool, lookFirst);
+    QFETCH(QString, elsewhere);
+    SubjectFixture f;
+    f.lay({ "NEWS.URL=a,A\r\n", "SPORT.URL=s,S\r\n" });
+    SubjectCollection collection(f.state, f.ui);
+    f.state.collection = &collection;
+    UseSubjectFile(f.state, f.ui, "NEWS");
+    collection.watchDataDirectory();
+    f.state.lastCapture = { f.data("NEWS.URL"), "a,A", "a", "A" };
+    QSignalSpy gone(&collection, &SubjectCollection::currentFileGone);
+
+    QVERIFY(QFile::remove(f.data("NEWS.URL")));
+    if (!elsewhere.isEmpty())
+        f.write(f.data(elsewhere), "a,A\r\nb,B\r\n");
+    f.ui.titles.clear();
+    if (lookFirst) {
+        collection.scanNow();
+        QCOMPARE(gone.size(), 1);
+    }
+    // Reading it, as a capture or the viewer does, and taking back the capture into it.
+    LoadCurrentFile(f.state, f.ui);
+    QVERIFY(!TakeBackLastCapture(f.state, f.ui));
+    collection.scanNow();
+
+    QVERIFY(!QFile::exists(f.data("NEWS.URL")));
+    // Still the current file, so that no other subject is chosen for the user.
+    QCOMPARE(f.state.currentFileName, f.data("NEWS.URL"));
+    QCOMPARE(f.state.currentFileText, QString());
+    QCOMPARE(f.ui.titles.constLast(), QStringLiteral("[NEWS is gone]"));
+    QCOMPARE(f.ui.messageTexts(),
+        QStringList("NEWS is no longer in the data folder: another program removed or "
+                    "renamed it, so there is nothing to take back."));
+    QVERIFY(!CanTakeBackCapture(f.state));
+
+    // Choosing a subject that is there ends it.
+    UseSubjectFile(f.state, f.ui, "SPORT");
+    QCOMPARE(f.ui.titles.constLast(), QStringLiteral("SPORT"));
+    QCOMPARE(collection.goneFile(), QString());
 }
 
 void TestCollection::watcherSeesEveryKindOfWrite()

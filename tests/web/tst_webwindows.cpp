@@ -315,9 +315,13 @@ void TestWebWindows::takeBackWhenLineGone()
     if (!edited.isNull())
         QCOMPARE(Read(data(QStringLiteral("NEWS.URL"))), edited);
     QCOMPARE(m_ui.messages.size(), 1);
+    // A file that is gone is named as gone: the entry did not go missing from it.
     QCOMPARE(m_ui.lastMessage().text,
-        QStringLiteral(
-            "The entry filed last is no longer in NEWS, so there is nothing to take back."));
+        edited.isNull()
+            ? QStringLiteral("NEWS is no longer in the data folder: another program removed or "
+                             "renamed it, so there is nothing to take back.")
+            : QStringLiteral(
+                "The entry filed last is no longer in NEWS, so there is nothing to take back."));
     QVERIFY(!CanTakeBackCapture(m_state));
 }
 
