@@ -1,6 +1,7 @@
 #include "common/urlscheme.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -159,9 +160,14 @@ bool IsLinkableUrl(QStringView href)
     case SchemeRead::Scheme:
         break;
     }
+    // Schemes that hand the address to a program (a browser, a mail or news reader, a
+    // chat, a phone) and run no script of the page's: anything else stays text, for a
+    // scheme not named here may be one a browser runs (javascript:, vbscript:, data:).
+    static constexpr QStringView Harmless[] = { u"http", u"https", u"ftp", u"ftps", u"sftp",
+        u"file", u"mailto", u"news", u"nntp", u"gopher", u"tel", u"sms", u"xmpp", u"matrix", u"irc",
+        u"ircs", u"magnet", u"gemini" };
     const QStringView scheme(buffer, length);
-    return scheme == u"http" || scheme == u"https" || scheme == u"ftp" || scheme == u"file"
-        || scheme == u"mailto";
+    return std::find(std::begin(Harmless), std::end(Harmless), scheme) != std::end(Harmless);
 }
 
 bool MayRunScript(QStringView href)

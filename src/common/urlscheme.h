@@ -11,8 +11,9 @@
 // cannot be decided (longer than any scheme there is), which is unsafe.
 std::optional<QString> UrlSchemeAsBrowserReads(QStringView href);
 
-// Whether a page may carry the address as a live link: http, https, ftp, file, mailto,
-// or no scheme at all.
+// Whether a page may carry the address as a live link: a scheme that opens a program and
+// runs no script (http, https, ftp, ftps, sftp, file, mailto, news, nntp, gopher, tel, sms,
+// xmpp, matrix, irc, ircs, magnet, gemini), or no scheme at all.
 bool IsLinkableUrl(QStringView href);
 
 // Whether a browser could run the address as a script or a page of its own: javascript:,

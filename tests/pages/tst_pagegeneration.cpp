@@ -38,6 +38,8 @@ private slots:
     void largeFilesMatchPlainConversion();
     void appendHtmlLink_data();
     void appendHtmlLink();
+    void schemesThatBecomeLinks_data();
+    void schemesThatBecomeLinks();
 
 private:
     QString writeFile(const QByteArray &content, const QString &name = QStringLiteral("LINKS.URL"));
@@ -618,6 +620,39 @@ void TestPageGeneration::appendHtmlLink()
     QString page = QStringLiteral("<LI>");
     AppendHtmlLink(page, url, text);
     QCOMPARE(page, QStringLiteral("<LI>") + expected);
+}
+
+// Schemes that open a program and run no script are links; any scheme that can run a
+// script or hold a page of its own, and every scheme not known to be harmless, is text.
+void TestPageGeneration::schemesThatBecomeLinks_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("link");
+    const char *const harmless[] = { "http://a.example/", "https://a.example/", "ftp://a.example/f",
+        "ftps://a.example/f", "sftp://a.example/f", "file:///tmp/a", "mailto:a@b.example",
+        "news:comp.lang.c", "nntp://news.example/comp.lang.c", "gopher://gopher.example/1",
+        "tel:+15551234", "sms:+15551234", "xmpp:a@b.example", "matrix:r/room:example.org",
+        "irc://irc.example/chan", "ircs://irc.example/chan", "magnet:?xt=urn:btih:0123",
+        "gemini://g.example/", "NeWs:Comp.Lang.C", "GOPHER://g.example/" };
+    for (const char *url : harmless)
+        QTest::newRow(url) << QString::fromLatin1(url) << true;
+    const char *const refused[] = { "javascript:alert(1)", "vbscript:msgbox(1)",
+        "data:text/html,<script>x()</script>", "VBScript:x", "blob:https://a.example/1",
+        "about:blank", "view-source:http://a.example/", "jar:file:///a!/b",
+        "filesystem:https://a.example/x", "ms-settings:privacy", "chrome://settings",
+        "intent://x#Intent;end", "ssh://a.example/", "smb://a.example/share", "x-unknown:thing",
+        "newsy:x", "telnet://a.example/" };
+    for (const char *url : refused)
+        QTest::newRow(url) << QString::fromLatin1(url) << false;
+}
+
+void TestPageGeneration::schemesThatBecomeLinks()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, link);
+    QString page;
+    AppendHtmlLink(page, url, QStringLiteral("t"));
+    QCOMPARE(page.startsWith(QStringLiteral("<a href=\"")), link);
 }
 
 QTEST_GUILESS_MAIN(TestPageGeneration)
