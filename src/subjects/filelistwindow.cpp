@@ -4,6 +4,7 @@
 #include "common/failuretrap.h"
 #include "common/windowhelpers.h"
 #include "subjects/collection.h"
+#include "subjects/datadirectory.h"
 #include "subjects/filelist.h"
 
 #include <QEvent>
@@ -116,6 +117,7 @@ FileListWindow::FileListWindow(AppState &state, UserInterface &ui, QWidget *pare
         w->installEventFilter(this);
 
     RefreshFileList();
+    selectCurrentSubject();
     followCollection();
     instruct->setText(QStringLiteral(
         "Select a \"subject\" file for saving your URLs. You may select from the existing "
@@ -215,6 +217,27 @@ void FileListWindow::showFiles(const QStringList &files, int row)
         m_list->setCurrentRow(std::min(row, m_list->count() - 1));
     m_cmdUseSelectedFile->setEnabled(any);
     m_mnuRemove->setEnabled(any);
+}
+
+void FileListWindow::selectCurrentSubject()
+{
+    if (m_state.currentFileName.isEmpty())
+        return;
+    // The file the main window shows: its stored name, else one of its name in other
+    // letters. Outside the data directory it is not in the list, and the first entry stays.
+    const QString current = CurrentStoredPath(m_state);
+    if (!current.startsWith(m_state.dataDirectory)
+        || current.indexOf(QLatin1Char('/'), m_state.dataDirectory.size()) >= 0)
+        return;
+    const QStringList files = listedFiles();
+    const QString name = current.section(QLatin1Char('/'), -1);
+    int row = int(files.indexOf(name));
+    for (int i = 0; row < 0 && i < files.size(); ++i) {
+        if (files.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            row = i;
+    }
+    if (row >= 0)
+        m_list->setCurrentRow(row);
 }
 
 QStringList FileListWindow::listedFiles() const

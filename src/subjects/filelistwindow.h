@@ -56,6 +56,9 @@ private:
     // Lists the stored files, the one at `row` chosen.
     void showFiles(const QStringList &files, int row);
     QStringList listedFiles() const;
+    // Selects the entry of the current subject file, so that a command acts on the subject
+    // the main window shows.
+    void selectCurrentSubject();
     void addLinkCheckItems(QMenu *menu);
     // The selected entry; empty when nothing is selected.
     QString SelectedName() const;

@@ -85,6 +85,8 @@ private slots:
     void exitChangesNothing();
     void inUseMessages();
     void caseTwinsChooseTheirOwnFile();
+    void listOpensOnTheCurrentSubject_data();
+    void listOpensOnTheCurrentSubject();
     void renameShowsTheNewName();
     void fileDeletedWhileOpen();
     void dataDirectoryRemovedWhileOpen();
@@ -357,6 +359,57 @@ void TestSubjectWindows::caseTwinsChooseTheirOwnFile()
     QCOMPARE(checks.size(), 2);
     QCOMPARE(checks.at(0).at(0).toStringList(), QStringList{ "news.url" });
     QCOMPARE(checks.at(1).at(0).toStringList(), (QStringList{ "NEWS.URL", "news.url" }));
+}
+
+// The window opens on the subject the main window shows, so that a command on the
+// selection (CHECK LINKS, Rename, Remove) acts on it; the first entry otherwise.
+void TestSubjectWindows::listOpensOnTheCurrentSubject_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("current"); // relative to the data directory; empty: none
+    QTest::addColumn<QString>("selected");
+    const QStringList three{ "LINUX.URL", "MUSIC.URL", "NEWS.URL" };
+    QTest::newRow("the current subject") << three << "MUSIC.URL"
+                                         << "MUSIC";
+    QTest::newRow("the last one") << three << "NEWS.URL"
+                                  << "NEWS";
+    QTest::newRow("stored in other letters")
+        << QStringList{ "linux.url", "music.url" } << "MUSIC.URL"
+        << "music";
+    QTest::newRow("of case twins, the exact name")
+        << QStringList{ "A.URL", "NEWS.URL", "news.url" } << "NEWS.URL"
+        << "NEWS";
+    QTest::newRow("no current subject") << three << ""
+                                        << "LINUX";
+    QTest::newRow("current subject gone") << three << "SPORT.URL"
+                                          << "LINUX";
+    QTest::newRow("current file outside the data directory") << three << "../MUSIC.URL"
+                                                             << "LINUX";
+}
+
+void TestSubjectWindows::listOpensOnTheCurrentSubject()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, current);
+    QFETCH(QString, selected);
+    SubjectFixture f;
+    Lay(f, files);
+    if (current.startsWith(QLatin1String("../")))
+        f.write(f.data(current), "outside");
+    if (!current.isEmpty())
+        f.state.currentFileName = f.data(current);
+    FileListWindow w(f.state, f.ui);
+    Show(&w);
+    QCOMPARE(Selected(&w), selected);
+    QVERIFY(Child<QPushButton>(&w, "cmdUseSelectedFile")->hasFocus());
+    QSignalSpy checks(&w, &FileListWindow::checkLinksRequested);
+    Child<QAction>(&w, "mnuCheckLinks")->trigger();
+    QCOMPARE(checks.size(), 1);
+    QCOMPARE(checks.at(0).at(0).toStringList(),
+        QStringList{
+            Child<QListWidget>(&w, "List1")->currentItem()->data(Qt::UserRole).toString() });
+    QCOMPARE(checks.at(0).at(0).toStringList().constFirst().chopped(4), selected);
+    QVERIFY(f.ui.messages.isEmpty());
 }
 
 void TestSubjectWindows::renameShowsTheNewName()
