@@ -231,6 +231,12 @@ QString CleanTitle(const QString &raw)
     return text.left(cut).trimmed() + QStringLiteral("...");
 }
 
+void DropReply(QNetworkReply *reply, const QObject *receiver)
+{
+    reply->disconnect(receiver);
+    reply->deleteLater();
+}
+
 QNetworkRequest QuietRequest(const QUrl &url, int timeoutMs)
 {
     QNetworkRequest request(url);

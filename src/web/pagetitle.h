@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
@@ -18,6 +19,11 @@ QUrl WebAddress(const QString &text);
 // A request sent on the user's behalf: redirects left to the caller, so that each hop is
 // checked; the time-out given; no cookie sent or kept, nothing cached.
 QNetworkRequest QuietRequest(const QUrl &url, int timeoutMs);
+
+// Lets go of a reply, finished or not: nothing more of it reaches `receiver`, and it is
+// deleted, which ends its request. Never aborted: an error of its own may already be on its
+// way from the network thread, and Qt warns on stderr when a reply ends twice.
+void DropReply(QNetworkReply *reply, const QObject *receiver);
 
 // Whether a Content-Type header value names an HTML page.
 bool IsHtmlContentType(QByteArrayView contentType);

@@ -92,9 +92,7 @@ void TitleFetch::cancel()
     m_deadline.stop();
     if (QNetworkReply *reply = m_reply) {
         m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+        DropReply(reply, this);
     }
 }
 
@@ -139,8 +137,7 @@ void TitleFetch::finish()
         if (to.isValid() && m_redirects < m_limits.maxRedirects) {
             ++m_redirects;
             m_reply = nullptr;
-            reply->disconnect(this);
-            reply->deleteLater();
+            DropReply(reply, this);
             request(to);
             return;
         }
@@ -158,10 +155,7 @@ void TitleFetch::finish()
             && IsHtmlContentType(m_contentType);
     }
     m_reply = nullptr;
-    reply->disconnect(this);
-    if (reply->isRunning())
-        reply->abort();
-    reply->deleteLater();
+    DropReply(reply, this);
     QString title;
     if (usable)
         title = PageTitle(m_page, m_contentType);

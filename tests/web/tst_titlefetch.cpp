@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
 
 namespace {
 
@@ -35,6 +36,8 @@ private slots:
     void hugePageReadOnlyToTheLimit();
     void notAWebAddressSendsNothing();
     void cancelledFetchTellsNothing();
+    void droppedFetchesLeaveNoWarning_data();
+    void droppedFetchesLeaveNoWarning();
     void systemProxyIsUsed();
 
 private:
@@ -185,6 +188,79 @@ void TestTitleFetch::cancelledFetchTellsNothing()
     QTest::qWait(600);
     QCOMPARE(titles.count(), 0);
     QCOMPARE(finished.count(), 0);
+}
+
+// Every way a fetch ends early: its reply is handled once, and Qt has nothing to warn
+// about (it warns on stderr when a reply is given up twice).
+void TestTitleFetch::droppedFetchesLeaveNoWarning_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("how"); // cancel, delete, limit, or none (it ends by itself)
+    QTest::addColumn<int>("afterMs"); // how long after the request reached the server
+    for (const char *how : { "cancel", "delete" }) {
+        for (int afterMs : { 0, 50, 400 }) {
+            for (const char *path : { "/late", "/drip", "/missing-drip", "/text-drip", "/plain" })
+                QTest::addRow("%s %s after %d ms", how, path, afterMs) << path << how << afterMs;
+        }
+    }
+    for (const char *path : { "/drip", "/late", "/missing-drip" })
+        QTest::addRow("time limit %s", path) << path << "limit" << 0;
+    for (const char *path : { "/missing-drip", "/text-drip", "/missing", "/text", "/hop1" })
+        QTest::addRow("refused %s", path) << path << "none" << 0;
+}
+
+namespace {
+QStringList g_warnings;
+QtMessageHandler g_previousHandler = nullptr;
+void KeepWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+        g_warnings.append(text);
+    g_previousHandler(type, context, text);
+}
+} // namespace
+
+void TestTitleFetch::droppedFetchesLeaveNoWarning()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, how);
+    QFETCH(int, afterMs);
+    // Pages that come slowly: headers at once, then the body in pieces.
+    Response drip = LocalHttpServer::Page(QByteArray(16 * 1024, ' ') + "<title>Drip</title>");
+    drip.dripMs = 60;
+    m_server.route("/drip", drip);
+    Response missing = drip;
+    missing.status = 404;
+    m_server.route("/missing-drip", missing);
+    Response text = drip;
+    text.headers = { { QByteArray("Content-Type"), QByteArray("text/plain") } };
+    m_server.route("/text-drip", text);
+
+    g_warnings.clear();
+    g_previousHandler = qInstallMessageHandler(KeepWarnings);
+    {
+        auto fetch = std::make_unique<TitleFetch>();
+        TitleFetch::Limits limits;
+        if (how == QLatin1String("limit"))
+            limits.timeoutMs = 300;
+        fetch->setLimits(limits);
+        QSignalSpy finished(fetch.get(), &TitleFetch::finished);
+        m_server.requests.clear();
+        QVERIFY(fetch->start(m_server.url(path)));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_server.requests.isEmpty(), 30000);
+        QTest::qWait(afterMs);
+        if (how == QLatin1String("cancel"))
+            fetch->cancel();
+        else if (how == QLatin1String("delete"))
+            fetch.reset();
+        else
+            QVERIFY(finished.wait(30000) || finished.size() == 1);
+        // Whatever was on its way from the network arrives now.
+        QTest::qWait(300);
+    }
+    QTest::qWait(100);
+    qInstallMessageHandler(g_previousHandler);
+    QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n'))));
 }
 
 void TestTitleFetch::systemProxyIsUsed()
