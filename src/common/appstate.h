@@ -23,6 +23,10 @@ struct AppState {
     // The capture dialog fetches the page's title (-1 yes). On unless the settings say
     // otherwise; off in a state made without them, which sends nothing anywhere.
     qint16 suggestPageTitle = 0;
+    // Kept beside the settings, in a group of their own: the size of the Check Links
+    // window and the widths of its columns, in pixels, separated by blanks; empty until
+    // the window was first closed.
+    QString linkCheckLayout;
 
     // Live only while the program runs.
     QString currentFileText; // CurrentFileText, lines ending in CR LF

@@ -25,7 +25,17 @@ SettingsBackend::~SettingsBackend() = default;
 
 QString SettingsBackend::read(const QString &key) const
 {
-    const QString fullKey = Section + QLatin1Char('/') + key;
+    return readIn(Section, key);
+}
+
+void SettingsBackend::write(const QString &key, const QString &text)
+{
+    writeIn(Section, key, text);
+}
+
+QString SettingsBackend::readIn(const QString &group, const QString &key) const
+{
+    const QString fullKey = group + QLatin1Char('/') + key;
     if (m_written.contains(fullKey))
         return m_written.value(fullKey);
     const QVariant value = m_settings->value(fullKey);
@@ -35,9 +45,9 @@ QString SettingsBackend::read(const QString &key) const
     return value.toString();
 }
 
-void SettingsBackend::write(const QString &key, const QString &text)
+void SettingsBackend::writeIn(const QString &group, const QString &key, const QString &text)
 {
-    m_written.insert(Section + QLatin1Char('/') + key, text);
+    m_written.insert(group + QLatin1Char('/') + key, text);
 }
 
 bool SettingsBackend::flush()

@@ -18,6 +18,10 @@ public:
     // The stored text; empty when absent.
     QString read(const QString &key) const;
     void write(const QString &key, const QString &text);
+    // The same in a group of its own beside the program's section, for what the program
+    // keeps besides its settings (the sizes of windows).
+    QString readIn(const QString &group, const QString &key) const;
+    void writeIn(const QString &group, const QString &key, const QString &text);
     // Writes everything out; false when the store could not be written, and then the
     // file on disk is left as it was.
     bool flush();

@@ -30,6 +30,10 @@ const SettingKey Keys[] = {
     { "Suggest Page Title", nullptr, &AppState::suggestPageTitle, "-1" },
 };
 
+// What the program keeps besides its settings, in a group of its own.
+const QString WindowGroup = QStringLiteral("Windows");
+const QString LinkCheckKey = QStringLiteral("Check Links");
+
 bool Ignored(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
@@ -48,6 +52,7 @@ void LoadSettings(AppState &state, const SettingsBackend &store)
         else
             state.*k.number = Integer16Value(text);
     }
+    state.linkCheckLayout = store.readIn(WindowGroup, LinkCheckKey);
 }
 
 bool SaveSettings(const AppState &state, SettingsBackend &store)
@@ -56,6 +61,8 @@ bool SaveSettings(const AppState &state, SettingsBackend &store)
         store.write(
             QString::fromLatin1(k.key), k.text ? state.*k.text : IntegerText(state.*k.number));
     }
+    if (!state.linkCheckLayout.isEmpty())
+        store.writeIn(WindowGroup, LinkCheckKey, state.linkCheckLayout);
     return store.flush();
 }
 

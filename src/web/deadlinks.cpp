@@ -3,6 +3,7 @@
 #include "common/appstate.h"
 #include "common/common.h"
 #include "common/failuretrap.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "subjects/datadirectory.h"
 #include "subjects/subjectfile.h"
@@ -107,16 +108,43 @@ QMap<QString, QList<int>> ByFile(const QList<FiledLink> &links, QStringList &ord
     return groups;
 }
 
-// Adds the lines to the dead links file that still has room for them.
-bool KeepRetiredLines(AppState &state, UserInterface &ui, const QStringList &lines)
+// Whether the program may make or use this folder of the data directory on its own: a
+// folder or nothing, with no symbolic link on the way from the data directory, so that
+// nothing it writes there lands outside the data directory.
+bool IsOwnFolder(const AppState &state, const QString &folder)
 {
-    const QString removed = state.dataDirectory + RemovedFolder;
+    const QString &data = state.dataDirectory;
+    if (data.isEmpty() || !folder.startsWith(data) || folder.size() <= data.size())
+        return false;
+    const Files::EntryKind kind = Files::EntryInside(data, folder.mid(data.size()));
+    return kind == Files::EntryKind::Directory || kind == Files::EntryKind::Missing;
+}
+
+// Makes a folder inside the data directory unless it is there.
+bool MakeOwnFolder(const AppState &state, UserInterface &ui, const QString &folder)
+{
+    if (!IsOwnFolder(state, folder)) {
+        ui.showMessage(UserInterface::Icon::Critical, QStringLiteral("File Error"),
+            QStringLiteral("Retired links are kept in %1, but that is a symbolic link or no "
+                           "folder of the data directory. Nothing was retired.")
+                .arg(folder));
+        return false;
+    }
+    if (Files::DirectoryExists(folder))
+        return true;
     FailureTrap trap(ui);
-    if (!Files::DirectoryExists(StoredPath(state, removed))
-        && !trap.run([&] { Files::CreateDirectory(removed); }))
+    return trap.run([&] { Files::CreateDirectory(folder); });
+}
+
+// Adds the lines to the dead links file of their subject that still has room for them.
+bool KeepRetiredLines(
+    AppState &state, UserInterface &ui, const QString &storedFile, const QStringList &lines)
+{
+    const QString removed = StoredPath(state, state.dataDirectory + RemovedFolder);
+    if (!MakeOwnFolder(state, ui, removed) || !MakeOwnFolder(state, ui, DeadLinksFolder(state)))
         return false;
     for (int number = 1; number < 100; ++number) {
-        const QString path = StoredPath(state, DeadLinksPath(state, number));
+        const QString path = DeadLinksPath(state, storedFile, number);
         if (!MayChangeOnItsOwn(state, ui, path))
             return false;
         QString text;
@@ -136,25 +164,104 @@ bool KeepRetiredLines(AppState &state, UserInterface &ui, const QStringList &lin
     return false;
 }
 
-} // namespace
+// The user-interface services with every message kept back instead of shown.
+class GatheringInterface : public UserInterface {
+public:
+    explicit GatheringInterface(UserInterface &ui)
+        : m_ui(ui)
+    {
+    }
+    Answer showMessage(
+        Icon, const QString &, const QString &text, Buttons, Answer defaultAnswer) override
+    {
+        texts.append(text);
+        return defaultAnswer;
+    }
+    QString askOpenFileName(const FileDialogRequest &request) override
+    {
+        return m_ui.askOpenFileName(request);
+    }
+    QString askSaveFileName(const FileDialogRequest &request) override
+    {
+        return m_ui.askSaveFileName(request);
+    }
+    void askName(NameDialog dialog, QString &dialogFileName) override
+    {
+        m_ui.askName(dialog, dialogFileName);
+    }
+    Cursor cursor() const override { return m_ui.cursor(); }
+    void setCursor(Cursor cursor) override { m_ui.setCursor(cursor); }
+    void processEvents() override { m_ui.processEvents(); }
+    QString clipboardText() override { return m_ui.clipboardText(); }
+    void setMainWindowTitle(const QString &title) override { m_ui.setMainWindowTitle(title); }
+    void enableViewButton() override { m_ui.enableViewButton(); }
 
-QString DeadLinksPath(const AppState &state, int number)
+    QStringList texts;
+
+private:
+    UserInterface &m_ui;
+};
+
+// Why a file could not be read, from the messages its reading gave.
+QString UnreadReason(qint64 length, const QStringList &texts)
 {
-    const QString name = number <= 1 ? QStringLiteral("DEAD LINKS.URL")
-                                     : QStringLiteral("DEAD LINKS %1.URL").arg(number);
-    return state.dataDirectory + QStringLiteral("REMOVED/") + name;
+    if (!FitsLoadLimit(length))
+        return QStringLiteral("%L1 bytes, too long to load (a subject file holds at most "
+                              "%L2)")
+            .arg(length)
+            .arg(MaxTextFileLength);
+    for (const QString &text : texts) {
+        const QString first = text.section(QStringLiteral("\r\n"), 0, 0).trimmed();
+        if (!first.isEmpty())
+            return first;
+    }
+    return QStringLiteral("it could not be read");
 }
 
-QList<FiledLink> ReadFiledLinks(AppState &state, UserInterface &ui, const QStringList &storedFiles)
+} // namespace
+
+QString DeadLinksFolder(const AppState &state)
+{
+    return StoredPath(state, state.dataDirectory + RemovedFolder) + QStringLiteral("/DEAD LINKS");
+}
+
+QString DeadLinksPath(const AppState &state, const QString &storedFile, int number)
+{
+    const QString name = number <= 1
+        ? storedFile
+        : QStringLiteral("%1 %2%3").arg(storedFile.chopped(4)).arg(number).arg(storedFile.right(4));
+    return DeadLinksFolder(state) + QLatin1Char('/') + name;
+}
+
+QList<FiledLink> ReadFiledLinks(
+    AppState &state, UserInterface &ui, const QStringList &storedFiles, QStringList *unread)
 {
     QList<FiledLink> links;
     for (const QString &file : storedFiles) {
         // The stored name itself: the name formed from the subject could find its case twin.
         const QString path = state.dataDirectory + file;
         const QString subject = file.chopped(std::min<qsizetype>(4, file.size()));
-        const TextFileContent content = ReadTextFile(ui, path);
-        if (!content.complete)
-            continue;
+        TextFileContent content;
+        if (unread) {
+            GatheringInterface gathering(ui);
+            qint64 length = 0;
+            try {
+                length = Files::FileSize(path);
+            } catch (const VorrelError &) {
+                // The reading below tells why.
+            }
+            if (FitsLoadLimit(length))
+                content = ReadTextFile(gathering, path);
+            if (!content.complete) {
+                unread->append(
+                    subject + QStringLiteral(": ") + UnreadReason(length, gathering.texts));
+                continue;
+            }
+        } else {
+            content = ReadTextFile(ui, path);
+            if (!content.complete)
+                continue;
+        }
         for (const QString &line : SplitLines(content.text)) {
             if (const auto entry = ReadEntryLine(line))
                 links.append({ subject, path, line, entry->url, entry->text });
@@ -225,7 +332,7 @@ LinkChangeResult RetireLinks(AppState &state, UserInterface &ui, const QList<Fil
                 QStringList lines;
                 for (const FiledLink &link : found)
                     lines.append(TrimBlanks(link.line).toString());
-                return KeepRetiredLines(state, ui, lines);
+                return KeepRetiredLines(state, ui, path.section(QLatin1Char('/'), -1), lines);
             },
             result.missing);
     }

@@ -22,9 +22,11 @@ struct FiledLink {
 };
 
 // Every entry of the subject files named as stored in the data directory (NEWS.URL,
-// news.url), in the order given and file order. A file that cannot be read is reported
-// (as any reading is) and left out.
-QList<FiledLink> ReadFiledLinks(AppState &state, UserInterface &ui, const QStringList &storedFiles);
+// news.url), in the order given and file order. A file that cannot be read is left out:
+// without `unread` it is reported as any reading is; with it, nothing is shown and each
+// such file is named there with the reason, for one message about them all.
+QList<FiledLink> ReadFiledLinks(AppState &state, UserInterface &ui, const QStringList &storedFiles,
+    QStringList *unread = nullptr);
 
 // The entry line with its URL replaced: everything after the URL stays as it was.
 QString LineWithNewUrl(const QString &line, const QString &newUrl);
@@ -42,9 +44,15 @@ LinkChangeResult ReplaceLinkUrls(
     AppState &state, UserInterface &ui, const QList<FiledLink> &links, const QStringList &newUrls);
 
 // Takes the links out of their subject files. Nothing is lost: each line is first added
-// to "DEAD LINKS.URL" in the REMOVED folder (continued in "DEAD LINKS 2.URL" and so on
-// when one would grow too long), and taken out of its file only once kept there.
+// to the file of its own subject in REMOVED/DEAD LINKS (NEWS.URL's to "DEAD LINKS/NEWS.URL",
+// continued in "NEWS 2.URL" and so on when one would grow too long), so that copying that
+// file back restores them; a line is taken out of its subject file only once kept there.
+// Those files are written through the safe writer, never through a symbolic link and
+// never outside the data directory.
 LinkChangeResult RetireLinks(AppState &state, UserInterface &ui, const QList<FiledLink> &links);
 
-// Where retired links are kept.
-QString DeadLinksPath(const AppState &state, int number = 1);
+// The folder of retired links, inside REMOVED.
+QString DeadLinksFolder(const AppState &state);
+
+// Where the links retired from a subject file (its stored name, NEWS.URL) are kept.
+QString DeadLinksPath(const AppState &state, const QString &storedFile, int number = 1);

@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QSet>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -56,22 +57,68 @@ LinkVerdict JudgeAnswer(int status, QNetworkReply::NetworkError error, const QUr
         return { LinkState::Failing, {}, QStringLiteral("Redirected too often (%1)").arg(status) };
     if (status > 0)
         return { LinkState::Working, {}, QStringLiteral("Answered (%1)").arg(status) };
+    if (error == QNetworkReply::HostNotFoundError)
+        return { LinkState::Gone, {}, QStringLiteral("No such host: the name does not exist") };
+    return { LinkState::Failing, {}, TroubleInWords(error) };
+}
+
+QString TroubleInWords(QNetworkReply::NetworkError error)
+{
     switch (error) {
+    case QNetworkReply::NoError:
+        return QStringLiteral("No trouble");
     case QNetworkReply::HostNotFoundError:
-        return { LinkState::Gone, {}, QStringLiteral("No such host") };
+        return QStringLiteral("No such host: the name does not exist");
     case QNetworkReply::ConnectionRefusedError:
-        return { LinkState::Failing, {}, QStringLiteral("Connection refused") };
+        return QStringLiteral("The server refused the connection");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("The server closed the connection");
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError:
-        return { LinkState::Failing, {}, QStringLiteral("No answer in time") };
+        return QStringLiteral("No answer in time");
     case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("Secure connection failed");
     case QNetworkReply::TemporaryNetworkFailureError:
-        return { LinkState::Failing, {}, QStringLiteral("Secure connection failed") };
-    case QNetworkReply::RemoteHostClosedError:
-        return { LinkState::Failing, {}, QStringLiteral("Connection closed") };
-    default:
-        return { LinkState::Failing, {}, QStringLiteral("Network error (%1)").arg(int(error)) };
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+        return QStringLiteral("The server could not be reached");
+    case QNetworkReply::TooManyRedirectsError:
+        return QStringLiteral("Redirected too often");
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("Sent on from a secure page to a plain one");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownProxyError:
+        return QStringLiteral("The proxy could not be reached");
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("The proxy asks for a password");
+    case QNetworkReply::AuthenticationRequiredError:
+        return QStringLiteral("The page asks for a password");
+    case QNetworkReply::ContentNotFoundError:
+        return QStringLiteral("Not found");
+    case QNetworkReply::ContentGoneError:
+        return QStringLiteral("Gone for good");
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentReSendError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::UnknownContentError:
+        return QStringLiteral("The server refused the request");
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return QStringLiteral("The server is in trouble");
+    case QNetworkReply::ProtocolUnknownError:
+        return QStringLiteral("Not a web address");
+    case QNetworkReply::ProtocolFailure:
+        return QStringLiteral("The server's answer could not be understood");
     }
+    return QStringLiteral("The connection failed");
 }
 
 LinkChecker::LinkChecker(QObject *parent)
@@ -90,11 +137,8 @@ void LinkChecker::dropJobs()
     const QList<Job *> jobs = m_jobs;
     m_jobs.clear();
     for (Job *job : jobs) {
-        if (job->reply) {
-            job->reply->disconnect(this);
-            job->reply->abort();
-            job->reply->deleteLater();
-        }
+        if (job->reply)
+            DropReply(job->reply, this);
         if (job->timer) {
             job->timer->stop();
             job->timer->deleteLater();
@@ -116,6 +160,9 @@ int LinkChecker::start(const QStringList &addresses)
     }
     m_total = int(m_queue.size());
     m_done = 0;
+    m_answered = false;
+    m_waiting.clear();
+    m_silentHosts.clear();
     if (!m_manager) {
         QNetworkProxyFactory::setUseSystemConfiguration(true);
         m_manager = new QNetworkAccessManager(this);
@@ -128,8 +175,7 @@ int LinkChecker::start(const QStringList &addresses)
         if (!m_running)
             return;
         if (m_queue.isEmpty() && m_jobs.isEmpty()) {
-            m_running = false;
-            emit finished(false);
+            finish();
             return;
         }
         startNext();
@@ -143,6 +189,7 @@ void LinkChecker::cancel()
         return;
     m_running = false;
     m_queue.clear();
+    m_waiting.clear();
     dropJobs();
     emit finished(true);
 }
@@ -171,9 +218,9 @@ void LinkChecker::send(Job *job)
     }
     job->timer->disconnect(this);
     connect(job->timer, &QTimer::timeout, this, [this, job] {
+        // Judged now, as a link without an answer; the reply is let go of.
         job->timedOut = true;
-        if (job->reply)
-            job->reply->abort();
+        answered(job);
     });
     job->timer->start(m_limits.timeoutMs);
     // A GET is wanted for its answer only: the page itself is not read.
@@ -194,15 +241,14 @@ void LinkChecker::answered(Job *job)
         return;
     job->timer->stop();
     job->reply = nullptr;
-    reply->disconnect(this);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // A server answered, on this hop or an earlier one: the network is there.
+    job->heard = job->heard || status > 0;
     const QNetworkReply::NetworkError error
         = job->timedOut ? QNetworkReply::TimeoutError : reply->error();
     const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     const QUrl location = target.isEmpty() ? QUrl() : reply->url().resolved(target);
-    if (reply->isRunning())
-        reply->abort();
-    reply->deleteLater();
+    DropReply(reply, this);
 
     if (!job->get && !job->timedOut && RefusesHead(status, error)) {
         job->get = true;
@@ -217,23 +263,55 @@ void LinkChecker::answered(Job *job)
             return;
         }
     }
-    done(job, JudgeAnswer(status, error, location));
+    done(job, JudgeAnswer(status, error, location), job->heard);
 }
 
-void LinkChecker::done(Job *job, const LinkVerdict &verdict)
+void LinkChecker::done(Job *job, const LinkVerdict &verdict, bool answered)
 {
     m_jobs.removeOne(job);
     const QString address = job->address;
+    const QString host = job->url.host().toLower();
     job->timer->deleteLater();
     delete job;
     ++m_done;
-    emit checked(address, verdict);
+    if (answered && !m_answered) {
+        // The network works: the links that waited for this are judged now.
+        m_answered = true;
+        const auto waiting = std::exchange(m_waiting, {});
+        for (const auto &[waitingAddress, waitingVerdict] : waiting) {
+            emit checked(waitingAddress, waitingVerdict);
+            if (!m_running)
+                return;
+        }
+    }
+    if (answered || m_answered) {
+        emit checked(address, verdict);
+    } else {
+        m_waiting.append({ address, verdict });
+        m_silentHosts.insert(host);
+        if (m_silentHosts.size() >= m_limits.hostsBeforeGivingUp) {
+            // So many hosts and not one answer: the network is down, and asking the rest
+            // would only wait out their time limits.
+            m_queue.clear();
+            dropJobs();
+            finish();
+            return;
+        }
+    }
     if (!m_running)
         return;
     emit progress(m_done, m_total);
     startNext();
-    if (m_jobs.isEmpty() && m_queue.isEmpty()) {
-        m_running = false;
-        emit finished(false);
+    if (m_jobs.isEmpty() && m_queue.isEmpty())
+        finish();
+}
+
+void LinkChecker::finish()
+{
+    m_running = false;
+    if (!m_answered && !m_waiting.isEmpty()) {
+        m_waiting.clear();
+        emit unreachable();
     }
+    emit finished(false);
 }

@@ -4,7 +4,9 @@
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -24,13 +26,24 @@ struct LinkVerdict {
 Q_DECLARE_METATYPE(LinkVerdict)
 
 // What an answer makes of a link: the status of a HEAD or GET (0 when there was none),
-// the network error, and for a redirect the address it leads to (resolved).
+// the network error, and for a redirect the address it leads to (resolved). Without a
+// status, a name that does not exist is Gone: the checker asks for this verdict only once
+// another host has answered, for offline every name fails.
 LinkVerdict JudgeAnswer(int status, QNetworkReply::NetworkError error, const QUrl &location);
+
+// Why a request got no answer, in a few words a user understands.
+QString TroubleInWords(QNetworkReply::NetworkError error);
 
 // Checks web links, a few at a time, each with a short time limit: HEAD first, GET when
 // the server refuses HEAD. A link moved for good is reported with its new address; a
 // temporary redirect is followed. Only http and https addresses are asked for; each
 // address once however often it is given.
+//
+// A link that got no answer at all (no such name, refused, unreachable, too slow) is told
+// only once some server of the same check has answered: until then the network itself
+// may be down, and nothing is judged. When no server answers the whole check, or none of
+// the first hostsBeforeGivingUp hosts asked, the check stops with unreachable() and tells
+// none of those links.
 class LinkChecker : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +51,7 @@ public:
         int parallel = 4;
         int timeoutMs = 10000; // per request
         int maxRedirects = 5;
+        int hostsBeforeGivingUp = 8; // hosts without an answer, while none has answered
     };
 
     explicit LinkChecker(QObject *parent = nullptr);
@@ -55,6 +69,8 @@ public:
 signals:
     void checked(const QString &address, const LinkVerdict &verdict);
     void progress(int done, int total);
+    // No server answered: nothing was judged. Comes just before finished(false).
+    void unreachable();
     void finished(bool cancelled);
 
 private:
@@ -64,6 +80,7 @@ private:
         int hops = 0;
         bool get = false;
         bool timedOut = false;
+        bool heard = false; // some hop got an answer
         QPointer<QNetworkReply> reply;
         QTimer *timer = nullptr;
     };
@@ -72,7 +89,9 @@ private:
     void startNext();
     void send(Job *job);
     void answered(Job *job);
-    void done(Job *job, const LinkVerdict &verdict);
+    void done(Job *job, const LinkVerdict &verdict, bool answered);
+    // The check is over: unreachable() first when no server answered.
+    void finish();
 
     Limits m_limits;
     QNetworkAccessManager *m_manager = nullptr;
@@ -81,4 +100,9 @@ private:
     int m_total = 0;
     int m_done = 0;
     bool m_running = false;
+    // Whether any server has answered in this check; until one has, the links that got no
+    // answer wait here, and the hosts they name are counted.
+    bool m_answered = false;
+    QList<QPair<QString, LinkVerdict>> m_waiting;
+    QSet<QString> m_silentHosts;
 };

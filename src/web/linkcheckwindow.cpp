@@ -9,11 +9,13 @@
 #include "platform/browserconversation.h"
 #include "subjects/datadirectory.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -102,6 +104,7 @@ LinkCheckWindow::LinkCheckWindow(
     buttons->addWidget(m_cmdClose);
     layout->addLayout(buttons);
     resize(760, 420);
+    restoreLayout();
 
     connect(m_cmdCancelCheck, &QPushButton::clicked, m_checker, &LinkChecker::cancel);
     connect(m_cmdClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -116,6 +119,7 @@ LinkCheckWindow::LinkCheckWindow(
         m_progress->setValue(done);
         m_lblProgress->setText(QStringLiteral("Checking %1 of %2...").arg(done).arg(Links(total)));
     });
+    connect(m_checker, &LinkChecker::unreachable, this, [this] { m_unreachable = true; });
     connect(m_checker, &LinkChecker::finished, this, &LinkCheckWindow::checkFinished);
     updateButtons();
     PlaceForm(this);
@@ -139,9 +143,10 @@ void LinkCheckWindow::showEvent(QShowEvent *event)
 
 void LinkCheckWindow::startCheck()
 {
+    QStringList unread;
     {
         FailureTrap trap(m_ui);
-        trap.run([&] { m_links = ReadFiledLinks(m_state, m_ui, m_files); });
+        trap.run([&] { m_links = ReadFiledLinks(m_state, m_ui, m_files, &unread); });
     }
     QStringList addresses;
     for (int i = 0; i < m_links.size(); ++i) {
@@ -149,6 +154,22 @@ void LinkCheckWindow::startCheck()
         addresses.append(m_links.at(i).url);
     }
     m_checker->start(addresses);
+    // One message for every file left out, while the others are checked.
+    if (!unread.isEmpty()) {
+        const int shown = std::min<int>(int(unread.size()), 20);
+        QString text
+            = (unread.size() == 1
+                      ? QStringLiteral("1 subject file could not be read, and its links are not "
+                                       "checked:")
+                      : QStringLiteral(
+                          "%1 subject files could not be read, and their links are not "
+                          "checked:")
+                            .arg(unread.size()))
+            + QStringLiteral("\r\n\r\n") + unread.mid(0, shown).join(QStringLiteral("\r\n"));
+        if (unread.size() > shown)
+            text += QStringLiteral("\r\n... and %1 more.").arg(unread.size() - shown);
+        m_ui.showMessage(UserInterface::Icon::Exclamation, Title, text);
+    }
 }
 
 void LinkCheckWindow::linkChecked(const QString &address, const LinkVerdict &verdict)
@@ -178,14 +199,83 @@ void LinkCheckWindow::checkFinished(bool cancelled)
     }
     const QString counts
         = QStringLiteral("%1 gone, %2 moved, %3 failing.").arg(gone).arg(moved).arg(failing);
-    if (cancelled)
+    if (m_unreachable)
+        m_lblProgress->setText(
+            QStringLiteral("The network could not be reached: no web server answered. Nothing "
+                           "was judged; try again when this computer is online."));
+    else if (cancelled)
         m_lblProgress->setText(
             QStringLiteral("Check cancelled after %1: ").arg(Links(m_checkedCount)) + counts);
     else
         m_lblProgress->setText(QStringLiteral("%1 checked: ").arg(Links(m_checkedCount)) + counts);
+    if (!m_columnsKept)
+        fitColumns();
+    updateButtons();
+}
+
+void LinkCheckWindow::fitColumns()
+{
+    QHeaderView *header = m_results->header();
     for (int c = 0; c < 4; ++c)
         m_results->resizeColumnToContents(c);
-    updateButtons();
+    // The reason (or the new address) is what the user came for: the columns before it
+    // give up width, widest first, until it has a fair share of the list.
+    const int room = m_results->viewport()->width();
+    const int reason = std::max(
+        room / 4, header->fontMetrics().horizontalAdvance(m_results->headerItem()->text(4)) + 24);
+    const int narrowest = header->fontMetrics().horizontalAdvance(QStringLiteral("MMMMMM"));
+    for (;;) {
+        int used = 0;
+        int widest = 1;
+        for (int c = 0; c < 4; ++c) {
+            used += header->sectionSize(c);
+            if (c > 0 && header->sectionSize(c) > header->sectionSize(widest))
+                widest = c;
+        }
+        const int excess = used - (room - reason);
+        const int spare = header->sectionSize(widest) - narrowest;
+        if (excess <= 0 || spare <= 0)
+            break;
+        header->resizeSection(widest, header->sectionSize(widest) - std::min(excess, spare));
+    }
+}
+
+void LinkCheckWindow::restoreLayout()
+{
+    // "width height column1 column2 column3 column4", in pixels.
+    const QStringList parts = m_state.linkCheckLayout.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QList<int> numbers;
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int n = part.toInt(&ok);
+        if (!ok || n < 8 || n > 10000)
+            return;
+        numbers.append(n);
+    }
+    if (numbers.size() != 6)
+        return;
+    // Never larger than the screen it opens on, nor smaller than its controls need.
+    QSize size(numbers.at(0), numbers.at(1));
+    if (const QScreen *screen = this->screen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    resize(size.expandedTo(minimumSizeHint()));
+    for (int c = 0; c < 4; ++c)
+        m_results->header()->resizeSection(c, numbers.at(2 + c));
+    m_columnsKept = true;
+}
+
+void LinkCheckWindow::keepLayout()
+{
+    QStringList parts{ QString::number(width()), QString::number(height()) };
+    for (int c = 0; c < 4; ++c)
+        parts.append(QString::number(m_results->header()->sectionSize(c)));
+    m_state.linkCheckLayout = parts.join(QLatin1Char(' '));
+}
+
+void LinkCheckWindow::hideEvent(QHideEvent *event)
+{
+    keepLayout();
+    QDialog::hideEvent(event);
 }
 
 QList<int> LinkCheckWindow::selectedRows() const
@@ -252,10 +342,24 @@ void LinkCheckWindow::cmdRetireClick()
         links.append(m_links.at(m_listed.at(row).link));
     if (links.isEmpty())
         return;
+    // How many from which subject, in the order the subjects first come.
+    QStringList subjects;
+    QHash<QString, int> counts;
+    for (const FiledLink &link : std::as_const(links)) {
+        if (!counts.contains(link.subject))
+            subjects.append(link.subject);
+        ++counts[link.subject];
+    }
+    QStringList from;
+    for (const QString &subject : std::as_const(subjects))
+        from.append(QStringLiteral("%1 from %2").arg(Links(counts.value(subject)), subject));
     const QString question
-        = QStringLiteral("Retire %1? Each is taken out of its subject file and kept, one line "
-                         "each, in the file \"DEAD LINKS\" in the directory \"%2\".")
-              .arg(Links(int(links.size())), m_state.dataDirectory + RemovedFolder);
+        = QStringLiteral("Retire %1: %2?\r\n\r\nEach is taken out of its subject file and "
+                         "kept in the folder \"%3\", in a file named after its subject "
+                         "(NEWS.URL for NEWS). Copy that file back into the data directory to "
+                         "have its links again.")
+              .arg(Links(int(links.size())), from.join(QStringLiteral(", ")),
+                  QDir::toNativeSeparators(DeadLinksFolder(m_state)));
     changeAfterAsking(question, [&] { return RetireLinks(m_state, m_ui, links); });
 }
 

@@ -35,12 +35,18 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // The window's size and its columns' widths are kept for the next time it opens.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void startCheck();
     void linkChecked(const QString &address, const LinkVerdict &verdict);
     void checkFinished(bool cancelled);
     void updateButtons();
+    // Widths for the columns after a check, the last one always in view.
+    void fitColumns();
+    void restoreLayout();
+    void keepLayout();
     QList<int> selectedRows() const;
     void cmdOpenClick();
     void cmdReplaceClick();
@@ -65,6 +71,8 @@ private:
     QList<Listed> m_listed;
     int m_checkedCount = 0;
     bool m_started = false;
+    bool m_unreachable = false;
+    bool m_columnsKept = false; // the widths the user left last time are in place
 
     QLabel *m_lblProgress;
     QProgressBar *m_progress;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTest>
 
 class TestSettings : public QObject {
@@ -27,6 +28,7 @@ private slots:
     void handEditedFile();
     void unwritableStoreDoesNotStopShutdown();
     void titleSuggestionOnUntilTurnedOff();
+    void windowSizesInAGroupOfTheirOwn();
 
 private:
     QString settingsFile() const { return SettingsBackend().fileName(); }
@@ -250,6 +252,45 @@ void TestSettings::titleSuggestionOnUntilTurnedOff()
     LoadSettings(next, SettingsBackend());
     QCOMPARE(next.suggestPageTitle, qint16(0));
     QCOMPARE(SettingsBackend().read(QStringLiteral("Suggest Page Title")), QStringLiteral(" 0"));
+}
+
+void TestSettings::windowSizesInAGroupOfTheirOwn()
+{
+    // The Check Links window's size and columns come back at the next start, kept beside
+    // the settings: the program's own section holds its keys and no others.
+    AppState written;
+    written.linkCheckLayout = QStringLiteral("900 500 60 80 200 300");
+    written.dateTimeOption = 1;
+    {
+        SettingsBackend store;
+        QVERIFY(SaveSettings(written, store));
+    }
+    AppState read;
+    LoadSettings(read, SettingsBackend());
+    QCOMPARE(read.linkCheckLayout, written.linkCheckLayout);
+    QCOMPARE(read.dateTimeOption, qint16(1));
+    QSettings file(settingsFile(), QSettings::IniFormat);
+    QCOMPARE(file.childGroups(), (QStringList{ "URL Vorrel 95", "Windows" }));
+    file.beginGroup(QStringLiteral("URL Vorrel 95"));
+    QStringList keys = file.childKeys();
+    keys.sort();
+    QCOMPARE(keys,
+        (QStringList{ "Always on top", "Browser", "Data Directory", "Date and Time Option",
+            "Double Space", "File Name", "Numbered List", "Suggest Page Title", "Window Left",
+            "Window Top" }));
+    file.endGroup();
+    QCOMPARE(file.value(QStringLiteral("Windows/Check Links")).toString(), written.linkCheckLayout);
+    // Never opened: nothing is written for it, and a size kept earlier stays.
+    AppState later;
+    later.dateTimeOption = 2;
+    {
+        SettingsBackend store;
+        QVERIFY(SaveSettings(later, store));
+    }
+    AppState again;
+    LoadSettings(again, SettingsBackend());
+    QCOMPARE(again.linkCheckLayout, written.linkCheckLayout);
+    QCOMPARE(again.dateTimeOption, qint16(2));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

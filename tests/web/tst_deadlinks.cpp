@@ -26,6 +26,9 @@ private slots:
     void fullDeadLinksFileContinues();
     void nothingWrittenThroughALink_data();
     void nothingWrittenThroughALink();
+    void retiredLinksNeverWrittenThroughALink_data();
+    void retiredLinksNeverWrittenThroughALink();
+    void unreadFilesGathered();
     void storableUrl_data();
     void storableUrl();
 
@@ -93,7 +96,10 @@ void TestDeadLinks::caseTwinsAreTwoFiles()
     QCOMPARE(Read(data(QStringLiteral("news.url"))), QByteArray("\r\n"));
     QCOMPARE(Read(data(QStringLiteral("NEWS.URL"))).left(31),
         QByteArray("http://a.example/,A   [1/2/26]\r"));
-    QVERIFY(Read(DeadLinksPath(m_state)).contains("http://twin.example/,Twin\r\n"));
+    // Each twin's retired links in a file of its own name.
+    QCOMPARE(Read(DeadLinksPath(m_state, QStringLiteral("news.url"))),
+        QByteArray("\r\nhttp://twin.example/,Twin\r\n\r\n"));
+    QVERIFY(!QFile::exists(DeadLinksPath(m_state, QStringLiteral("NEWS.URL"))));
 }
 
 void TestDeadLinks::replaceChangesOnlyChosenLines()
@@ -127,16 +133,28 @@ void TestDeadLinks::retireKeepsLinesInRemoved()
                    ",not an entry\r\n"
                    "http://b.example/ , B, with comma\r\n"
                    "\r\n"));
-    QCOMPARE(Read(DeadLinksPath(m_state)),
+    QCOMPARE(Read(data(QStringLiteral("REMOVED/DEAD LINKS/NEWS.URL"))),
         QByteArray("\r\nhttp://c.example/,C\r\nhttp://a.example/,A   [1/2/26]\r\n\r\n"));
-    // A second retirement adds to the same file.
+    // Another subject's links go to a file of its own; more of NEWS's to NEWS's.
     const FiledLink s = linkOf(QStringLiteral("SPORT"), QStringLiteral("http://s.example/"));
-    QCOMPARE(RetireLinks(m_state, m_ui, { s }).changed.size(), 1);
-    QCOMPARE(Read(DeadLinksPath(m_state)),
+    const FiledLink b = linkOf(QStringLiteral("NEWS"), QStringLiteral("http://b.example/"));
+    QCOMPARE(RetireLinks(m_state, m_ui, { s, b }).changed.size(), 2);
+    QCOMPARE(Read(data(QStringLiteral("REMOVED/DEAD LINKS/NEWS.URL"))),
         QByteArray("http://c.example/,C\r\nhttp://a.example/,A   "
-                   "[1/2/26]\r\nhttp://s.example/,S\r\n\r\n"));
+                   "[1/2/26]\r\nhttp://b.example/ , B, with comma\r\n\r\n"));
+    QCOMPARE(Read(data(QStringLiteral("REMOVED/DEAD LINKS/SPORT.URL"))),
+        QByteArray("\r\nhttp://s.example/,S\r\n\r\n"));
     QCOMPARE(Read(data(QStringLiteral("SPORT.URL"))), QByteArray("\r\n"));
     QCOMPARE(m_ui.messages.size(), 0);
+    // Copied back into the data directory, a file of retired links is a subject with them.
+    QCOMPARE(DeadLinksPath(m_state, QStringLiteral("SPORT.URL")),
+        data(QStringLiteral("REMOVED/DEAD LINKS/SPORT.URL")));
+    QVERIFY(QFile::copy(DeadLinksPath(m_state, QStringLiteral("SPORT.URL")),
+        data(QStringLiteral("SPORT AGAIN.URL"))));
+    const QList<FiledLink> back
+        = ReadFiledLinks(m_state, m_ui, { QStringLiteral("SPORT AGAIN.URL") });
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back.first().line, s.line);
 }
 
 void TestDeadLinks::changedFileChangesOnlyChosenLines()
@@ -166,7 +184,7 @@ void TestDeadLinks::goneLineIsLeftAndTold()
     const LinkChangeResult retired = RetireLinks(m_state, m_ui, { a });
     QCOMPARE(retired.missing.size(), 1);
     QCOMPARE(Read(data(QStringLiteral("NEWS.URL"))), now);
-    QVERIFY(!QFile::exists(DeadLinksPath(m_state)));
+    QVERIFY(!QFile::exists(DeadLinksPath(m_state, QStringLiteral("NEWS.URL"))));
 }
 
 void TestDeadLinks::fileTooLongIsNotWritten()
@@ -186,13 +204,76 @@ void TestDeadLinks::fileTooLongIsNotWritten()
 
 void TestDeadLinks::fullDeadLinksFileContinues()
 {
-    QVERIFY(QDir().mkpath(data(QStringLiteral("REMOVED"))));
+    QVERIFY(QDir().mkpath(data(QStringLiteral("REMOVED/DEAD LINKS"))));
     const QByteArray full = "http://old.example/," + QByteArray(31965, 'o') + "\r\n";
-    Write(DeadLinksPath(m_state), full);
+    Write(DeadLinksPath(m_state, QStringLiteral("SPORT.URL")), full);
     const FiledLink s = linkOf(QStringLiteral("SPORT"), QStringLiteral("http://s.example/"));
     QCOMPARE(RetireLinks(m_state, m_ui, { s }).changed.size(), 1);
-    QCOMPARE(Read(DeadLinksPath(m_state)), full);
-    QCOMPARE(Read(DeadLinksPath(m_state, 2)), QByteArray("\r\nhttp://s.example/,S\r\n\r\n"));
+    QCOMPARE(Read(DeadLinksPath(m_state, QStringLiteral("SPORT.URL"))), full);
+    QCOMPARE(Read(data(QStringLiteral("REMOVED/DEAD LINKS/SPORT 2.URL"))),
+        QByteArray("\r\nhttp://s.example/,S\r\n\r\n"));
+}
+
+// A symbolic link on the way to the retired links' file, from a sync tool or anyone with
+// write access to the data directory: the program writes nothing through it and nothing
+// outside the data directory, and the links stay in their subject file.
+void TestDeadLinks::retiredLinksNeverWrittenThroughALink_data()
+{
+    QTest::addColumn<QString>("link"); // in the data directory
+    QTest::addColumn<bool>("toFolder"); // the link names a folder, else a file
+    QTest::newRow("REMOVED") << "REMOVED" << true;
+    QTest::newRow("DEAD LINKS") << "REMOVED/DEAD LINKS" << true;
+    QTest::newRow("the subject's file") << "REMOVED/DEAD LINKS/NEWS.URL" << false;
+    QTest::newRow("the next file, when the first is full")
+        << "REMOVED/DEAD LINKS/NEWS 2.URL" << false;
+}
+
+void TestDeadLinks::retiredLinksNeverWrittenThroughALink()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, toFolder);
+    const QString outside = m_dir.path() + QStringLiteral("/outside");
+    QVERIFY(QDir().mkpath(outside));
+    const QByteArray precious = "# a file of the user's own\n";
+    Write(outside + QStringLiteral("/NEWS.URL"), precious);
+    Write(outside + QStringLiteral("/target"), precious);
+    QVERIFY(QDir().mkpath(QFileInfo(data(link)).path()));
+    if (link.endsWith(QLatin1String("2.URL")))
+        Write(data(QStringLiteral("REMOVED/DEAD LINKS/NEWS.URL")),
+            "http://old.example/," + QByteArray(31965, 'o') + "\r\n");
+    QVERIFY(QFile::link(toFolder ? outside : outside + QStringLiteral("/target"), data(link)));
+    const QByteArray news = Read(data(QStringLiteral("NEWS.URL")));
+    const FiledLink a = linkOf(QStringLiteral("NEWS"), QStringLiteral("http://a.example/"));
+    const LinkChangeResult result = RetireLinks(m_state, m_ui, { a });
+    QCOMPARE(result.changed.size(), 0);
+    QCOMPARE(result.missing.size(), 1);
+    QCOMPARE(Read(data(QStringLiteral("NEWS.URL"))), news);
+    QCOMPARE(Read(outside + QStringLiteral("/NEWS.URL")), precious);
+    QCOMPARE(Read(outside + QStringLiteral("/target")), precious);
+    QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        (QStringList{ "NEWS.URL", "target" }));
+    QCOMPARE(m_ui.messages.size(), 1);
+    QVERIFY2(m_ui.lastMessage().text.contains(data(link)), qPrintable(m_ui.lastMessage().text));
+}
+
+void TestDeadLinks::unreadFilesGathered()
+{
+    // Asked to gather, the reading shows nothing: the files left out are named, each with
+    // its reason; the others are read.
+    Write(data(QStringLiteral("BIG.URL")), QByteArray(32001, 'b'));
+    Write(data(QStringLiteral("FITS.URL")), "http://f.example/," + QByteArray(31900, 'f') + "\r\n");
+    QStringList unread;
+    const QList<FiledLink> links = ReadFiledLinks(m_state, m_ui,
+        { QStringLiteral("BIG.URL"), QStringLiteral("SPORT.URL"), QStringLiteral("FITS.URL") },
+        &unread);
+    QCOMPARE(links.size(), 2);
+    QCOMPARE(unread.size(), 1);
+    QVERIFY2(unread.first().startsWith(QStringLiteral("BIG: ")), qPrintable(unread.first()));
+    QVERIFY2(unread.first().contains(QStringLiteral("too long")), qPrintable(unread.first()));
+    QCOMPARE(m_ui.messages.size(), 0);
+    // Without `unread`, the reading tells as it always does.
+    QCOMPARE(ReadFiledLinks(m_state, m_ui, { QStringLiteral("BIG.URL") }).size(), 0);
+    QCOMPARE(m_ui.messages.size(), 1);
 }
 
 // A link in the data folder (placed there by a sync tool, or by the user) is never
@@ -205,7 +286,7 @@ void TestDeadLinks::nothingWrittenThroughALink_data()
     QTest::newRow("the subject") << "NEWS.URL"
                                  << "NEWS"
                                  << "http://o.example/";
-    QTest::newRow("the dead links file") << "REMOVED/DEAD LINKS.URL"
+    QTest::newRow("the dead links file") << "REMOVED/DEAD LINKS/SPORT.URL"
                                          << "SPORT"
                                          << "http://s.example/";
 }
@@ -218,7 +299,7 @@ void TestDeadLinks::nothingWrittenThroughALink()
     const QString outside = m_dir.path() + QStringLiteral("/outside.txt");
     const QByteArray secret = "http://o.example/,Outside\r\nexport PATH=~/bin:$PATH\r\n";
     Write(outside, secret);
-    QVERIFY(QDir().mkpath(data(QStringLiteral("REMOVED"))));
+    QVERIFY(QDir().mkpath(QFileInfo(data(link)).path()));
     QFile::remove(data(link));
     QVERIFY(QFile::link(outside, data(link)));
     const QByteArray sport = Read(data(QStringLiteral("SPORT.URL")));

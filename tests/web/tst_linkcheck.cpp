@@ -1,12 +1,17 @@
 // The link check against a server of the test's own on 127.0.0.1: what each answer makes
-// of a link, HEAD falling back to GET, the time limit, and Cancel.
+// of a link, HEAD falling back to GET, the time limit, Cancel, and a check in which no
+// server answers (no network), here and in a network namespace of its own.
 
 #include "localhttpserver.h"
 #include "web/linkcheck.h"
 
+#include <QMetaEnum>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <cstdio>
 
 namespace {
 
@@ -23,6 +28,68 @@ Response Status(int status, const QByteArray &location = {})
     return r;
 }
 
+// A port on 127.0.0.1 that nobody listens on: taken from a server closed again at once.
+quint16 ClosedPort()
+{
+    QTcpServer closed;
+    if (!closed.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return closed.serverPort();
+}
+
+// What a whole check told: the verdicts by address, and whether it said the network
+// could not be reached.
+struct CheckOutcome {
+    QHash<QString, LinkVerdict> verdicts;
+    bool unreachable = false;
+    bool finished = false;
+    int lastProgress = -1;
+};
+
+CheckOutcome RunCheck(const QStringList &addresses, const LinkChecker::Limits &limits = {})
+{
+    LinkChecker checker;
+    checker.setLimits(limits);
+    CheckOutcome outcome;
+    QObject::connect(
+        &checker, &LinkChecker::checked, [&](const QString &address, const LinkVerdict &verdict) {
+            outcome.verdicts.insert(address, verdict);
+        });
+    QObject::connect(&checker, &LinkChecker::unreachable, [&] {
+        // Told once, before the end, and never after a verdict.
+        QVERIFY(!outcome.unreachable && !outcome.finished);
+        outcome.unreachable = true;
+    });
+    QObject::connect(
+        &checker, &LinkChecker::progress, [&](int done, int) { outcome.lastProgress = done; });
+    QSignalSpy finished(&checker, &LinkChecker::finished);
+    checker.start(addresses);
+    outcome.finished = finished.wait(WaitLimitMs) && !finished.first().first().toBool();
+    return outcome;
+}
+
+// Run in a network namespace of its own, where no host can be reached: checks links by
+// name and by address and prints what the check told, one line each.
+int OfflineCheck()
+{
+    ClearProxyVariables();
+    LinkChecker::Limits limits;
+    limits.timeoutMs = 5000;
+    const CheckOutcome outcome = RunCheck(
+        { QStringLiteral("http://example.com/"), QStringLiteral("https://www.debian.org/"),
+            QStringLiteral("http://127.0.0.1:8080/x"), QStringLiteral("http://192.0.2.1/"),
+            QStringLiteral("http://[::1]/") },
+        limits);
+    for (auto it = outcome.verdicts.cbegin(); it != outcome.verdicts.cend(); ++it)
+        std::printf("checked %s %d %s\n", qPrintable(it.key()), int(it.value().state),
+            qPrintable(it.value().detail));
+    if (outcome.unreachable)
+        std::printf("unreachable\n");
+    if (outcome.finished)
+        std::printf("finished\n");
+    return 0;
+}
+
 } // namespace
 
 class TestLinkCheck : public QObject {
@@ -37,6 +104,13 @@ private slots:
     void cancelHalfWay();
     void judgeNetworkErrors_data();
     void judgeNetworkErrors();
+    void reasonsInWords();
+    void noServerAnswersNothingJudged_data();
+    void noServerAnswersNothingJudged();
+    void noSuchNameGoneOnlyWhenOthersAnswer();
+    void manySilentHostsStopTheCheck();
+    void offlineInANetworkNamespace();
+    void answersLeaveNoWarning();
 
 private:
     LocalHttpServer m_server;
@@ -81,11 +155,8 @@ void TestLinkCheck::verdicts_data()
     QTest::newRow("redirect loop") << base + "/loop" << int(LinkState::Failing) << QString();
     QTest::newRow("503") << base + "/503" << int(LinkState::Failing) << QString();
     QTest::newRow("timeout") << base + "/silent" << int(LinkState::Failing) << QString();
-    // A port nobody listens on: taken from a server that is closed again at once.
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = closed.serverPort();
-    closed.close();
+    const quint16 port = ClosedPort();
+    QVERIFY(port);
     QTest::newRow("refused port") << QStringLiteral("http://127.0.0.1:%1/x").arg(port)
                                   << int(LinkState::Failing) << QString();
 }
@@ -95,18 +166,17 @@ void TestLinkCheck::verdicts()
     QFETCH(QString, address);
     QFETCH(int, state);
     QFETCH(QString, newAddress);
-    LinkChecker checker;
+    // Each beside a link that answers: a link without an answer is judged only when the
+    // check shows that the network works.
     LinkChecker::Limits limits;
     limits.timeoutMs = 700;
-    checker.setLimits(limits);
-    QSignalSpy checked(&checker, &LinkChecker::checked);
-    QSignalSpy finished(&checker, &LinkChecker::finished);
-    QCOMPARE(checker.start({ address }), 1);
-    QVERIFY(finished.wait(WaitLimitMs));
-    QCOMPARE(finished.first().first().toBool(), false);
-    QCOMPARE(checked.size(), 1);
-    QCOMPARE(checked.first().at(0).toString(), address);
-    const auto verdict = checked.first().at(1).value<LinkVerdict>();
+    const QString ok = m_server.url(QStringLiteral("/ok"));
+    const CheckOutcome outcome = RunCheck({ address, ok }, limits);
+    QVERIFY(outcome.finished);
+    QVERIFY(!outcome.unreachable);
+    QCOMPARE(outcome.verdicts.size(), address == ok ? 1 : 2);
+    QVERIFY(outcome.verdicts.contains(address));
+    const LinkVerdict verdict = outcome.verdicts.value(address);
     QCOMPARE(int(verdict.state), state);
     QCOMPARE(verdict.newAddress, newAddress);
     QVERIFY(!verdict.detail.isEmpty());
@@ -209,5 +279,169 @@ void TestLinkCheck::judgeNetworkErrors()
     QCOMPARE(int(JudgeAnswer(0, QNetworkReply::NetworkError(error), QUrl()).state), state);
 }
 
-QTEST_GUILESS_MAIN(TestLinkCheck)
+void TestLinkCheck::reasonsInWords()
+{
+    // Whatever goes wrong, the reason shown is words, never an error number.
+    const QMetaEnum errors = QMetaEnum::fromType<QNetworkReply::NetworkError>();
+    for (int i = 0; i < errors.keyCount(); ++i) {
+        const auto error = QNetworkReply::NetworkError(errors.value(i));
+        if (error == QNetworkReply::NoError)
+            continue;
+        const QString detail = JudgeAnswer(0, error, QUrl()).detail;
+        QVERIFY2(!detail.isEmpty(), errors.key(i));
+        QVERIFY2(!detail.contains(QRegularExpression(QStringLiteral("\\d"))),
+            qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(errors.key(i)), detail)));
+        QVERIFY2(!detail.contains(QLatin1String("error"), Qt::CaseInsensitive),
+            qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(errors.key(i)), detail)));
+    }
+}
+
+// Checks in which no server answers, as when the computer is offline: names that do not
+// resolve, connections refused, a server that never answers. Nothing is judged.
+void TestLinkCheck::noServerAnswersNothingJudged_data()
+{
+    QTest::addColumn<QStringList>("addresses");
+    const quint16 port = ClosedPort();
+    QVERIFY(port);
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/x").arg(port);
+    QTest::newRow("names that do not resolve")
+        << QStringList{ "http://vorrel-a.invalid/", "https://vorrel-b.invalid/x" };
+    QTest::newRow("connections refused")
+        << QStringList{ refused, QStringLiteral("http://127.0.0.2:%1/").arg(port) };
+    QTest::newRow("names and refusals")
+        << QStringList{ "http://vorrel-a.invalid/", refused, "http://vorrel-c.invalid/" };
+    QTest::newRow("a server that never answers")
+        << QStringList{ m_server.url(QStringLiteral("/silent")), "http://vorrel-d.invalid/" };
+}
+
+void TestLinkCheck::noServerAnswersNothingJudged()
+{
+    QFETCH(QStringList, addresses);
+    LinkChecker::Limits limits;
+    limits.timeoutMs = 1500;
+    const CheckOutcome outcome = RunCheck(addresses, limits);
+    QVERIFY(outcome.finished);
+    QVERIFY(outcome.unreachable);
+    QCOMPARE(outcome.verdicts.size(), 0);
+}
+
+void TestLinkCheck::noSuchNameGoneOnlyWhenOthersAnswer()
+{
+    // The same links beside one that answers: now a name that does not exist is gone, and
+    // a refusal is a failing link, each with its reason in words.
+    const quint16 port = ClosedPort();
+    QVERIFY(port);
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/x").arg(port);
+    const QString noName = QStringLiteral("http://vorrel-a.invalid/");
+    const QString ok = m_server.url(QStringLiteral("/ok"));
+    for (const QStringList &order :
+        { QStringList{ noName, refused, ok }, QStringList{ ok, noName, refused } }) {
+        const CheckOutcome outcome = RunCheck(order);
+        QVERIFY(outcome.finished);
+        QVERIFY(!outcome.unreachable);
+        QCOMPARE(outcome.verdicts.size(), 3);
+        QCOMPARE(int(outcome.verdicts.value(noName).state), int(LinkState::Gone));
+        QCOMPARE(outcome.verdicts.value(noName).detail,
+            QStringLiteral("No such host: the name does not exist"));
+        QCOMPARE(int(outcome.verdicts.value(refused).state), int(LinkState::Failing));
+        QCOMPARE(outcome.verdicts.value(refused).detail,
+            QStringLiteral("The server refused the connection"));
+        QCOMPARE(int(outcome.verdicts.value(ok).state), int(LinkState::Working));
+        QCOMPARE(outcome.lastProgress, 3);
+    }
+}
+
+void TestLinkCheck::manySilentHostsStopTheCheck()
+{
+    // Forty links on ten hosts, none of which answers: the check stops once four hosts
+    // have failed, instead of waiting out every link's time limit.
+    const quint16 port = ClosedPort();
+    QVERIFY(port);
+    QStringList addresses;
+    for (int i = 0; i < 40; ++i)
+        addresses.append(
+            QStringLiteral("http://127.0.0.%1:%2/%3").arg(2 + i % 10).arg(port).arg(i));
+    LinkChecker::Limits limits;
+    limits.parallel = 1;
+    limits.hostsBeforeGivingUp = 4;
+    const CheckOutcome outcome = RunCheck(addresses, limits);
+    QVERIFY(outcome.finished);
+    QVERIFY(outcome.unreachable);
+    QCOMPARE(outcome.verdicts.size(), 0);
+    QVERIFY2(outcome.lastProgress < 40, qPrintable(QString::number(outcome.lastProgress)));
+}
+
+void TestLinkCheck::offlineInANetworkNamespace()
+{
+    // A computer without a network, as the kernel makes one: a network namespace of our
+    // own where even loopback is down. Needs user namespaces.
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), { QStringLiteral("-rn"), QStringLiteral("true") });
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit
+        || probe.exitCode() != 0)
+        QSKIP("unshare -rn is not allowed here: no network namespace for the test");
+    QProcess offline;
+    offline.start(QStringLiteral("unshare"),
+        { QStringLiteral("-rn"), QCoreApplication::applicationFilePath(),
+            QStringLiteral("--offline-check") });
+    QVERIFY(offline.waitForFinished(120000));
+    const QString out = QString::fromLocal8Bit(offline.readAllStandardOutput());
+    QCOMPARE(offline.exitCode(), 0);
+    QCOMPARE(out, QStringLiteral("unreachable\nfinished\n"));
+}
+
+namespace {
+QStringList g_warnings;
+QtMessageHandler g_previousHandler = nullptr;
+void KeepWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg)
+        g_warnings.append(text);
+    g_previousHandler(type, context, text);
+}
+} // namespace
+
+void TestLinkCheck::answersLeaveNoWarning()
+{
+    // Each reply is given up once: a GET whose answer came with its error at once (a small
+    // 404 page), a time limit, a check cancelled half-way. Qt warns on stderr otherwise.
+    Response gone = Status(404);
+    gone.refuseHead = true;
+    m_server.route("/get-gone", gone);
+    Response fine = Status(200);
+    fine.refuseHead = true;
+    m_server.route("/get-ok", fine);
+    const QStringList addresses{ m_server.url(QStringLiteral("/get-gone")),
+        m_server.url(QStringLiteral("/get-ok")), m_server.url(QStringLiteral("/404")),
+        m_server.url(QStringLiteral("/410")), m_server.url(QStringLiteral("/301")),
+        m_server.url(QStringLiteral("/silent")), m_server.url(QStringLiteral("/503")) };
+    g_warnings.clear();
+    g_previousHandler = qInstallMessageHandler(KeepWarnings);
+    LinkChecker::Limits limits;
+    limits.timeoutMs = 500;
+    const CheckOutcome outcome = RunCheck(addresses, limits);
+    {
+        LinkChecker checker;
+        checker.start(addresses);
+        QTest::qWait(30);
+        checker.cancel();
+    }
+    QTest::qWait(500);
+    qInstallMessageHandler(g_previousHandler);
+    QVERIFY(outcome.finished);
+    QCOMPARE(outcome.verdicts.size(), addresses.size());
+    QCOMPARE(int(outcome.verdicts.value(addresses.at(0)).state), int(LinkState::Gone));
+    QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n'))));
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 2 && qstrcmp(argv[1], "--offline-check") == 0)
+        return OfflineCheck();
+    TestLinkCheck test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_linkcheck.moc"

@@ -247,14 +247,14 @@ void TestTitleFetch::droppedFetchesLeaveNoWarning()
         QSignalSpy finished(fetch.get(), &TitleFetch::finished);
         m_server.requests.clear();
         QVERIFY(fetch->start(m_server.url(path)));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_server.requests.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_server.requests.isEmpty(), WaitLimitMs);
         QTest::qWait(afterMs);
         if (how == QLatin1String("cancel"))
             fetch->cancel();
         else if (how == QLatin1String("delete"))
             fetch.reset();
         else
-            QVERIFY(finished.wait(30000) || finished.size() == 1);
+            QVERIFY(finished.wait(WaitLimitMs) || finished.size() == 1);
         // Whatever was on its way from the network arrives now.
         QTest::qWait(300);
     }

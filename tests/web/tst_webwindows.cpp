@@ -21,10 +21,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -55,6 +58,10 @@ private slots:
     void takeBackNeverThroughALink();
     void takeBackReopensDialog();
     void checkWindowRetiresChosenLinks();
+    void checkWindowOffline();
+    void checkAllLinksTellsUnreadFilesOnce();
+    void checkWindowShowsTheReason();
+    void checkWindowKeepsItsLayout();
 
 private:
     QString data(const QString &name) const { return m_state.dataDirectory + name; }
@@ -422,7 +429,10 @@ void TestWebWindows::checkWindowRetiresChosenLinks()
     QCOMPARE(results->topLevelItemCount(), 1);
     QCOMPARE(Read(data(QStringLiteral("NEWS.URL"))),
         QByteArray(before).replace((gone + ",Dead one\r\n").toLatin1(), ""));
-    QCOMPARE(Read(DeadLinksPath(m_state)), "\r\n" + (gone + ",Dead one\r\n\r\n").toLatin1());
+    QCOMPARE(m_ui.messages.at(m_ui.messages.size() - 2).text.section(QStringLiteral("\r\n"), 0, 0),
+        QStringLiteral("Retire 1 link: 1 link from NEWS?"));
+    QCOMPARE(Read(DeadLinksPath(m_state, QStringLiteral("NEWS.URL"))),
+        "\r\n" + (gone + ",Dead one\r\n\r\n").toLatin1());
     // The moved one gets its new address.
     results->clearSelection();
     results->topLevelItem(0)->setSelected(true);
@@ -434,6 +444,138 @@ void TestWebWindows::checkWindowRetiresChosenLinks()
     // Only web links were asked for.
     for (const auto &request : m_server.requests)
         QVERIFY(request.target.startsWith('/'));
+}
+
+void TestWebWindows::checkWindowOffline()
+{
+    // No server answers (names that do not resolve, a connection refused): the window says
+    // the network could not be reached, lists nothing and offers nothing to retire.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    Write(data(QStringLiteral("NEWS.URL")),
+        QStringLiteral("http://vorrel-a.invalid/,A\r\nhttps://vorrel-b.invalid/x,B\r\n"
+                       "http://127.0.0.1:%1/,C\r\n")
+            .arg(port)
+            .toLatin1());
+    LinkCheckWindow window(
+        m_state, m_ui, { QStringLiteral("NEWS.URL"), QStringLiteral("SPORT.URL") });
+    window.show();
+    QSignalSpy finished(&window.checker(), &LinkChecker::finished);
+    QVERIFY(finished.wait(WaitLimitMs));
+    QCOMPARE(Child<QTreeWidget>(&window, "lstResults")->topLevelItemCount(), 0);
+    QVERIFY(Child<QLabel>(&window, "lblProgress")
+                ->text()
+                .startsWith(QStringLiteral("The network could not be reached")));
+    QVERIFY(Child<QLabel>(&window, "lblProgress")
+                ->text()
+                .contains(QStringLiteral("Nothing was judged")));
+    QVERIFY(!Child<QPushButton>(&window, "cmdRetire")->isEnabled());
+    QVERIFY(m_ui.messages.isEmpty());
+}
+
+void TestWebWindows::checkAllLinksTellsUnreadFilesOnce()
+{
+    // Two subject files too long to load, among others:
+    // one message names them all, and the others are checked.
+    const QByteArray line = m_server.url(QStringLiteral("/page")).toLatin1() + ",Fine\r\n";
+    QByteArray big;
+    while (big.size() <= 33000)
+        big += line;
+    Write(data(QStringLiteral("BIG.URL")), big);
+    Write(data(QStringLiteral("HUGE.URL")), big + big);
+    Write(data(QStringLiteral("NEWS.URL")),
+        (m_server.url(QStringLiteral("/gone")) + ",Dead one\r\n").toLatin1());
+    LinkCheckWindow window(m_state, m_ui,
+        { QStringLiteral("BIG.URL"), QStringLiteral("HUGE.URL"), QStringLiteral("NEWS.URL"),
+            QStringLiteral("SPORT.URL") });
+    window.show();
+    QSignalSpy finished(&window.checker(), &LinkChecker::finished);
+    QVERIFY(finished.wait(WaitLimitMs));
+    QCOMPARE(m_ui.messages.size(), 1);
+    const QString text = m_ui.messages.first().text;
+    QVERIFY2(
+        text.startsWith(QStringLiteral("2 subject files could not be read")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("BIG: %L1 bytes, too long to load").arg(big.size())),
+        qPrintable(text));
+    QVERIFY2(
+        text.contains(QStringLiteral("HUGE: %L1 bytes").arg(2 * big.size())), qPrintable(text));
+    auto *results = Child<QTreeWidget>(&window, "lstResults");
+    QCOMPARE(results->topLevelItemCount(), 1);
+    QCOMPARE(results->topLevelItem(0)->text(1), QStringLiteral("NEWS"));
+    QCOMPARE(results->topLevelItem(0)->text(0), QStringLiteral("Gone"));
+    // Nothing was written to the long files.
+    QCOMPARE(Read(data(QStringLiteral("BIG.URL"))), big);
+}
+
+void TestWebWindows::checkWindowShowsTheReason()
+{
+    // A long address: at the window's first size, the reason is still in view.
+    const QString path = QStringLiteral("/gone?") + QString(220, QLatin1Char('q'));
+    LocalHttpServer::Response gone = LocalHttpServer::Page("<title>Gone</title>");
+    gone.status = 404;
+    m_server.route(path.toLatin1(), gone);
+    Write(data(QStringLiteral("NEWS.URL")),
+        (m_server.url(path) + ",A page with a long description of what it was about\r\n")
+            .toLatin1());
+    LinkCheckWindow window(m_state, m_ui, { QStringLiteral("NEWS.URL") });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy finished(&window.checker(), &LinkChecker::finished);
+    QVERIFY(finished.wait(WaitLimitMs));
+    auto *results = Child<QTreeWidget>(&window, "lstResults");
+    QCOMPARE(results->topLevelItemCount(), 1);
+    QCOMPARE(results->topLevelItem(0)->text(4), QStringLiteral("Not found (404)"));
+    QHeaderView *header = results->header();
+    const int reasonWidth
+        = header->fontMetrics().horizontalAdvance(QStringLiteral("Not found (404)"));
+    const int visibleFrom = header->sectionViewportPosition(4);
+    QVERIFY2(visibleFrom >= 0 && visibleFrom + reasonWidth <= results->viewport()->width(),
+        qPrintable(QStringLiteral("the reason starts at %1 of %2")
+                       .arg(visibleFrom)
+                       .arg(results->viewport()->width())));
+    // The text columns still show something of themselves.
+    for (int c = 1; c < 4; ++c)
+        QVERIFY(header->sectionSize(c)
+            >= header->fontMetrics().horizontalAdvance(QStringLiteral("MMMM")));
+}
+
+void TestWebWindows::checkWindowKeepsItsLayout()
+{
+    Write(data(QStringLiteral("NEWS.URL")),
+        (m_server.url(QStringLiteral("/gone")) + ",Dead one\r\n").toLatin1());
+    QCOMPARE(m_state.linkCheckLayout, QString());
+    QList<int> widths{ 70, 90, 130, 210 };
+    {
+        LinkCheckWindow window(m_state, m_ui, { QStringLiteral("NEWS.URL") });
+        window.show();
+        QSignalSpy finished(&window.checker(), &LinkChecker::finished);
+        QVERIFY(finished.wait(WaitLimitMs));
+        window.resize(700, 380);
+        auto *header = Child<QTreeWidget>(&window, "lstResults")->header();
+        for (int c = 0; c < 4; ++c)
+            header->resizeSection(c, widths.at(c));
+        Child<QPushButton>(&window, "cmdClose")->click();
+        QVERIFY(!window.isVisible());
+    }
+    QCOMPARE(m_state.linkCheckLayout, QStringLiteral("700 380 70 90 130 210"));
+    // Opened again: that size and those widths, after its check too.
+    LinkCheckWindow again(m_state, m_ui, { QStringLiteral("NEWS.URL") });
+    again.show();
+    QSignalSpy finished(&again.checker(), &LinkChecker::finished);
+    QVERIFY(finished.wait(WaitLimitMs));
+    QCOMPARE(again.size(), QSize(700, 380));
+    auto *header = Child<QTreeWidget>(&again, "lstResults")->header();
+    for (int c = 0; c < 4; ++c)
+        QCOMPARE(header->sectionSize(c), widths.at(c));
+    // A stored layout that makes no sense is not used.
+    for (const QString &broken : { QStringLiteral("700 380"), QStringLiteral("a b c d e f"),
+             QStringLiteral("700 380 70 90 130 -5"), QStringLiteral("99999 380 70 90 130 210") }) {
+        m_state.linkCheckLayout = broken;
+        LinkCheckWindow other(m_state, m_ui, {});
+        QCOMPARE(other.size(), QSize(760, 420));
+    }
 }
 
 QTEST_MAIN(TestWebWindows)
