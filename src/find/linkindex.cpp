@@ -7,11 +7,15 @@
 #include "subjects/subjectoperations.h"
 
 #include <QHash>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -19,7 +23,10 @@ namespace {
 // Appends the UTF-8 of text to out, folded as FoldForSearch folds it with fold.
 void AppendUtf8(QStringView text, QByteArray &out, bool fold)
 {
-    out.append(fold ? FoldForSearch(text).toUtf8() : text.toUtf8());
+    if (fold)
+        AppendFolded(text, out);
+    else
+        out.append(text.toUtf8());
 }
 
 // The query's folded words, the longest first: it finds the fewest candidates.
@@ -56,6 +63,50 @@ QString FoldForSearch(QStringView text)
     return folded.toCaseFolded();
 }
 
+// Most text is ASCII, and normalising it is most of the cost of building the index. An
+// ASCII character decomposes to itself, has combining class 0 (so no reordering of marks
+// crosses it), is no mark, and folds to its small letter on its own; so folding a text
+// piece by piece, cut before and after every ASCII character, gives exactly what folding
+// it whole gives. The ASCII characters are done here, the runs between them by
+// FoldForSearch.
+void AppendFolded(QStringView text, QByteArray &out)
+{
+    const char16_t *const data = text.utf16();
+    const qsizetype size = text.size();
+    // Room for one byte a character, what ASCII takes; grown for the other runs.
+    const qsizetype start = out.size();
+    qsizetype written = start;
+    out.resize(written + size);
+    qsizetype at = 0;
+    while (at < size) {
+        char *to = out.data() + written;
+        while (at < size && data[at] < 0x80) {
+            const char16_t c = data[at++];
+            *to++ = char(c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c);
+        }
+        written = to - out.constData();
+        if (at == size)
+            break;
+        qsizetype other = at;
+        bool surrogate = false;
+        while (other < size && data[other] >= 0x80)
+            surrogate = QChar::isSurrogate(data[other++]) || surrogate;
+        if (surrogate) {
+            // UTF-8 writes a lone surrogate one way at the end of a text and another way
+            // within it: such a text, rare, is taken whole.
+            out.resize(start);
+            out.append(FoldForSearch(text).toUtf8());
+            return;
+        }
+        const QByteArray folded = FoldForSearch(text.sliced(at, other - at)).toUtf8();
+        out.resize(written + folded.size() + (size - other));
+        std::memcpy(out.data() + written, folded.constData(), size_t(folded.size()));
+        written += folded.size();
+        at = other;
+    }
+    out.resize(written);
+}
+
 namespace {
 
 // The key of a URL that names a host (scheme://host...), or nothing when QUrl finds none.
@@ -84,9 +135,126 @@ std::optional<QString> HostUrlKey(const QString &url)
     return key;
 }
 
+bool IsAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool IsAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The key of the plainest and by far the most common URL, without parsing it:
+// http or https, a host of ASCII letters, digits and hyphens, and a path, query and
+// fragment of characters that the parse keeps as they are. Nothing for any other URL,
+// which then takes the full parse; within these bounds the result is the parse's, to
+// the byte. Kept out: escapes (the parse writes them in capitals or undoes them), a
+// user name and a port, hosts that could be IP addresses (the parse writes them in one
+// form) and any label with "--" (an IDN label, which the parse checks).
+std::optional<QString> PlainHttpKey(QStringView url)
+{
+    const char16_t *const data = url.utf16();
+    const qsizetype size = url.size();
+    qsizetype at = 0;
+    const auto take = [&](char c) {
+        if (at < size && (data[at] | 0x20) == c) {
+            ++at;
+            return true;
+        }
+        return false;
+    };
+    if (!take('h') || !take('t') || !take('t') || !take('p'))
+        return std::nullopt;
+    take('s');
+    if (size - at < 3 || data[at] != u':' || data[at + 1] != u'/' || data[at + 2] != u'/')
+        return std::nullopt;
+    at += 3;
+
+    const qsizetype hostStart = at;
+    qsizetype labelStart = at;
+    while (at < size && data[at] != u'/' && data[at] != u'?' && data[at] != u'#') {
+        const char16_t c = data[at];
+        if (c == u'.') {
+            if (at == labelStart || data[at - 1] == u'-' || at - labelStart > 63)
+                return std::nullopt;
+            labelStart = at + 1;
+        } else if (c == u'-') {
+            if (at == labelStart || data[at - 1] == u'-')
+                return std::nullopt;
+        } else if (!IsAsciiLetter(c) && !IsAsciiDigit(c)) {
+            return std::nullopt;
+        }
+        ++at;
+    }
+    const qsizetype hostEnd = at;
+    if (hostEnd == labelStart || data[hostEnd - 1] == u'-' || hostEnd - labelStart > 63
+        || hostEnd - hostStart > 253 || !IsAsciiLetter(data[labelStart]))
+        return std::nullopt;
+
+    bool fragment = false;
+    for (qsizetype i = hostEnd; i < size; ++i) {
+        const char16_t c = data[i];
+        if (IsAsciiLetter(c) || IsAsciiDigit(c))
+            continue;
+        switch (c) {
+        case u'-':
+        case u'.':
+        case u'_':
+        case u'~':
+        case u'/':
+        case u'?':
+        case u':':
+        case u'@':
+        case u'!':
+        case u'$':
+        case u'&':
+        case u'(':
+        case u')':
+        case u'*':
+        case u'+':
+        case u',':
+        case u';':
+        case u'=':
+            continue;
+        case u'#':
+            if (fragment)
+                return std::nullopt; // a second one is escaped
+            fragment = true;
+            continue;
+        default:
+            return std::nullopt;
+        }
+    }
+
+    qsizetype host = hostStart;
+    if (hostEnd - hostStart > 4 && (data[host] | 0x20) == u'w' && (data[host + 1] | 0x20) == u'w'
+        && (data[host + 2] | 0x20) == u'w' && data[host + 3] == u'.')
+        host += 4;
+    const qsizetype commas = url.sliced(hostEnd).count(u',');
+    QString key(7 + (hostEnd - host) + (size - hostEnd) + 2 * commas, Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(key.data());
+    for (const char c : { 'h', 't', 't', 'p', ':', '/', '/' })
+        *to++ = char16_t(c);
+    for (qsizetype i = host; i < hostEnd; ++i) {
+        const char16_t c = data[i];
+        *to++ = c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c;
+    }
+    for (qsizetype i = hostEnd; i < size; ++i) {
+        if (data[i] == u',') {
+            *to++ = u'%';
+            *to++ = u'2';
+            *to++ = u'C';
+        } else {
+            *to++ = data[i];
+        }
+    }
+    return key;
+}
+
 } // namespace
 
-QString DuplicateKey(QStringView url)
+QString DuplicateKeyByParsing(QStringView url)
 {
     const QString trimmed = TrimBlanks(url).toString();
     // Compared as filed: a comma as %2C.
@@ -94,6 +262,16 @@ QString DuplicateKey(QStringView url)
     if (key.endsWith(u'/'))
         key.chop(1);
     return key;
+}
+
+QString DuplicateKey(QStringView url)
+{
+    std::optional<QString> key = PlainHttpKey(TrimBlanks(url));
+    if (!key)
+        return DuplicateKeyByParsing(url);
+    if (key->endsWith(u'/'))
+        key->chop(1);
+    return *std::move(key);
 }
 
 namespace {
@@ -207,6 +385,38 @@ qint64 LinkIndex::subjectFileBytes(const QString &dataDirectory)
     return bytes;
 }
 
+void LinkIndex::readFiles(std::vector<File> &files, const std::vector<size_t> &toRead)
+{
+    // Files are read side by side, one at a time each, on as many processors as there
+    // are (a few at most): a new index of thousands of files is read that much sooner.
+    std::atomic<size_t> next{ 0 };
+    const auto readOn = [&] {
+        for (size_t n; (n = next.fetch_add(1)) < toRead.size();) {
+            File &file = files[toRead[n]];
+            try {
+                readFile(file);
+            } catch (...) {
+                // Left out until the next refresh; nothing may leave a helper thread.
+                file.size = -1;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    const int processors = std::min(QThread::idealThreadCount(), 4);
+    if (toRead.size() >= 16) {
+        for (int i = 1; i < processors; ++i) {
+            try {
+                helpers.emplace_back(readOn);
+            } catch (const std::system_error &) {
+                break; // no thread to be had: fewer read side by side
+            }
+        }
+    }
+    readOn();
+    for (std::thread &helper : helpers)
+        helper.join();
+}
+
 void LinkIndex::refresh(const QString &dataDirectory)
 {
     if (dataDirectory != m_directory) {
@@ -236,8 +446,7 @@ void LinkIndex::refresh(const QString &dataDirectory)
         }
         files.push_back(std::move(file));
     }
-    for (const size_t i : toRead)
-        readFile(files[i]);
+    readFiles(files, toRead);
     m_filesRead += int(toRead.size());
     m_files = std::move(files);
 }

@@ -79,6 +79,7 @@ private:
     void findAll(const std::vector<QByteArray> &words, std::vector<Hit> &hits) const;
     bool holdsAll(Hit hit, const std::vector<QByteArray> &words) const;
     static void readFile(File &file);
+    static void readFiles(std::vector<File> &files, const std::vector<size_t> &toRead);
 
     QString m_directory;
     std::vector<File> m_files;
@@ -88,6 +89,8 @@ private:
 // The text as searched: lower case, accents and other marks dropped, compatibility forms
 // (ligatures, full-width letters) as their plain letters.
 QString FoldForSearch(QStringView text);
+// The same as UTF-8, appended to out: FoldForSearch(text).toUtf8(), byte for byte.
+void AppendFolded(QStringView text, QByteArray &out);
 
 // A URL as compared for "already filed": http and https alike, the host in small letters
 // and in its ASCII (IDN) form, a "www." at the start of the host dropped, escapes of
@@ -95,6 +98,9 @@ QString FoldForSearch(QStringView text);
 // one trailing "/" dropped. A URL without a host is compared as it is, but for the last
 // two.
 QString DuplicateKey(QStringView url);
+// The same, every URL through the full parse: DuplicateKey takes a shorter way for plain
+// http and https URLs, which must come to the same key.
+QString DuplicateKeyByParsing(QStringView url);
 
 // "Already filed in NEWS, SPORT", at most three names and then "and N more"; empty when
 // there are none.

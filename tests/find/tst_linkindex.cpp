@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
@@ -44,6 +45,12 @@ private slots:
     void typingOnGivesTheSameHits();
     void duplicateKey_data();
     void duplicateKey();
+    void foldingInPiecesIsFoldingWhole_data();
+    void foldingInPiecesIsFoldingWhole();
+    void generatedTextsFoldAlike();
+    void plainUrlKeyIsTheParsedKey_data();
+    void plainUrlKeyIsTheParsedKey();
+    void generatedUrlsKeyAlike();
     void duplicateHint_data();
     void duplicateHint();
     void subjectsHolding();
@@ -333,6 +340,179 @@ void TestLinkIndex::duplicateKey()
     QFETCH(QString, b);
     QFETCH(bool, same);
     QCOMPARE(DuplicateKey(a) == DuplicateKey(b), same);
+}
+
+void TestLinkIndex::foldingInPiecesIsFoldingWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("ASCII") << QStringLiteral("Hello, World! [12/13/2026 10:20:30] ~^_`{|}");
+    QTest::newRow("control characters") << QStringLiteral("a\tb\nc\x7f\x01Z");
+    QTest::newRow("accents, precomposed") << QString::fromUtf8("Caf\u00e9 CR\u00c8ME na\u00efve");
+    QTest::newRow("accents, combining after an ASCII letter")
+        << QString::fromUtf8("Cafe\u0301 cre\u0300me A\u030a\u0327");
+    QTest::newRow("combining marks in another order")
+        << QString::fromUtf8("a\u0327\u0301 a\u0301\u0327 q\u0323\u0307x");
+    QTest::newRow("a mark at the start") << QString::fromUtf8("\u0301abc");
+    QTest::newRow("sharp s, ligatures, full-width")
+        << QString::fromUtf8("Stra\u00dfe \ufb01ne \uff21\uff42\uff43 \u2460");
+    QTest::newRow("dotted I, final sigma")
+        << QString::fromUtf8("\u0130stanbul \u0399\u03a3\u039f\u03a3 \u03bf\u03c2");
+    QTest::newRow("Hangul and CJK") << QString::fromUtf8("\ud55c\uae00 Abc \u6f22\u5b57");
+    QTest::newRow("outside the BMP") << QString::fromUtf8("A\U0001F600B \U0001D400x \U0001D167y");
+    QTest::newRow("a lone surrogate")
+        << (QStringLiteral("a") + QChar(0xd800) + QStringLiteral("B") + QChar(0xdc00));
+    QTest::newRow("Windows-1252 letters and the euro")
+        << QString::fromUtf8("\u20ac10 se\u00f1or M\u00fcnchen \u0152uvre \u2122");
+}
+
+// The index folds ASCII characters itself and passes only the rest to the full folding:
+// the bytes must be those of folding the whole text.
+void TestLinkIndex::foldingInPiecesIsFoldingWhole()
+{
+    QFETCH(QString, text);
+    QByteArray pieces("kept ");
+    AppendFolded(text, pieces);
+    QCOMPARE(pieces, "kept " + FoldForSearch(text).toUtf8());
+}
+
+void TestLinkIndex::generatedTextsFoldAlike()
+{
+    // Characters that fold in every way: ASCII, accented and combining, compatibility
+    // forms, case foldings to more than one letter, scripts with their own rules.
+    const QString pool = QString::fromUtf8(
+        "aZ09 ,.%/-_[]\t\u00e9\u00c9\u00df\u00ff\u0130\u0131\u0301\u0300\u0327\u0323\u0345"
+        "\u03a3\u03c2\u0390\ufb01\ufb03\uff21\u2460\u1e9e\u212b\u2126\uac00\u1100\u1161\u6f22"
+        "\u20ac\u0152\u00bd\u2002\u00a0");
+    QList<QString> pieces;
+    for (const QChar c : pool)
+        pieces.append(QString(c));
+    pieces << QString::fromUtf8("\U0001F600") << QString::fromUtf8("\U0001D400")
+           << QString::fromUtf8("\U0001D167") << QString(QChar(0xdc00));
+    QRandomGenerator random(29);
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        const int length = random.bounded(12);
+        for (int i = 0; i < length; ++i)
+            text += pieces[random.bounded(int(pieces.size()))];
+        QByteArray folded;
+        AppendFolded(text, folded);
+        QVERIFY2(folded == FoldForSearch(text).toUtf8(), qPrintable(text));
+    }
+}
+
+void TestLinkIndex::plainUrlKeyIsTheParsedKey_data()
+{
+    QTest::addColumn<QString>("url");
+    const char *const urls[] = {
+        "http://example.com",
+        "http://example.com/",
+        "https://Example.COM/Path/To?Q=A&b=c#Frag",
+        "HTTPS://WWW.Example.com/a/",
+        "Http://www.example.com//",
+        "http://www.com/x",
+        "http://www/",
+        "http://wwwx.example/",
+        "http://a.b.c.d.e.f/a/./b/../c",
+        "http://example.com?only=query",
+        "http://example.com#only-fragment",
+        "http://example.com/?",
+        "http://example.com/#",
+        "http://example.com/a#b#c",
+        "http://example.com/a#b?c/d",
+        "http://example.com/a?b?c#d",
+        "http://example.com/a,b,c",
+        "http://example.com/maps/@52.5,13.4,14z",
+        "http://example.com/!$&()*+;=:@-._~",
+        "http://example.com/'quoted'",
+        "http://example.com/a b",
+        "http://example.com/a\"b<c>d",
+        "http://example.com/a\\b^c`d{e|f}g",
+        "http://example.com/[x]",
+        "http://example.com/caf%C3%A9",
+        "http://example.com/caf%c3%a9",
+        "http://example.com/%7Euser",
+        "http://example.com/100%",
+        "http://example.com/%zz",
+        "http://example.com/caf\u00e9",
+        "http://example.com:8080/",
+        "http://example.com:/",
+        "http://user@example.com/",
+        "http://user:pass@example.com/",
+        "http://127.0.0.1/",
+        "http://127.1/",
+        "http://0x7f.1/",
+        "http://1.2.3.4a/",
+        "http://example.123/",
+        "http://[::1]/",
+        "http://xn--bcher-kva.example/",
+        "http://xn--zz.example/",
+        "http://ab--cd.example/",
+        "http://-a.example/",
+        "http://a-.example/",
+        "http://a.-b.example/",
+        "http://a..example/",
+        "http://.example/",
+        "http://example./",
+        "http://exa_mple.com/",
+        "http://ex ample.com/",
+        "http://B\u00fccher.example/",
+        "http://\u0130stanbul.example/",
+        "http:///path",
+        "http://",
+        "http:/example.com/",
+        "http:example.com",
+        "httpx://example.com/",
+        "htt://example.com/",
+        "ftp://example.com/",
+        "https//example.com/",
+        "  http://blanks.example/  ",
+        "http://a/",
+        "http://a1.b2/",
+        "http://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.example/",
+        "http://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.example/",
+    };
+    for (const char *url : urls)
+        QTest::newRow(url) << QString::fromUtf8(url);
+    const QString label(63, QLatin1Char('a'));
+    QString longHost = label;
+    while (longHost.size() < 260)
+        longHost += QLatin1Char('.') + label.first(std::min<qsizetype>(63, 259 - longHost.size()));
+    QTest::newRow("a host of 260 characters")
+        << QStringLiteral("http://") + longHost + QStringLiteral("/");
+    QTest::newRow("a host of 253 characters")
+        << QStringLiteral("http://") + longHost.first(253) + QStringLiteral("/");
+}
+
+// Plain http URLs take a way of their own to their key: every one, and every near miss
+// that must take the full parse instead, comes to the key of the full parse.
+void TestLinkIndex::plainUrlKeyIsTheParsedKey()
+{
+    QFETCH(QString, url);
+    QCOMPARE(DuplicateKey(url), DuplicateKeyByParsing(url));
+}
+
+void TestLinkIndex::generatedUrlsKeyAlike()
+{
+    const QStringList schemes
+        = { "http://", "https://", "HTTP://", "hTTps://", "ftp://", "", "http:/", "http:" };
+    const QStringList hostParts = { "a", "Z", "9", "www.", "WWW.", ".", "-", "--", "xn--", "_", ":",
+        ":80", "@", "u@", "com", "0x", "127.0.0.1", "ex", "%41", "\u00e9", " ", "[" };
+    const QStringList restParts
+        = { "/", "//", "?", "#", ",", "a", "Z", "0", "-", ".", "..", "_", "~", "!", "$", "&", "'",
+              "(", ")", "*", "+", ";", "=", ":", "@", "%", "%41", "%c3%a9", "%2F", "%zz", " ", "\"",
+              "<", ">", "\\", "^", "`", "{", "|", "}", "[", "]", "\u00e9", "\t" };
+    QRandomGenerator random(29);
+    const auto pick
+        = [&random](const QStringList &list) { return list[random.bounded(int(list.size()))]; };
+    for (int round = 0; round < 20000; ++round) {
+        QString url = pick(schemes);
+        for (int i = 1 + random.bounded(6); i > 0; --i)
+            url += pick(hostParts);
+        for (int i = random.bounded(8); i > 0; --i)
+            url += pick(restParts);
+        QVERIFY2(DuplicateKey(url) == DuplicateKeyByParsing(url), qPrintable(url));
+    }
 }
 
 void TestLinkIndex::duplicateHint_data()
