@@ -5,6 +5,7 @@
 #include "common/userinterface.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/folderwatch.h"
 #include "subjects/capturejournal.h"
 #include "subjects/conflictcopies.h"
 #include "subjects/datadirectory.h"
@@ -13,7 +14,6 @@
 #include "subjects/textfiles.h"
 
 #include <QDateTime>
-#include <QFileSystemWatcher>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -22,7 +22,7 @@ SubjectCollection::SubjectCollection(AppState &state, UserInterface &ui, QObject
     : QObject(parent)
     , m_state(state)
     , m_ui(ui)
-    , m_watcher(new QFileSystemWatcher(this))
+    , m_watch(new FolderWatch(this))
     , m_timer(new QTimer(this))
     , m_retryTimer(new QTimer(this))
     , m_sliceTimer(new QTimer(this))
@@ -37,10 +37,7 @@ SubjectCollection::SubjectCollection(AppState &state, UserInterface &ui, QObject
     m_sliceTimer->setSingleShot(true);
     m_sliceTimer->setInterval(0);
     connect(m_sliceTimer, &QTimer::timeout, this, &SubjectCollection::scan);
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
-        &SubjectCollection::somethingChanged);
-    connect(
-        m_watcher, &QFileSystemWatcher::fileChanged, this, &SubjectCollection::somethingChanged);
+    connect(m_watch, &FolderWatch::changed, this, &SubjectCollection::somethingChanged);
 }
 
 SubjectCollection::~SubjectCollection() = default;
@@ -138,15 +135,67 @@ QSet<QString> SubjectsWithCopies(const QHash<QString, Files::FileStamp> &now)
 
 } // namespace
 
-bool SubjectCollection::mergeConflictCopies(QStringList &notes)
+// The folder's news named these entries: only they are looked at, against what was seen
+// before, which is brought up to date.
+void SubjectCollection::lookAt(
+    const QSet<QString> &names, QStringList &added, QStringList &changed, QStringList &removed)
+{
+    for (const QString &name : names) {
+        if (!name.endsWith(QStringLiteral(".url"), Qt::CaseInsensitive))
+            continue;
+        // Listed as the folder's look lists: a regular file, or a link to one.
+        const QString path = m_directory + name;
+        const Files::FileStamp stamp
+            = Files::FileExists(path) ? Files::StampOf(path) : Files::FileStamp();
+        const auto old = m_seen.find(name);
+        if (stamp.size < 0) {
+            // Forgotten by the caller: whether the current file was seen before it went
+            // is asked of what was seen.
+            if (old != m_seen.end())
+                removed.append(name);
+        } else if (old == m_seen.end()) {
+            added.append(name);
+            m_seen.insert(name, stamp);
+        } else if (*old != stamp) {
+            changed.append(name);
+            *old = stamp;
+        }
+    }
+    for (const QString &name : std::as_const(added))
+        if (IsConflictCopyName(name))
+            m_conflictCopies.insert(name);
+    for (const QString &name : std::as_const(removed))
+        m_conflictCopies.remove(name);
+}
+
+// The files among which conflict copies are looked for: every one in the folder, or,
+// where the watch named what changed, the copies there at the last look (one may merge
+// now that its subject changed) and those that came since.
+QStringList SubjectCollection::conflictCopiesToMerge() const
 {
     QStringList names;
-    try {
-        if (!m_directory.isEmpty())
-            names = Files::ListFiles(m_directory, QStringLiteral(".url"));
-    } catch (const VorrelError &) {
-        return true;
+    if (m_changedAll) {
+        try {
+            if (!m_directory.isEmpty())
+                names = Files::ListFiles(m_directory, QStringLiteral(".url"));
+        } catch (const VorrelError &) {
+            // A folder that is gone or unreadable holds nothing.
+        }
+        return names;
     }
+    for (const QString &name : m_changedNames) {
+        if (!m_conflictCopies.contains(name) && name.endsWith(u".url", Qt::CaseInsensitive)
+            && IsConflictCopyName(name) && Files::FileExists(m_directory + name))
+            names.append(name);
+    }
+    for (const QString &name : m_conflictCopies)
+        if (Files::FileExists(m_directory + name))
+            names.append(name);
+    return names;
+}
+
+bool SubjectCollection::mergeConflictCopies(const QStringList &names, QStringList &notes)
+{
     const SubjectBases bases(m_stateDirectory, m_directory);
     const CaptureJournal journal(m_stateDirectory);
     const QList<CaptureJournal::Record> records = journal.load();
@@ -457,27 +506,36 @@ void SubjectCollection::scan()
     m_scanning = true;
     const bool first = m_directory != m_state.dataDirectory;
     if (first) {
-        if (!m_watcher->directories().isEmpty())
-            m_watcher->removePaths(m_watcher->directories());
-        if (!m_watcher->files().isEmpty())
-            m_watcher->removePaths(m_watcher->files());
+        m_watch->watch(QString());
         m_directory = m_state.dataDirectory;
         m_seen.clear();
+        m_conflictCopies.clear();
+        m_changedNames.clear();
+        m_changedAll = true;
         m_toldTooLong.clear();
         m_toldRefused.clear();
         m_retry.clear();
         m_notes.clear();
         m_firstLook = true;
         if (!m_directory.isEmpty() && Files::DirectoryExists(m_directory)) {
-            m_watcher->addPath(m_directory);
+            m_watch->watch(m_directory);
             removeLeftTemporaries();
         }
-    } else if (!m_directory.isEmpty() && m_watcher->directories().isEmpty()
+    } else if (!m_directory.isEmpty() && !m_watch->isWatching()
         && Files::DirectoryExists(m_directory)) {
-        m_watcher->addPath(m_directory); // made again after it was gone
+        m_watch->watch(m_directory); // made again after it was gone
+        m_changedAll = true;
     }
 
-    if (!mergeConflictCopies(m_notes)) {
+    // Where the watch names what changed, only that is looked at.
+    const auto takeNews = [this] {
+        FolderWatch::Changes news = m_watch->takeChanges();
+        m_changedAll = m_changedAll || news.all || !m_watch->isWatching();
+        if (!m_changedAll)
+            m_changedNames.unite(news.names);
+    };
+    takeNews();
+    if (!mergeConflictCopies(conflictCopiesToMerge(), m_notes)) {
         // More copies than one step may merge: the rest in the next turn of the event
         // loop, and the windows hear of it all once the last is merged.
         m_scanning = false;
@@ -485,40 +543,38 @@ void SubjectCollection::scan()
         return;
     }
     const QStringList notes = std::exchange(m_notes, {});
-    const QHash<QString, Files::FileStamp> now = lookAtFolder();
+    takeNews(); // what the merges changed
 
     QStringList added, removed, changed;
-    for (auto it = now.cbegin(); it != now.cend(); ++it) {
-        const auto old = m_seen.constFind(it.key());
-        if (old == m_seen.cend())
-            added.append(it.key());
-        else if (*old != it.value())
-            changed.append(it.key());
+    QHash<QString, Files::FileStamp> looked;
+    const bool whole = std::exchange(m_changedAll, false);
+    if (whole) {
+        const QHash<QString, Files::FileStamp> &now = looked = lookAtFolder();
+        for (auto it = now.cbegin(); it != now.cend(); ++it) {
+            const auto old = m_seen.constFind(it.key());
+            if (old == m_seen.cend())
+                added.append(it.key());
+            else if (*old != it.value())
+                changed.append(it.key());
+        }
+        for (auto it = m_seen.cbegin(); it != m_seen.cend(); ++it) {
+            if (!now.contains(it.key()))
+                removed.append(it.key());
+        }
+        m_conflictCopies.clear();
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            if (IsConflictCopyName(it.key()))
+                m_conflictCopies.insert(it.key());
+    } else {
+        lookAt(m_changedNames, added, changed, removed);
+        looked = m_seen;
+        for (const QString &name : std::as_const(removed))
+            looked.remove(name);
     }
-    for (auto it = m_seen.cbegin(); it != m_seen.cend(); ++it) {
-        if (!now.contains(it.key()))
-            removed.append(it.key());
-    }
-
-    // A file written by rename is a new file to the watcher: watched again.
-    const QStringList watched = m_watcher->files();
-    const QSet<QString> watchedSet(watched.cbegin(), watched.cend());
-    QStringList toWatch, toForget;
-    for (const QString &name : std::as_const(removed))
-        if (watchedSet.contains(m_directory + name))
-            toForget.append(m_directory + name);
-    for (const QString &name : std::as_const(changed))
-        if (watchedSet.contains(m_directory + name))
-            toForget.append(m_directory + name);
-    for (auto it = now.cbegin(); it != now.cend(); ++it) {
-        const QString path = m_directory + it.key();
-        if (!watchedSet.contains(path) || toForget.contains(path))
-            toWatch.append(path);
-    }
-    if (!toForget.isEmpty())
-        m_watcher->removePaths(toForget);
-    if (!toWatch.isEmpty())
-        m_watcher->addPaths(toWatch);
+    m_changedNames.clear();
+    // Every .url file of the folder as it is now; m_seen stays as it was until the
+    // current file's going is judged.
+    const QHash<QString, Files::FileStamp> &now = looked;
 
     const QString oldCurrent = m_currentName;
     const bool firstLook = std::exchange(m_firstLook, false);

@@ -11,7 +11,7 @@
 #include <QStringList>
 
 struct AppState;
-class QFileSystemWatcher;
+class FolderWatch;
 class QTimer;
 class UserInterface;
 
@@ -84,7 +84,10 @@ private:
     void somethingChanged();
     void scan();
     QHash<QString, Files::FileStamp> lookAtFolder();
-    bool mergeConflictCopies(QStringList &notes);
+    void lookAt(
+        const QSet<QString> &names, QStringList &added, QStringList &changed, QStringList &removed);
+    QStringList conflictCopiesToMerge() const;
+    bool mergeConflictCopies(const QStringList &names, QStringList &notes);
     void removeLeftTemporaries();
     void scheduleRetry();
     void mergeConflictCopies(QStringList &notes, QSet<QString> &mergedInto);
@@ -100,10 +103,15 @@ private:
 
     AppState &m_state;
     UserInterface &m_ui;
-    QFileSystemWatcher *m_watcher;
+    FolderWatch *m_watch;
     QTimer *m_timer;
     QString m_directory;
     QHash<QString, Files::FileStamp> m_seen; // every .url file of the folder by its stored name
+    QSet<QString> m_conflictCopies; // the conflict copies among them
+    // What the watch said changed and no look has taken in yet (a look over several steps
+    // takes it in at its last): these entries, or every one.
+    QSet<QString> m_changedNames;
+    bool m_changedAll = true;
     QString m_currentName; // the current subject file's stored name at the last look
     QString m_currentFor; // the CurrentFileName that m_currentName was found for
     QByteArray m_currentBytes; // and what it held

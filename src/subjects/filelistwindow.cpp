@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -205,13 +206,30 @@ void FileListWindow::refreshFromDisk()
 
 void FileListWindow::showFiles(const QStringList &files, int row)
 {
-    m_list->clear();
     // Already in order, letter case ignored; the widget's own sorting would not ignore it.
     // Each entry keeps the file it stands for: NEWS.URL and news.url are two entries.
+    // The entries of files still there stay, the others go and the new ones come in their
+    // places: with thousands of files, making every entry again is what a user would wait
+    // for when one file came.
+    const QSet<QString> wanted(files.cbegin(), files.cend());
+    int at = 0;
     for (const QString &file : files) {
-        auto *item = new QListWidgetItem(file.chopped(4), m_list);
+        while (at < m_list->count()) {
+            const QString listed = m_list->item(at)->data(Qt::UserRole).toString();
+            if (listed == file || wanted.contains(listed))
+                break;
+            delete m_list->takeItem(at);
+        }
+        if (at < m_list->count() && m_list->item(at)->data(Qt::UserRole).toString() == file) {
+            ++at;
+            continue;
+        }
+        auto *item = new QListWidgetItem(file.chopped(4));
         item->setData(Qt::UserRole, file);
+        m_list->insertItem(at++, item);
     }
+    while (m_list->count() > at)
+        delete m_list->takeItem(at);
     const bool any = m_list->count() > 0;
     if (any)
         m_list->setCurrentRow(std::min(row, m_list->count() - 1));

@@ -12,6 +12,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 // The collection of subject files as other programs change it: conflict copies of sync
 // tools merged, the current file followed through a rename, the watcher's news.
@@ -36,6 +38,10 @@ private slots:
     void goneCurrentFileIsNotMadeAgain_data();
     void goneCurrentFileIsNotMadeAgain();
     void watcherSeesEveryKindOfWrite();
+    void eachChangeNamed_data();
+    void eachChangeNamed();
+    void tooMuchNewsAtOnceLooksAtEverything();
+    void folderMadeAgainIsWatchedAgain();
 };
 
 void TestCollection::conflictCopyNames_data()
@@ -589,6 +595,117 @@ void TestCollection::watcherSeesEveryKindOfWrite()
     QVERIFY(QFile::remove(f.data("SPORT.URL")));
     QVERIFY(subjects.wait(WaitLimitMs));
     QCOMPARE(ListSubjectNames(f.state.dataDirectory), QStringList("NEWS"));
+}
+
+void TestCollection::eachChangeNamed_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("paths"); // told as changed, in the data directory
+    QTest::addColumn<bool>("subjects"); // the subject names changed
+    QTest::newRow("times set, size kept") << "touch" << QStringList("SPORT.URL") << false;
+    QTest::newRow("a new file, small letters") << "new" << QStringList("world.url") << true;
+    QTest::newRow("renamed") << "rename" << QStringList({ "WORLD.URL", "NEWS.URL" }) << true;
+    QTest::newRow("replaced by a folder") << "folder" << QStringList("NEWS.URL") << true;
+    QTest::newRow("a folder named like a subject file") << "mkdir" << QStringList() << false;
+    QTest::newRow("a link to a subject file") << "link" << QStringList("LINK.URL") << true;
+    QTest::newRow("a link to nothing") << "dangling" << QStringList() << false;
+    QTest::newRow("another kind of file") << "txt" << QStringList() << false;
+    QTest::newRow("a file in a folder inside") << "inside" << QStringList() << false;
+}
+
+// Each kind of change, looked at at once: exactly the files it touched are told, and the
+// subject names only when they changed.
+void TestCollection::eachChangeNamed()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, paths);
+    QFETCH(bool, subjects);
+    SubjectFixture f;
+    f.lay({ "NEWS.URL=a,A\r\n", "SPORT.URL=s,S\r\n", "REMOVED/" });
+    SubjectCollection collection(f.state, f.ui);
+    collection.watchDataDirectory();
+    QSignalSpy subjectsSpy(&collection, &SubjectCollection::subjectsChanged);
+    QSignalSpy filesSpy(&collection, &SubjectCollection::filesChanged);
+    const QByteArray sport = QFile::encodeName(f.data("SPORT.URL"));
+    if (change == "touch") {
+        const struct timespec times[2] = { { 0, UTIME_OMIT }, { 1000000000, 0 } };
+        QCOMPARE(utimensat(AT_FDCWD, sport.constData(), times, 0), 0);
+    } else if (change == "new") {
+        f.write(f.data("world.url"), "w,W\r\n");
+    } else if (change == "rename") {
+        QVERIFY(QFile::rename(f.data("NEWS.URL"), f.data("WORLD.URL")));
+    } else if (change == "folder") {
+        QVERIFY(QFile::remove(f.data("NEWS.URL")));
+        QVERIFY(QDir().mkdir(f.data("NEWS.URL")));
+    } else if (change == "mkdir") {
+        QVERIFY(QDir().mkdir(f.data("FOLDER.URL")));
+    } else if (change == "link") {
+        QVERIFY(QFile::link(f.data("NEWS.URL"), f.data("LINK.URL")));
+    } else if (change == "dangling") {
+        QVERIFY(QFile::link(f.data("GONE.URL"), f.data("LINK.URL")));
+    } else if (change == "txt") {
+        f.write(f.data("notes.txt"), "n\r\n");
+    } else if (change == "inside") {
+        f.write(f.data("REMOVED/OLD.URL"), "o,O\r\n");
+    }
+    collection.scanNow();
+    QStringList told;
+    for (const QList<QVariant> &signal : std::as_const(filesSpy))
+        told += signal.at(0).toStringList();
+    QStringList expected;
+    for (const QString &name : std::as_const(paths))
+        expected.append(f.data(name));
+    QCOMPARE(told, expected);
+    QCOMPARE(subjectsSpy.size(), subjects ? 1 : 0);
+}
+
+// When more news comes at once than the system keeps for the program, what was lost
+// cannot be told apart: every file is looked at, and a file that came last is seen.
+void TestCollection::tooMuchNewsAtOnceLooksAtEverything()
+{
+    SubjectFixture f;
+    f.lay({ "NEWS.URL=a,A\r\n", "SPORT.URL=s,S\r\n" });
+    SubjectCollection collection(f.state, f.ui);
+    collection.watchDataDirectory();
+    QSignalSpy subjects(&collection, &SubjectCollection::subjectsChanged);
+    QFile limit(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+    QVERIFY(limit.open(QIODevice::ReadOnly));
+    const int queued = limit.readAll().trimmed().toInt();
+    QVERIFY(queued > 0);
+    // News of two files in turn, none merged with the one before it, more than are kept.
+    const QByteArray names[2]
+        = { QFile::encodeName(f.data("NEWS.URL")), QFile::encodeName(f.data("SPORT.URL")) };
+    for (int i = 0; i <= queued; ++i) {
+        const struct timespec times[2] = { { 0, UTIME_OMIT }, { 1000000000 + i, 0 } };
+        QCOMPARE(utimensat(AT_FDCWD, names[i % 2].constData(), times, 0), 0);
+    }
+    f.write(f.data("LAST.URL"), "l,L\r\n");
+    collection.scanNow();
+    QCOMPARE(subjects.size(), 1);
+    QCOMPARE(ListSubjectNames(f.state.dataDirectory), QStringList({ "LAST", "NEWS", "SPORT" }));
+    // Watched as before from then on.
+    f.write(f.data("NEXT.URL"), "n,N\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(subjects.size(), 2, 30000);
+}
+
+// The data directory removed (by a sync tool, say) and made again: once looked at, it is
+// watched again.
+void TestCollection::folderMadeAgainIsWatchedAgain()
+{
+    SubjectFixture f;
+    f.lay({ "NEWS.URL=a,A\r\n" });
+    SubjectCollection collection(f.state, f.ui);
+    collection.setDelay(50);
+    collection.watchDataDirectory();
+    QSignalSpy subjects(&collection, &SubjectCollection::subjectsChanged);
+    QVERIFY(QFile::remove(f.data("NEWS.URL")));
+    QVERIFY(QDir().rmdir(f.state.dataDirectory));
+    QTRY_COMPARE_WITH_TIMEOUT(subjects.size(), 1, 30000);
+    QVERIFY(QDir().mkdir(f.state.dataDirectory));
+    collection.scanNow();
+    f.write(f.data("SPORT.URL"), "s,S\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(subjects.size(), 2, 30000);
+    QCOMPARE(ListSubjectNames(f.state.dataDirectory), QStringList("SPORT"));
 }
 
 QTEST_GUILESS_MAIN(TestCollection)
