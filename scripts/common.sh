@@ -5,7 +5,7 @@ BUILD_PACKAGES=(g++ cmake ninja-build qt6-base-dev libgl-dev libxml2-dev clang-f
 RUN_PACKAGES=(libqt6widgets6 libqt6dbus6 libqt6network6 qt6-qpa-plugins qt6-wayland fonts-dejavu-core fonts-symbola
     xdg-utils libxml2)
 TEST_PACKAGES=(locales dbus xvfb xauth xclip xdotool x11-utils openbox desktop-file-utils util-linux
-    passwd sway weston xwayland wl-clipboard wtype syncthing curl)
+    passwd sway weston xwayland wl-clipboard wtype syncthing curl chromium)
 # scripts/package builds the Debian package with these; scripts/test also checks it.
 PACKAGE_PACKAGES=(build-essential dpkg-dev debhelper lintian appstream desktop-file-utils dex)
 

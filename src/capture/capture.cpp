@@ -4,11 +4,13 @@
 #include "capture/capturesteps.h"
 #include "capture/takeback.h"
 #include "common/appstate.h"
+#include "common/common.h"
 #include "common/failuretrap.h"
 
 #include <QDialog>
 
-void Capture(AppState &state, UserInterface &ui, QWidget *parent, ClipboardTiming clipboard)
+void Capture(AppState &state, UserInterface &ui, QWidget *parent, ClipboardTiming clipboard,
+    const QString &requestedBy)
 {
     FailureTrap trap(ui);
     bool goOn = false;
@@ -23,9 +25,38 @@ void Capture(AppState &state, UserInterface &ui, QWidget *parent, ClipboardTimin
         CaptureDialog dialog(state, ui, parent);
         if (!atOnce)
             dialog.takeClipboardWhenActive();
+        if (!requestedBy.isEmpty())
+            dialog.setRequestedBy(requestedBy);
         dialog.fileOnOk();
         dialog.exec();
     });
+}
+
+QString CaptureFromBrowser(AppState &state, UserInterface &ui, QWidget *parent, const QString &url,
+    const QString &description, const QString &requestedBy)
+{
+    FailureTrap trap(ui);
+    bool goOn = false;
+    trap.run([&] { goOn = BeginCapture(state, ui, false); });
+    if (!goOn)
+        return QStringLiteral("Not filed: no subject file is chosen in URL Vorrel 95.");
+    state.captureUrl = url;
+    state.captureText = description;
+    bool filed = false;
+    QString file;
+    trap.run([&] {
+        CaptureDialog dialog(state, ui, parent);
+        if (!description.isEmpty())
+            dialog.setDescription(description);
+        dialog.setRequestedBy(requestedBy);
+        dialog.fileOnOk();
+        // OK with the URL box emptied files nothing, as for a paste.
+        filed = dialog.exec() == QDialog::Accepted && !TrimBlanks(state.captureUrl).isEmpty();
+        file = state.currentFileName;
+    });
+    if (!filed)
+        return QStringLiteral("Cancelled: nothing was filed.");
+    return QStringLiteral("Filed into %1.").arg(BaseName(file));
 }
 
 void TakeBackCapture(AppState &state, UserInterface &ui, QWidget *parent)

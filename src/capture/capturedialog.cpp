@@ -24,6 +24,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -248,6 +249,29 @@ void CaptureDialog::setDescription(const QString &text)
     m_descriptionTyped = true;
 }
 
+void CaptureDialog::setRequestedBy(const QString &who)
+{
+    // One more line at the foot of the dialog.
+    const int lineHeight = Twips(255, this);
+    const int top = height();
+    setFixedHeight(height() + lineHeight);
+    auto *label = new QLabel(this);
+    label->setObjectName(QStringLiteral("lblRequestedBy"));
+    // The name comes from outside: shown as plain text, never as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(QStringLiteral("Asked for by %1").arg(who));
+    label->setGeometry(
+        Twips(135, this), top - Twips(60, this), width() - Twips(270, this), lineHeight);
+    m_holdBack = new QTimer(this);
+    m_holdBack->setSingleShot(true);
+    m_holdBack->setInterval(HoldBackMs);
+    connect(m_holdBack, &QTimer::timeout, this, [this] {
+        if (isActiveWindow())
+            m_cmdOK->setEnabled(true);
+    });
+    m_cmdOK->setEnabled(false);
+}
+
 void CaptureDialog::paintEvent(QPaintEvent *event)
 {
     QDialog::paintEvent(event);
@@ -308,6 +332,15 @@ void CaptureDialog::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
     // Every return to the dialog (from the browser, a message, another window) starts
     // again at the description, as its first showing does.
+    if (event->type() == QEvent::ActivationChange && m_holdBack) {
+        // Held back from the moment the dialog takes the focus, and again whenever it
+        // loses it.
+        m_cmdOK->setEnabled(false);
+        if (isActiveWindow())
+            m_holdBack->start();
+        else
+            m_holdBack->stop();
+    }
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         QTimer::singleShot(0, this, [this] { activated(); });
 }
@@ -443,6 +476,9 @@ void CaptureDialog::timer1Timer()
 
 void CaptureDialog::cmdOKClick()
 {
+    // A choice in the list files too: not while OK is held back.
+    if (!m_cmdOK->isEnabled())
+        return;
     if (m_list1->count() == 0) {
         // No subject file to file into: say so and let the user make one with New...
         ShowNoFileInListMessage(m_ui);

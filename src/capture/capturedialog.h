@@ -42,6 +42,12 @@ public:
     // The URL comes from the clipboard once the dialog is first active; an empty clipboard
     // then says "No URL to paste!" and closes it.
     void takeClipboardWhenActive() { m_clipboardPending = true; }
+    // Another program asked for this capture (`who` says which): a line in the dialog says
+    // so, and OK and Enter stay held back for a moment each time the dialog takes the
+    // focus, so that keys typed for another window do not file it.
+    void setRequestedBy(const QString &who);
+    // How long OK stays held back after the dialog takes the focus.
+    static constexpr int HoldBackMs = 500;
     // OK files the entry before the dialog closes, and the dialog stays open, with
     // everything typed, when it could not be written.
     void fileOnOk() { m_fileOnOk = true; }
@@ -117,4 +123,6 @@ private:
     bool m_descriptionTyped = false;
     bool m_puttingTitle = false;
     bool m_painted = false;
+
+    QTimer *m_holdBack = nullptr;
 };

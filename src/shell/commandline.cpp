@@ -1,19 +1,16 @@
 #include "shell/commandline.h"
 
-#include "platform/instancelock.h"
 #include "shell/startup.h"
 
 #include <QCommandLineParser>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusError>
-#include <QDBusMessage>
-#include <QElapsedTimer>
-#include <QThread>
 
 namespace {
 
 const QString PasteOption = QStringLiteral("paste");
+const QString RegisterOption = QStringLiteral("register-browsers");
+const QString UnregisterOption = QStringLiteral("unregister-browsers");
+const QString NativeHostOption = QStringLiteral("native-host");
+const QString ForBrowserOption = QStringLiteral("for-browser");
 
 void DescribeOptions(QCommandLineParser &parser)
 {
@@ -24,6 +21,18 @@ void DescribeOptions(QCommandLineParser &parser)
     parser.addOption(QCommandLineOption(PasteOption,
         QStringLiteral("Paste the clipboard's URL into the running program (starting it "
                        "first when it is not running).")));
+    parser.addOption(QCommandLineOption(RegisterOption,
+        QStringLiteral("Let Chromium, Google Chrome, Brave, Vivaldi and Firefox reach this "
+                       "program from its browser extension (for this user).")));
+    parser.addOption(
+        QCommandLineOption(UnregisterOption, QStringLiteral("Undo --register-browsers.")));
+    parser.addOption(QCommandLineOption(NativeHostOption,
+        QStringLiteral("Answer the browser extension on standard input and output (the "
+                       "browser starts the program this way itself).")));
+    // How the browser's host starts the program when no copy runs: no splash, no paste.
+    QCommandLineOption forBrowser(ForBrowserOption, QStringLiteral("Start for the browser."));
+    forBrowser.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(forBrowser);
 }
 
 QString ProgramName(const QStringList &arguments)
@@ -59,6 +68,12 @@ CommandLine ParseCommandLine(const QStringList &arguments)
             + QLatin1Char('\n') + Usage(parser, arguments);
         return result;
     }
+    if (parser.isSet(NativeHostOption) && !parser.isSet(QStringLiteral("help"))
+        && !parser.isSet(QStringLiteral("version"))) {
+        // The browser names the extension that asks after the option.
+        result.action = CommandLine::Action::NativeHost;
+        return result;
+    }
     if (!parser.positionalArguments().isEmpty()) {
         result.action = CommandLine::Action::Error;
         result.output = ProgramName(arguments) + QStringLiteral(": Unexpected argument '")
@@ -73,6 +88,12 @@ CommandLine ParseCommandLine(const QStringList &arguments)
             + VersionText().section(QLatin1Char(' '), 1) + QLatin1Char('\n');
     } else if (parser.isSet(PasteOption)) {
         result.action = CommandLine::Action::Paste;
+    } else if (parser.isSet(ForBrowserOption)) {
+        result.action = CommandLine::Action::ForBrowser;
+    } else if (parser.isSet(RegisterOption)) {
+        result.action = CommandLine::Action::RegisterBrowsers;
+    } else if (parser.isSet(UnregisterOption)) {
+        result.action = CommandLine::Action::UnregisterBrowsers;
     }
     return result;
 }
@@ -107,96 +128,4 @@ QByteArray PlatformToChoose(const QStringList &arguments, const QByteArray &qpaP
 bool OnNativeWayland(const QString &platformName)
 {
     return platformName.startsWith(QLatin1String("wayland"));
-}
-
-CommandChannel::~CommandChannel()
-{
-    if (!m_listening)
-        return;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.unregisterObject(QLatin1String(ObjectPath));
-    bus.unregisterService(QLatin1String(ServiceName));
-}
-
-bool CommandChannel::listen()
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
-    if (!bus.registerObject(
-            QLatin1String(ObjectPath), this, QDBusConnection::ExportScriptableSlots))
-        return false;
-    if (!bus.registerService(QLatin1String(ServiceName))) {
-        bus.unregisterObject(QLatin1String(ObjectPath));
-        return false;
-    }
-    m_listening = true;
-    return true;
-}
-
-void CommandChannel::Paste()
-{
-    if (m_refusing) {
-        // Nothing may start while the program ends; the caller learns why.
-        if (calledFromDBus())
-            sendErrorReply(QLatin1String(QuittingError),
-                QStringLiteral("URL Vorrel 95 is quitting; paste again once it has ended."));
-        return;
-    }
-    emit pasteRequested();
-}
-
-namespace {
-
-QDBusMessage CallPaste(QDBusConnection &bus)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(CommandChannel::ServiceName),
-        QLatin1String(CommandChannel::ObjectPath), QLatin1String(CommandChannel::Interface),
-        QStringLiteral("Paste"));
-    return bus.call(call, QDBus::Block, 5000);
-}
-
-bool NobodyHasTheName(const QDBusMessage &reply)
-{
-    const QDBusError error(reply);
-    return error.type() == QDBusError::ServiceUnknown
-        || error.name() == u"org.freedesktop.DBus.Error.NameHasNoOwner";
-}
-
-} // namespace
-
-bool SendPasteCommand(int patienceMs)
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        const QDBusMessage reply = CallPaste(bus);
-        if (reply.type() == QDBusMessage::ReplyMessage)
-            return true;
-        if (!NobodyHasTheName(reply) || waited.elapsed() >= patienceMs)
-            return false;
-        QThread::msleep(100);
-    }
-}
-
-PasteHandOver HandPasteToRunningCopy(int patienceMs)
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return PasteHandOver::Unreachable;
-    const QDBusMessage reply = CallPaste(bus);
-    if (reply.type() == QDBusMessage::ReplyMessage)
-        return PasteHandOver::Delivered;
-    if (reply.errorName() == QLatin1String(CommandChannel::QuittingError))
-        return PasteHandOver::Refused;
-    if (!NobodyHasTheName(reply))
-        return PasteHandOver::Unreachable;
-    // Nobody answers: either no copy runs, or one is starting and has its lock but not yet
-    // its name.
-    if (!InstanceLock::HeldByAnotherProcess())
-        return PasteHandOver::NotRunning;
-    return SendPasteCommand(patienceMs) ? PasteHandOver::Delivered : PasteHandOver::Unreachable;
 }

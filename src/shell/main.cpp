@@ -41,6 +41,8 @@ PasteHandOver HandOverPaste(int &argc, char **argv)
 
 } // namespace
 
+// "vorrel-app": the window program. The small client `vorrel` (client.cpp) becomes this
+// program, same process and arguments, for every command line it does not carry out itself.
 int main(int argc, char *argv[])
 {
     QStringList arguments;
@@ -91,8 +93,24 @@ int main(int argc, char *argv[])
     SetNames();
     // The window system's own options (-platform, -display, ...) are gone from here.
     const CommandLine command = ParseCommandLine(QCoreApplication::arguments());
-    if (command.action != CommandLine::Action::Start
-        && command.action != CommandLine::Action::Paste)
-        return Answer(command);
-    return RunProgram(app, command.action == CommandLine::Action::Paste);
+    switch (command.action) {
+    case CommandLine::Action::Start:
+    case CommandLine::Action::Paste:
+    case CommandLine::Action::ForBrowser:
+        return RunProgram(app, command.action == CommandLine::Action::Paste,
+            command.action == CommandLine::Action::ForBrowser);
+    case CommandLine::Action::RegisterBrowsers:
+    case CommandLine::Action::UnregisterBrowsers:
+    case CommandLine::Action::NativeHost:
+        // The small client carries these out, when given alone.
+        std::fputs("vorrel: give --register-browsers, --unregister-browsers and "
+                   "--native-host alone.\n",
+            stderr);
+        return 2;
+    case CommandLine::Action::Help:
+    case CommandLine::Action::Version:
+    case CommandLine::Action::Error:
+        break;
+    }
+    return Answer(command);
 }

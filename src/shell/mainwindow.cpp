@@ -243,11 +243,11 @@ void MainWindow::paste()
     capture(this, ClipboardTiming::AtOnce);
 }
 
-void MainWindow::capture(QWidget *parent, ClipboardTiming clipboard)
+void MainWindow::capture(QWidget *parent, ClipboardTiming clipboard, const QString &requestedBy)
 {
     // One capture at a time, however many pastes are asked for meanwhile.
     m_capturing = true;
-    Capture(m_state, m_ui, parent, clipboard);
+    Capture(m_state, m_ui, parent, clipboard, requestedBy);
     m_capturing = false;
 }
 
@@ -287,21 +287,22 @@ void MainWindow::checkLinks(const QStringList &storedFiles, QWidget *over)
     window.exec();
 }
 
-void MainWindow::pasteFromCommand()
+MainWindow::CommandStart MainWindow::prepareCommandCapture(QWidget *&over)
 {
+    over = nullptr;
     if (m_shutDown)
-        return;
+        return CommandStart::Ending;
     QWidget *open = QApplication::activeModalWidget();
     if (m_capturing || m_tellingToFinish) {
         // The capture under way (or the word about what to finish) comes forward instead.
         if (open)
             BringForward(open);
-        return;
+        return CommandStart::Busy;
     }
     if (open && !TakesCaptureOnTop(open)) {
         BringForward(open);
-        tellToFinish(open);
-        return;
+        over = open;
+        return CommandStart::MustFinish;
     }
     QWidget *parent = open ? open : this;
     if (!open && isMinimized())
@@ -326,10 +327,62 @@ void MainWindow::pasteFromCommand()
     QCoreApplication::processEvents();
     m_capturing = false;
     if (m_shutDown)
+        return CommandStart::Ending;
+    over = parent;
+    return CommandStart::Open;
+}
+
+void MainWindow::pasteFromCommand(const std::function<void(bool taken)> &answer)
+{
+    QWidget *over = nullptr;
+    const CommandStart start = prepareCommandCapture(over);
+    if (answer)
+        answer(start != CommandStart::Ending);
+    if (start == CommandStart::MustFinish)
+        tellToFinish(over);
+    if (start != CommandStart::Open)
         return;
-    const ClipboardTiming clipboard
-        = nativeWayland ? ClipboardTiming::WhenDialogActive : ClipboardTiming::AtOnce;
-    runHandler([this, parent, clipboard] { capture(parent, clipboard); });
+    // A Wayland compositor hands the clipboard only to the window with the focus, and
+    // gives that focus when it likes: the dialog takes the clipboard once it has it.
+    const ClipboardTiming clipboard = OnNativeWayland(QGuiApplication::platformName())
+        ? ClipboardTiming::WhenDialogActive
+        : ClipboardTiming::AtOnce;
+    runHandler([this, over, clipboard] {
+        capture(over, clipboard,
+            QStringLiteral("another program (vorrel --paste or a call on the session bus)"));
+    });
+}
+
+void MainWindow::fileFromBrowser(const QString &url, const QString &description,
+    const std::function<void(const QString &outcome)> &answer)
+{
+    QWidget *over = nullptr;
+    switch (prepareCommandCapture(over)) {
+    case CommandStart::Ending:
+        answer(QStringLiteral("URL Vorrel 95 is quitting; file the page again once it has "
+                              "ended."));
+        return;
+    case CommandStart::Busy:
+        answer(QStringLiteral("Not filed: a capture is open in URL Vorrel 95. Finish it, "
+                              "then file the page again."));
+        return;
+    case CommandStart::MustFinish:
+        answer(QStringLiteral("Not filed: finish with the window \"%1\" in URL Vorrel 95 "
+                              "first, then file the page again.")
+                   .arg(over->windowTitle()));
+        tellToFinish(over);
+        return;
+    case CommandStart::Open:
+        break;
+    }
+    QString outcome = QStringLiteral("Not filed: URL Vorrel 95 could not open its capture.");
+    m_capturing = true;
+    runHandler([&] {
+        outcome = CaptureFromBrowser(m_state, m_ui, over, url, description,
+            QStringLiteral("your browser (the URL Vorrel 95 extension)"));
+    });
+    m_capturing = false;
+    answer(outcome);
 }
 
 bool MainWindow::TakesCaptureOnTop(const QWidget *window)

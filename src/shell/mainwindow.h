@@ -35,8 +35,16 @@ public:
     // desktops refuse the clipboard), then Paste runs as if pressed. Over Find Links or
     // the list window the capture dialog opens on top of them; a capture under way comes
     // forward; any other open dialog comes forward and the user is told to finish it
-    // first. Nothing while the program is ending.
-    void pasteFromCommand();
+    // first. Nothing while the program is ending. `answer` hears at once (before any
+    // dialog waits for the user) whether the paste was taken: false only when the program
+    // is ending.
+    void pasteFromCommand(const std::function<void(bool taken)> &answer = {});
+
+    // A page the browser sent, brought in the same way; `answer` hears what became of it,
+    // in words for the browser to show, once the capture dialog has closed (or at once,
+    // when no dialog could open).
+    void fileFromBrowser(const QString &url, const QString &description,
+        const std::function<void(const QString &outcome)> &answer);
 
     HelpEngine &help() { return m_help; }
     QMenu *helpMenu() const { return m_helpMenu; }
@@ -66,7 +74,12 @@ private:
     void paste();
     void addTakeBack();
     void takeBack();
-    void capture(QWidget *parent, ClipboardTiming clipboard);
+    void capture(QWidget *parent, ClipboardTiming clipboard, const QString &requestedBy = {});
+    // The steps before a capture another program asked for: the bar or the open window
+    // comes forward. `over` is the window to open the capture over (Open), or the open
+    // window the user is to finish first (MustFinish).
+    enum class CommandStart { Open, Busy, MustFinish, Ending };
+    CommandStart prepareCommandCapture(QWidget *&over);
     void tellToFinish(QWidget *open);
     static bool TakesCaptureOnTop(const QWidget *window);
     static void BringForward(QWidget *window);

@@ -21,6 +21,7 @@
 #include <QIcon>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <functional>
 
 #ifndef QT_NO_SESSIONMANAGER
 #include <QSessionManager>
@@ -104,7 +105,7 @@ void CloseStartingWindows()
 
 } // namespace
 
-int RunProgram(QApplication &app, bool paste)
+int RunProgram(QApplication &app, bool paste, bool quiet)
 {
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/vorrel.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("vorrel"));
@@ -141,6 +142,8 @@ int RunProgram(QApplication &app, bool paste)
     case InstanceLock::Result::HeldByAnother:
         if (paste && SendPasteCommand())
             return 0; // handed over: the running copy pastes
+        if (quiet)
+            return 0; // started for the browser, which reaches the running copy itself
         ui.showMessage(UserInterface::Icon::Exclamation, QStringLiteral("URL VORREL"),
             QStringLiteral("URL VORREL 95 is already running"));
         return 0;
@@ -162,17 +165,36 @@ int RunProgram(QApplication &app, bool paste)
     bool pastePending = paste;
     QObject::connect(
         &commands, &CommandChannel::pasteRequested, &app,
-        [&] {
-            if (mainWindow)
-                mainWindow->pasteFromCommand();
-            else
+        [&](quint64 id) {
+            if (mainWindow) {
+                mainWindow->pasteFromCommand(
+                    [&commands, id](bool taken) { commands.answerPaste(id, taken); });
+            } else {
+                // Taken: the main window pastes once it is up.
                 pastePending = true;
+                commands.answerPaste(id, true);
+            }
+        },
+        Qt::QueuedConnection);
+    // Pages from the browser wait for the main window, as a paste does.
+    QList<std::function<void()>> browserPending;
+    QObject::connect(
+        &commands, &CommandChannel::fileRequested, &app,
+        [&](quint64 id, const QString &url, const QString &description) {
+            auto file = [&mainWindow, &commands, id, url, description] {
+                mainWindow->fileFromBrowser(url, description,
+                    [&commands, id](const QString &outcome) { commands.answerFile(id, outcome); });
+            };
+            if (mainWindow)
+                file();
+            else
+                browserPending.append(file);
         },
         Qt::QueuedConnection);
     state.linkIndex = std::make_shared<LinkIndex>();
 
     SettingsBackend store;
-    if (paste) {
+    if (paste || quiet) {
         // A start made to paste goes straight to the main window and its capture dialog.
         LoadSettings(state, store);
         state.startupDone = true;
@@ -203,6 +225,9 @@ int RunProgram(QApplication &app, bool paste)
     mainWindow = &window;
     if (pastePending)
         QTimer::singleShot(0, &window, [&window] { window.pasteFromCommand(); });
+    for (const std::function<void()> &file : std::as_const(browserPending))
+        QTimer::singleShot(0, &window, file);
+    browserPending.clear();
 
     // Find Links and the capture dialog's "Already filed" line need every subject file
     // read. Reading them in the background from start-up spares the first of them the

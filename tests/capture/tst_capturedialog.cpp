@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -134,6 +135,11 @@ private slots:
     void loadShowsUrlAndCurrentFile();
     void tabOrder();
     void captionsFit();
+    void askedFromOutsideHoldsBackOk_data();
+    void askedFromOutsideHoldsBackOk();
+    void userPasteOpensReady();
+    void pageFromBrowser_data();
+    void pageFromBrowser();
 
 private:
     QTemporaryDir m_dir;
@@ -1175,6 +1181,125 @@ void TestCaptureDialog::captionsFit()
         QVERIFY2(frame->fontMetrics().horizontalAdvance(frame->title()) + 16 <= frame->width(),
             qPrintable(frame->objectName()));
     }
+}
+
+// A capture another program asked for: OK, Enter and Alt+O do nothing for a moment after
+// the dialog takes the focus (the user may have been typing into another window), and the
+// dialog says who asked. Then they file as always.
+void TestCaptureDialog::askedFromOutsideHoldsBackOk_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Enter in the description") << "enter-text";
+    QTest::newRow("Enter in the URL box") << "enter-url";
+    QTest::newRow("access key Alt+O") << "alt-o";
+    QTest::newRow("OK clicked") << "click";
+}
+
+void TestCaptureDialog::askedFromOutsideHoldsBackOk()
+{
+    QFETCH(QString, how);
+    m_state.dateTimeOption = 2;
+    const auto confirm = [&how](CaptureDialog *d) {
+        auto *text1 = Child<QPlainTextEdit>(d, "Text1");
+        if (how == QLatin1String("enter-text"))
+            QTest::keyClick(text1, Qt::Key_Return);
+        else if (how == QLatin1String("enter-url"))
+            QTest::keyClick(Child<QLineEdit>(d, "txtURL"), Qt::Key_Return);
+        else if (how == QLatin1String("alt-o"))
+            QTest::keyClick(d, Qt::Key_O, Qt::AltModifier);
+        else
+            QTest::mouseClick(Child<QPushButton>(d, "cmdOK"), Qt::LeftButton);
+    };
+    bool seen = false;
+    WhenCaptureDialogShown(
+        this,
+        [&](CaptureDialog *d) {
+            d->setClock([] { return Confirmed; });
+            auto *said = d->findChild<QLabel *>(QStringLiteral("lblRequestedBy"));
+            QVERIFY(said);
+            QCOMPARE(said->text(), QStringLiteral("Asked for by a test program"));
+            QCOMPARE(said->textFormat(), Qt::PlainText);
+            QVERIFY(said->geometry().bottom() <= d->height());
+            // Typing the user meant for another window lands in the description, and its
+            // Enter files nothing.
+            QTest::keyClicks(Child<QPlainTextEdit>(d, "Text1"), QStringLiteral("their words"));
+            confirm(d);
+            QVERIFY(d->isVisible());
+            QVERIFY(!Child<QPushButton>(d, "cmdOK")->isEnabled());
+            QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), QByteArray());
+            // A moment later OK is back.
+            QTRY_VERIFY_WITH_TIMEOUT(Child<QPushButton>(d, "cmdOK")->isEnabled(), 30000);
+            confirm(d);
+            QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 30000);
+        },
+        &seen);
+    Capture(m_state, m_ui, nullptr, ClipboardTiming::AtOnce, QStringLiteral("a test program"));
+    QVERIFY(seen);
+    QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))),
+        QByteArray("\r\nhttp://x.example/page,their words\r\n\r\n"));
+}
+
+// The user's own Paste opens the dialog ready, as always, with no line about who asked.
+void TestCaptureDialog::userPasteOpensReady()
+{
+    m_state.dateTimeOption = 2;
+    runCapture([&](CaptureDialog *d) {
+        QVERIFY(Child<QPushButton>(d, "cmdOK")->isEnabled());
+        QVERIFY(!d->findChild<QLabel *>(QStringLiteral("lblRequestedBy")));
+        QTest::keyClick(Child<QPlainTextEdit>(d, "Text1"), Qt::Key_Return);
+    });
+    QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))),
+        QByteArray("\r\nhttp://x.example/page,http://x.example/page\r\n\r\n"));
+}
+
+// A page from the browser: its URL and title (or selection) come in, the description is
+// selected so that typing replaces it, no title is fetched, and the outcome is told back.
+void TestCaptureDialog::pageFromBrowser_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("filed") << true << QStringLiteral("Filed into NEWS.")
+                           << QByteArray(
+                                  "\r\nhttps://example.com/a%2Cb,Cr\xc3\xa8me & Vorrel\r\n\r\n");
+    QTest::newRow("cancelled") << false << QStringLiteral("Cancelled: nothing was filed.")
+                               << QByteArray();
+}
+
+void TestCaptureDialog::pageFromBrowser()
+{
+    QFETCH(bool, confirm);
+    QFETCH(QString, outcome);
+    QFETCH(QByteArray, file);
+    m_state.dateTimeOption = 2;
+    m_state.suggestPageTitle = -1;
+    const QString title = QStringLiteral("Cr\u00e8me & Vorrel");
+    bool seen = false;
+    WhenCaptureDialogShown(
+        this,
+        [&](CaptureDialog *d) {
+            d->setClock([] { return Confirmed; });
+            QCOMPARE(
+                Child<QLineEdit>(d, "txtURL")->text(), QStringLiteral("https://example.com/a,b"));
+            auto *text1 = Child<QPlainTextEdit>(d, "Text1");
+            QCOMPARE(text1->toPlainText(), title);
+            QCOMPARE(text1->textCursor().selectedText(), title);
+            QVERIFY(d->findChild<QLabel *>(QStringLiteral("lblRequestedBy")));
+            QTRY_VERIFY_WITH_TIMEOUT(Child<QPushButton>(d, "cmdOK")->isEnabled(), 30000);
+            // Painted by now: a title fetch would have begun.
+            QVERIFY(!d->titleFetch());
+            if (confirm)
+                QTest::keyClick(text1, Qt::Key_Return);
+            else
+                QTest::keyClick(text1, Qt::Key_Escape);
+            QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 30000);
+        },
+        &seen);
+    QCOMPARE(CaptureFromBrowser(m_state, m_ui, nullptr, QStringLiteral("https://example.com/a,b"),
+                 title, QStringLiteral("your browser")),
+        outcome);
+    QVERIFY(seen);
+    QCOMPARE(ReadBytes(data(QStringLiteral("NEWS.URL"))), file);
 }
 
 QTEST_MAIN(TestCaptureDialog)

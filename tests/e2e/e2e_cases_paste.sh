@@ -6,6 +6,9 @@ file_capture_as() { # description
     wait_for 30 has_window '^URL Vorrel$' || fail "no capture dialog"
     focus '^URL Vorrel$'
     xdotool type --delay 20 "$1"
+    # A capture another program asked for holds back OK for a moment after it takes the
+    # focus.
+    sleep 1
     xdotool key Return
     wait_for 30 sh -c '! xdotool search --name "^URL Vorrel$" >/dev/null 2>&1' ||
         fail "capture dialog still open"

@@ -109,6 +109,9 @@ case_wayland_native_paste() {
     [ "$exit_code" -eq 0 ] || fail "vorrel --paste ended with $exit_code"
     wait_for 30 sway_has_window 'URL Vorrel' || fail "no capture dialog"
     ! sway_has_window 'URL VORREL' || fail "a message instead of the capture"
+    # A capture another program asked for holds back OK for a moment after it takes the
+    # focus.
+    sleep 1
     # One wtype call for the whole input: each call brings a new keymap, and a key sent
     # right with it may be lost.
     wtype -s 500 'Native' -k Return

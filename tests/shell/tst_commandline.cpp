@@ -3,6 +3,7 @@
 
 #include "shell/commandline.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
@@ -21,6 +22,9 @@ private slots:
     void pasteReachesTheRunningCopy();
     void nobodyListening();
     void endingCopyRefusesPaste();
+    void pasteQueuedWhileEndingIsRefused();
+    void parseBrowserOptions_data();
+    void parseBrowserOptions();
 };
 
 void TestCommandLine::parse_data()
@@ -127,6 +131,9 @@ void TestCommandLine::pasteReachesTheRunningCopy()
     CommandChannel second;
     QVERIFY(!second.listen());
     QSignalSpy pasted(&channel, &CommandChannel::pasteRequested);
+    // The program answers once it has taken the paste.
+    connect(&channel, &CommandChannel::pasteRequested, &channel,
+        [&channel](quint64 id) { channel.answerPaste(id, true); });
     // The sender blocks on its call; the receiver needs its event loop meanwhile.
     std::atomic<int> sent{ -1 };
     std::thread sender([&sent] { sent = SendPasteCommand(2000) ? 1 : 0; });
@@ -156,6 +163,55 @@ void TestCommandLine::endingCopyRefusesPaste()
     sender.join();
     QCOMPARE(handed, int(PasteHandOver::Refused));
     QCOMPARE(pasted.count(), 0);
+}
+
+// A paste that reached the program just before it began to end (Quit pressed while the
+// call was on its way) is not reported as taken: its caller hears that the program is
+// quitting, as a later one does.
+void TestCommandLine::pasteQueuedWhileEndingIsRefused()
+{
+    CommandChannel channel;
+    QVERIFY(channel.listen());
+    QSignalSpy pasted(&channel, &CommandChannel::pasteRequested);
+    // The call comes from another process, as "vorrel --paste" makes it (a call within
+    // one process takes a shortcut past the bus).
+    QProcess caller;
+    caller.start(QStringLiteral("dbus-send"),
+        { QStringLiteral("--session"), QStringLiteral("--print-reply"),
+            QStringLiteral("--dest=org.vorrel.Vorrel95"), QStringLiteral("/"),
+            QStringLiteral("org.vorrel.Vorrel95.Paste") });
+    QVERIFY(caller.waitForStarted(30000));
+    QTRY_COMPARE_WITH_TIMEOUT(pasted.count(), 1, 30000);
+    // The program ends before it gets to the paste.
+    channel.refuse();
+    QTRY_COMPARE_WITH_TIMEOUT(caller.state(), QProcess::NotRunning, 30000);
+    QVERIFY(caller.exitCode() != 0);
+    QVERIFY2(caller.readAllStandardError().contains("org.vorrel.Vorrel95.Error.Quitting"),
+        "the caller was not told that the program is quitting");
+}
+
+void TestCommandLine::parseBrowserOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("action");
+    using A = CommandLine::Action;
+    QTest::newRow("register") << QStringList{ "vorrel", "--register-browsers" }
+                              << int(A::RegisterBrowsers);
+    QTest::newRow("unregister") << QStringList{ "vorrel", "--unregister-browsers" }
+                                << int(A::UnregisterBrowsers);
+    QTest::newRow("host, Chromium's way") << QStringList{ "vorrel", "--native-host",
+        "chrome-extension://abc/" } << int(A::NativeHost);
+    QTest::newRow("started for the browser")
+        << QStringList{ "vorrel", "--for-browser" } << int(A::ForBrowser);
+    QTest::newRow("register takes no argument")
+        << QStringList{ "vorrel", "--register-browsers", "x" } << int(A::Error);
+}
+
+void TestCommandLine::parseBrowserOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, action);
+    QCOMPARE(int(ParseCommandLine(arguments).action), action);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

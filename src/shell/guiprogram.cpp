@@ -1,0 +1,15 @@
+#include "shell/guiprogram.h"
+
+#include <QFileInfo>
+
+QString GuiProgramPath(const QString &clientPath)
+{
+    const QString folder = QFileInfo(clientPath).absolutePath();
+    for (const QString &candidate : { folder + QStringLiteral("/../libexec/vorrel/vorrel-app"),
+             folder + QStringLiteral("/vorrel-app") }) {
+        const QFileInfo program(candidate);
+        if (program.isFile() && program.isExecutable())
+            return program.absoluteFilePath();
+    }
+    return {};
+}
