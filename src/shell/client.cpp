@@ -19,6 +19,16 @@
 
 namespace {
 
+// Where the window program is installed, from this program's folder; the build sets it.
+#ifndef VORREL_APP_FROM_BIN
+#define VORREL_APP_FROM_BIN "../libexec/vorrel/vorrel-app"
+#endif
+
+QString GuiProgram(const QString &ownPath)
+{
+    return GuiProgramPath(ownPath, QStringLiteral(VORREL_APP_FROM_BIN));
+}
+
 // This program's own path, without needing an application object.
 QString OwnPath()
 {
@@ -32,7 +42,7 @@ QString OwnPath()
 // Becomes the window program with the same arguments; returns only when it cannot.
 int BecomeGuiProgram(char **argv)
 {
-    const QString program = GuiProgramPath(OwnPath());
+    const QString program = GuiProgram(OwnPath());
     if (!program.isEmpty()) {
         const QByteArray path = QFile::encodeName(program);
         ::execv(path.constData(), argv);
@@ -91,7 +101,7 @@ int main(int argc, char *argv[])
     if (named || StartedAsNativeHost(arguments)) {
         QCoreApplication core(argc, argv);
         SetNames();
-        return RunNativeHost(named ? arguments.mid(1) : arguments, GuiProgramPath(OwnPath()));
+        return RunNativeHost(named ? arguments.mid(1) : arguments, GuiProgram(OwnPath()));
     }
     return BecomeGuiProgram(argv);
 }

@@ -2,11 +2,11 @@
 
 #include <QFileInfo>
 
-QString GuiProgramPath(const QString &clientPath)
+QString GuiProgramPath(const QString &clientPath, const QString &installed)
 {
     const QString folder = QFileInfo(clientPath).absolutePath();
-    for (const QString &candidate : { folder + QStringLiteral("/../libexec/vorrel/vorrel-app"),
-             folder + QStringLiteral("/vorrel-app") }) {
+    for (const QString &candidate :
+        { folder + QLatin1Char('/') + installed, folder + QStringLiteral("/vorrel-app") }) {
         const QFileInfo program(candidate);
         if (program.isFile() && program.isExecutable())
             return program.absoluteFilePath();

@@ -9,9 +9,9 @@ extension_key=alt+shift+u
 start_chromium() { # url
     command -v chromium >/dev/null || fail "chromium is needed"
     [ -d "${VORREL_EXTENSION:-}" ] || fail "VORREL_EXTENSION names no folder"
-    # Chromium looks for this user's host manifests in its own folder under
-    # XDG_CONFIG_HOME; it must exist for the registration to write there, as after a first
-    # start of the browser. The profile used is the test's own.
+    # Chromium looks for this user's host manifests in its profile folder, by default
+    # $XDG_CONFIG_HOME/chromium, where the registration writes them once the browser has
+    # run. Here that folder is the test's own profile, made as a first start would.
     mkdir -p "$XDG_CONFIG_HOME/chromium"
     "$vorrel" --register-browsers >"$work/register.log" 2>&1 ||
         fail "--register-browsers: $(cat "$work/register.log")"
@@ -21,7 +21,7 @@ start_chromium() { # url
     env -u http_proxy -u https_proxy chromium --no-sandbox --disable-gpu --no-first-run \
         --no-default-browser-check --disable-background-networking --disable-component-update \
         --disable-sync --disable-features=DisableLoadExtensionCommandLineSwitch \
-        --password-store=basic --user-data-dir="$work/chromium-profile" \
+        --password-store=basic --user-data-dir="$XDG_CONFIG_HOME/chromium" \
         --load-extension="$VORREL_EXTENSION" --window-size=1000,700 --window-position=0,0 \
         "$1" >"$work/chromium.log" 2>&1 &
     chromium_pid=$!

@@ -98,8 +98,13 @@ done
 step "list of files"
 # The package's files and links; folders are left out.
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' | grep -v '/$' | sort >"$work/files"
+# The window program the small client /usr/bin/vorrel becomes, under the package's libexec
+# folder (Debian's build chooses which).
+app=$(grep -x '/usr/lib[a-z0-9_/-]*/vorrel/vorrel-app' "$work/files" | head -n1)
+[ -n "$app" ] || fail "no vorrel-app in the package"
 sort >"$work/expected" <<FILES
 /usr/bin/vorrel
+$app
 /usr/share/applications/vorrel.desktop
 /usr/share/bash-completion/completions/vorrel
 /usr/share/doc/vorrel/changelog.gz
@@ -121,7 +126,7 @@ for icon in "$contents"/usr/share/icons/hicolor/*/apps/vorrel.png; do
     [ "$pixels" = "$size" ] || fail "icon $size is $pixels pixels"
 done
 # Stripped: no symbol table and no debugging sections left in the programs.
-for program in "$contents/usr/bin/vorrel"; do
+for program in "$contents/usr/bin/vorrel" "$contents$app"; do
     if readelf -S --wide "$program" | grep -Eq '\.(symtab|debug_[a-z]+) '; then
         fail "$program is not stripped"
     fi
@@ -168,7 +173,7 @@ if wait_for 30 test -s "$work/display"; then
         program_pid=$(xdotool getwindowpid "$window")
         exe=$(readlink "/proc/$program_pid/exe")
         echo "main window $window of process $program_pid ($exe)"
-        [ "$exe" = /usr/bin/vorrel ] || fail "the window belongs to $exe, not the installed program"
+        [ "$exe" = "$app" ] || fail "the window belongs to $exe, not the installed program"
         # The entry's action "Paste a link", run as a menu would: the running copy pastes,
         # and with no subject file chosen yet it says there is nothing to paste into.
         action=$(awk '/^\[/ { inside = ($0 == "[Desktop Action paste]") }
