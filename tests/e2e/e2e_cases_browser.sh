@@ -56,13 +56,14 @@ case_browser_extension() {
     # What the dialog shows: its URL box and description box, read with the keyboard
     # through the clipboard (select all, copy).
     sleep 1
-    xdotool key --window "$dialog" shift+Tab ctrl+a ctrl+c
+    focus "^URL Vorrel$"
+    xdotool key shift+Tab ctrl+a ctrl+c
     wait_for 10 sh -c "[ \"\$(xclip -selection clipboard -o 2>/dev/null)\" = '$url' ]" ||
         fail "URL box holds: $(xclip -selection clipboard -o 2>/dev/null)"
-    xdotool key --window "$dialog" Tab ctrl+a ctrl+c
+    xdotool key Tab ctrl+a ctrl+c
     wait_for 10 sh -c "[ \"\$(xclip -selection clipboard -o 2>/dev/null)\" = 'Crème & Vorrel' ]" ||
         fail "description box holds: $(xclip -selection clipboard -o 2>/dev/null)"
-    xdotool key --window "$dialog" Return
+    xdotool key Return
     wait_for 30 sh -c '! xdotool search --name "^URL Vorrel$" >/dev/null 2>&1' ||
         fail "capture dialog still open"
     news_holds "http://old.example/,Old entry\r\n$url,Crème & Vorrel\r\n\r\n"
