@@ -103,8 +103,10 @@ dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|' | grep -v '/$' | sort 
 app=$(grep -x '/usr/lib[a-z0-9_/-]*/vorrel/vorrel-app' "$work/files" | head -n1)
 [ -n "$app" ] || fail "no vorrel-app in the package"
 sort >"$work/expected" <<FILES
+/etc/chromium/native-messaging-hosts/com.calderfenn.vorrel.json
 /usr/bin/vorrel
 $app
+/usr/lib/mozilla/native-messaging-hosts/com.calderfenn.vorrel.json
 /usr/share/applications/vorrel.desktop
 /usr/share/bash-completion/completions/vorrel
 /usr/share/doc/vorrel/changelog.gz
@@ -118,6 +120,7 @@ $app
 /usr/share/icons/hicolor/64x64/apps/vorrel.png
 /usr/share/man/man1/vorrel.1.gz
 /usr/share/metainfo/com.calderfenn.vorrel.metainfo.xml
+/usr/share/vorrel/chromium-native-messaging-hosts/com.calderfenn.vorrel.json
 FILES
 diff -u "$work/expected" "$work/files" || fail "the package's files differ from the list above"
 for icon in "$contents"/usr/share/icons/hicolor/*/apps/vorrel.png; do
@@ -140,6 +143,47 @@ version_output=$(/usr/bin/vorrel --version) || fail "/usr/bin/vorrel --version f
 echo "$version_output"
 [[ "$version_output" == "URL Vorrel 95 "* ]] || fail "vorrel --version printed: $version_output"
 man -w vorrel >/dev/null || fail "man cannot find vorrel(1) after the install"
+
+step "browser hosts"
+# The system-wide manifests say what "vorrel --register-browsers" writes for one user.
+chromium_manifest=/etc/chromium/native-messaging-hosts/com.calderfenn.vorrel.json
+firefox_manifest=/usr/lib/mozilla/native-messaging-hosts/com.calderfenn.vorrel.json
+register_home="$work/register"
+mkdir -p "$register_home/.config/chromium" "$register_home/.mozilla"
+HOME="$register_home" XDG_CONFIG_HOME="$register_home/.config" /usr/bin/vorrel \
+    --register-browsers || fail "vorrel --register-browsers failed"
+same_json() {
+    python3 -c 'import json, sys; sys.exit(json.load(open(sys.argv[1])) != json.load(open(sys.argv[2])))' "$1" "$2"
+}
+same_json "$chromium_manifest" \
+    "$register_home/.config/chromium/NativeMessagingHosts/com.calderfenn.vorrel.json" ||
+    fail "$chromium_manifest differs from what vorrel --register-browsers writes"
+same_json "$firefox_manifest" \
+    "$register_home/.mozilla/native-messaging-hosts/com.calderfenn.vorrel.json" ||
+    fail "$firefox_manifest differs from what vorrel --register-browsers writes"
+# Started as each browser starts it, the host takes its extension (no message: it ends at
+# once, saying nothing) and refuses another.
+manifest_field() {
+    python3 -c 'import json, sys; m = json.load(open(sys.argv[1])); v = m[sys.argv[2]]; print(v[0] if isinstance(v, list) else v)' "$1" "$2"
+}
+host_answers() { # expected status, then the host's command line
+    local expected=$1 output status=0
+    shift
+    output=$("$@" </dev/null | od -An -c) || status=$?
+    if [ "$expected" = 0 ]; then
+        [ "$status" = 0 ] && [ -z "$output" ] || fail "the host refused its own extension: $* -> $status $output"
+    else
+        [ "$status" != 0 ] && [ -n "$output" ] || fail "the host took another extension: $*"
+    fi
+}
+host=$(manifest_field "$chromium_manifest" path)
+[ "$host" = /usr/bin/vorrel ] || fail "the Chromium manifest names $host"
+host_answers 0 "$host" "$(manifest_field "$chromium_manifest" allowed_origins)"
+host_answers 1 "$host" "chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/"
+host=$(manifest_field "$firefox_manifest" path)
+[ "$host" = /usr/bin/vorrel ] || fail "the Firefox manifest names $host"
+host_answers 0 "$host" "$firefox_manifest" "$(manifest_field "$firefox_manifest" allowed_extensions)"
+host_answers 1 "$host" "$firefox_manifest" "someone@example.org"
 
 step "starting it from its menu entry"
 # dex runs the entry's Exec line as a menu would, on a virtual X server with openbox and a
