@@ -54,13 +54,14 @@ case_browser_extension() {
     local dialog
     dialog=$(window '^URL Vorrel$')
     # What the dialog shows: its URL box and description box, read with the keyboard
-    # through the clipboard (select all, copy).
+    # through the clipboard (select all, copy). The focus starts in the description; the
+    # two browser buttons lie between it and the URL box in the Tab order.
     sleep 1
     focus "^URL Vorrel$"
-    xdotool key shift+Tab ctrl+a ctrl+c
+    xdotool key shift+Tab shift+Tab shift+Tab ctrl+a ctrl+c
     wait_for 10 sh -c "[ \"\$(xclip -selection clipboard -o 2>/dev/null)\" = '$url' ]" ||
         fail "URL box holds: $(xclip -selection clipboard -o 2>/dev/null)"
-    xdotool key Tab ctrl+a ctrl+c
+    xdotool key Tab Tab Tab ctrl+a ctrl+c
     wait_for 10 sh -c "[ \"\$(xclip -selection clipboard -o 2>/dev/null)\" = 'Crème & Vorrel' ]" ||
         fail "description box holds: $(xclip -selection clipboard -o 2>/dev/null)"
     xdotool key Return
