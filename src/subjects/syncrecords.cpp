@@ -11,7 +11,7 @@
 QString DefaultStateDirectory()
 {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification ignores a relative path.
+    // XDG_STATE_HOME is ignored when it is a relative path, as XDG says.
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
     if (!base.endsWith(QLatin1Char('/')))
