@@ -3,6 +3,7 @@
 // server answers (no network), here and in a network namespace of its own.
 
 #include "localhttpserver.h"
+#include "warningcatcher.h"
 #include "web/linkcheck.h"
 
 #include <QMetaEnum>
@@ -390,17 +391,6 @@ void TestLinkCheck::offlineInANetworkNamespace()
     QCOMPARE(out, QStringLiteral("unreachable\nfinished\n"));
 }
 
-namespace {
-QStringList g_warnings;
-QtMessageHandler g_previousHandler = nullptr;
-void KeepWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg)
-        g_warnings.append(text);
-    g_previousHandler(type, context, text);
-}
-} // namespace
-
 void TestLinkCheck::answersLeaveNoWarning()
 {
     // Each reply is given up once: a GET whose answer came with its error at once (a small
@@ -415,23 +405,26 @@ void TestLinkCheck::answersLeaveNoWarning()
         m_server.url(QStringLiteral("/get-ok")), m_server.url(QStringLiteral("/404")),
         m_server.url(QStringLiteral("/410")), m_server.url(QStringLiteral("/301")),
         m_server.url(QStringLiteral("/silent")), m_server.url(QStringLiteral("/503")) };
-    g_warnings.clear();
-    g_previousHandler = qInstallMessageHandler(KeepWarnings);
-    LinkChecker::Limits limits;
-    limits.timeoutMs = 500;
-    const CheckOutcome outcome = RunCheck(addresses, limits);
+    QStringList warnings;
+    CheckOutcome outcome;
     {
-        LinkChecker checker;
-        checker.start(addresses);
-        QTest::qWait(30);
-        checker.cancel();
+        WarningCatcher catcher;
+        LinkChecker::Limits limits;
+        limits.timeoutMs = 500;
+        outcome = RunCheck(addresses, limits);
+        {
+            LinkChecker checker;
+            checker.start(addresses);
+            QTest::qWait(30);
+            checker.cancel();
+        }
+        QTest::qWait(500);
+        warnings = catcher.caught();
     }
-    QTest::qWait(500);
-    qInstallMessageHandler(g_previousHandler);
     QVERIFY(outcome.finished);
     QCOMPARE(outcome.verdicts.size(), addresses.size());
     QCOMPARE(int(outcome.verdicts.value(addresses.at(0)).state), int(LinkState::Gone));
-    QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n'))));
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
 }
 
 int main(int argc, char **argv)

@@ -2,6 +2,7 @@
 // and every way a page gives none.
 
 #include "localhttpserver.h"
+#include "warningcatcher.h"
 #include "web/titlefetch.h"
 
 #include <QSignalSpy>
@@ -209,17 +210,6 @@ void TestTitleFetch::droppedFetchesLeaveNoWarning_data()
         QTest::addRow("refused %s", path) << path << "none" << 0;
 }
 
-namespace {
-QStringList g_warnings;
-QtMessageHandler g_previousHandler = nullptr;
-void KeepWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg)
-        g_warnings.append(text);
-    g_previousHandler(type, context, text);
-}
-} // namespace
-
 void TestTitleFetch::droppedFetchesLeaveNoWarning()
 {
     QFETCH(QString, path);
@@ -236,8 +226,7 @@ void TestTitleFetch::droppedFetchesLeaveNoWarning()
     text.headers = { { QByteArray("Content-Type"), QByteArray("text/plain") } };
     m_server.route("/text-drip", text);
 
-    g_warnings.clear();
-    g_previousHandler = qInstallMessageHandler(KeepWarnings);
+    WarningCatcher catcher;
     {
         auto fetch = std::make_unique<TitleFetch>();
         TitleFetch::Limits limits;
@@ -259,8 +248,8 @@ void TestTitleFetch::droppedFetchesLeaveNoWarning()
         QTest::qWait(300);
     }
     QTest::qWait(100);
-    qInstallMessageHandler(g_previousHandler);
-    QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(QLatin1Char('\n'))));
+    const QStringList warnings = catcher.caught();
+    QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
 }
 
 void TestTitleFetch::systemProxyIsUsed()
